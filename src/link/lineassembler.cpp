@@ -1,0 +1,92 @@
+#include "lineassembler.h"
+
+namespace {
+
+constexpr char16_t CR = u'\r';
+
+// Lines that never saw a '+' but carry the module's Uart or Gsm report. A line feed
+// left over from the previous line's CR LF does not hide the prefix.
+int reportColour(const QString &traceText, qsizetype &textStart)
+{
+    qsizetype i = 0;
+    while (i < traceText.size() && traceText[i] == u'\n')
+        ++i;
+    if (traceText.size() - i >= 2 && traceText[i + 1] == u'>') {
+        textStart = i + 2;
+        if (traceText[i] == u'u')
+            return TraceColour::Red;
+        if (traceText[i] == u'g')
+            return TraceColour::Green;
+    }
+    return TraceColour::Maroon;
+}
+
+} // namespace
+
+LineAssembler::LineAssembler(LinkState &state, TraceSink trace, LineSink route)
+    : m_state(state), m_trace(std::move(trace)), m_route(std::move(route))
+{
+}
+
+QString LineAssembler::heldLine(int from) const
+{
+    return QString(reinterpret_cast<const QChar *>(m_state.RxBuffer.data() + from),
+                   m_state.RxCount - from);
+}
+
+void LineAssembler::clearHeldLine()
+{
+    std::fill_n(m_state.RxBuffer.begin(), m_state.RxCount, u'\0');
+    m_state.RxCount = 0;
+}
+
+void LineAssembler::traceStep(const QString &traceText)
+{
+    if (!m_trace)
+        return;
+    const int held = m_state.RxCount;
+    const auto &buf = m_state.RxBuffer;
+    if (held < 3) {
+        qsizetype start = 0;
+        const int colour = held == 0 ? reportColour(traceText, start) : TraceColour::Maroon;
+        m_trace(colour, QStringLiteral("-->") + QStringView(traceText).mid(start));
+    } else if (buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && held > 3
+               && buf[3] >= u'0' && buf[3] <= u'9') {
+        m_trace(TraceColour::Blue, QStringLiteral("-->") + heldLine(3));
+    } else {
+        m_trace(TraceColour::Fuchsia, QStringLiteral("-->") + heldLine());
+    }
+}
+
+void LineAssembler::ComPortRxChar(QByteArrayView bytes)
+{
+    QString traceText;
+    for (const char byte : bytes) {
+        const char16_t c = static_cast<unsigned char>(byte);
+        traceText += QChar(c);
+
+        if (c == u'+' && m_state.RxCount == 0) {
+            // a reply line begins
+            m_state.RxBuffer[0] = c;
+            m_state.RxCount = 1;
+        } else if (m_state.RxCount > 0) {
+            if (c != CR && m_state.RxCount >= LinkState::MaxLineLength - 1) {
+                // No room would be left for the CR: the line is too long to keep.
+                clearHeldLine();
+            } else {
+                m_state.RxBuffer[m_state.RxCount++] = c;
+            }
+        }
+
+        if (c == CR) {
+            traceStep(traceText);
+            traceText.clear();
+            if (m_state.RxCount > 0) {
+                const QString line = heldLine();
+                clearHeldLine(); // the line is out of the buffer before its consumer runs
+                if (m_route)
+                    m_route(line);
+            }
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+class QSettings;
+
+// The one conversation with the module: everything the transports, the routers,
+// the supervisor and the programming/status code coordinate through. One instance
+// lives for the whole run, on the UI thread only, so nothing here needs a lock.
+struct LinkState {
+    // A held reply line is at most RxBufferSize - 1 characters, its CR included;
+    // the last element stays zero as the terminator.
+    static constexpr int RxBufferSize = 20000;
+    static constexpr int MaxLineLength = RxBufferSize - 1;
+    static constexpr int FullRetries = 3;
+
+    bool RemoteMode = false;
+    bool DeviceLinked = false;
+    bool SessionOpen = false;
+    QString PendingCommand;
+    QString ReplyLine;
+    int RetryCount = FullRetries;
+    QString ProgStage;
+    std::array<char16_t, RxBufferSize> RxBuffer{};
+    int RxCount = 0;
+    QByteArray VersionTitle; // ISO-8859-1
+    bool FirstActivation = true;
+    QString SavedPortName;
+    QSettings *SettingsStore = nullptr; // not owned; opened by start-up
+};

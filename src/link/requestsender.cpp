@@ -1,0 +1,16 @@
+#include "requestsender.h"
+
+#include "protocol.h"
+
+void RequestSender::send(const QString &request)
+{
+    const Writer &writer = m_state.RemoteMode ? m_tcp : m_serial;
+    if (writer)
+        writer(request);
+}
+
+void RequestSender::sendHandshake()
+{
+    m_state.PendingCommand = protocol::VersionPrefix.toString();
+    send(protocol::versionHandshake());
+}
