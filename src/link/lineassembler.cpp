@@ -49,7 +49,7 @@ void LineAssembler::traceStep(const QString &traceText)
     if (held < 3) {
         qsizetype start = 0;
         const int colour = held == 0 ? reportColour(traceText, start) : TraceColour::Maroon;
-        m_trace(colour, QStringLiteral("-->") + QStringView(traceText).mid(start));
+        m_trace(colour, QStringLiteral("-->") + traceText.mid(start));
     } else if (buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && held > 3
                && buf[3] >= u'0' && buf[3] <= u'9') {
         m_trace(TraceColour::Blue, QStringLiteral("-->") + heldLine(3));

@@ -14,7 +14,7 @@ QString request(QStringView command)
 
 QString moduleCommand(QStringView word)
 {
-    return request(QString(u"sp+" + word.toString()));
+    return request(QStringLiteral("sp+") + word.toString());
 }
 
 QString versionHandshake() { return moduleCommand(u"ver"); }
@@ -60,7 +60,7 @@ QString typedModuleCommand(QStringView text)
 
 QString gsmPassThrough(QStringView text)
 {
-    return request(QString(u"mv=" + text.toString()));
+    return request(QStringLiteral("mv=") + text.toString());
 }
 
 qint32 Hextoint(QStringView text)

@@ -1,0 +1,71 @@
+// Arbitrary bytes through the serial assembler and the reply router. The first bytes
+// choose the router's context (pending command, stage, session, link kind) and how
+// the rest is cut into notifications, so every rule and split is reachable.
+#include "lineassembler.h"
+#include "protocol.h"
+#include "replyrouter.h"
+
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+const char *const Pending[] = {"", "+ver", "+Axx", "+120", "+A3F"};
+const char *const Stages[] = {"", "xxx", "edit", "StringGrid", "final"};
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const uint8_t mode = data[0];
+    const size_t chunk = 1 + data[1];
+    data += 2;
+    size -= 2;
+
+    static LinkState state;
+    state = LinkState{};
+    state.PendingCommand = QString::fromLatin1(Pending[mode % 5]);
+    state.ProgStage = QString::fromLatin1(Stages[(mode / 5) % 5]);
+    state.SessionOpen = mode & 0x80;
+    const LinkKind kind = (mode & 0x40) ? LinkKind::Tcp : LinkKind::Serial;
+
+    ReplyConsumers consumers;
+    auto parse = [] { protocol::Hextoint(state.ReplyLine.mid(2, 2)); };
+    consumers.Llegir_Inf = parse;
+    consumers.Llegir_LlistaOper = parse;
+    consumers.Llegir_pantalla = parse;
+
+    LineAssembler assembler(
+        state,
+        [](int, const QString &text) {
+            check(text.startsWith(QLatin1String("-->")) && text.endsWith(QLatin1Char('\r')));
+        },
+        [&](const QString &line) {
+            check(line.startsWith(QLatin1Char('+')) && line.endsWith(QLatin1Char('\r')));
+            check(line.size() <= LinkState::MaxLineLength);
+            routeReplyLine(state, line, consumers, kind);
+            check(state.RetryCount >= 0 && state.RetryCount <= 3);
+        });
+
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk)) {
+        assembler.ComPortRxChar(
+            bytes.sliced(at, qMin(static_cast<qsizetype>(chunk), bytes.size() - at)));
+        check(state.RxCount >= 0 && state.RxCount <= LinkState::MaxLineLength);
+        check(state.RxBuffer[LinkState::RxBufferSize - 1] == 0);
+    }
+    if (state.RxCount == 0)
+        for (char16_t c : state.RxBuffer)
+            check(c == 0);
+    return 0;
+}
