@@ -1,0 +1,56 @@
+#include "serialtransport.h"
+
+#include "protocol.h"
+
+SerialTransport::SerialTransport(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        const QByteArray bytes = m_port.readAll();
+        if (!bytes.isEmpty())
+            emit bytesReceived(bytes);
+    });
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
+}
+
+bool SerialTransport::open(const QString &name)
+{
+    close();
+    m_port.setPortName(name);
+    m_port.setBaudRate(QSerialPort::Baud115200);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    m_lostReported = false;
+    // A pseudo-terminal has no modem lines and refuses these; that is no failure
+    // to open, so their results are not looked at.
+    m_port.setDataTerminalReady(false);
+    m_port.setRequestToSend(false);
+    m_port.clearError();
+    m_port.clear(QSerialPort::AllDirections);
+    return true;
+}
+
+void SerialTransport::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool SerialTransport::write(const QString &text)
+{
+    if (!m_port.isOpen())
+        return false;
+    const QByteArray bytes = protocol::encodeSerial(text);
+    return m_port.write(bytes) == bytes.size();
+}
+
+void SerialTransport::onError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::ResourceError && !m_lostReported) {
+        m_lostReported = true;
+        emit deviceLost();
+    }
+}

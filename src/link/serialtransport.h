@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The module's USB serial port with its fixed settings: 115200 baud, 8N1, no flow
+// control, DTR and RTS off. Writing never blocks the UI thread: the bytes go to
+// QSerialPort's buffer and a failure shows at once as a refused write.
+class SerialTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialTransport(QObject *parent = nullptr);
+
+    QSerialPort &port() { return m_port; }
+    QString portName() const { return m_port.portName(); }
+    void setPortName(const QString &name) { m_port.setPortName(name); }
+
+    // Closes, opens the named port (a name, "ttyACM0", or a full path such as a
+    // pseudo-terminal's "/dev/pts/3"), applies the settings, clears both buffers.
+    bool open(const QString &name);
+    void close();
+    bool isOpen() const { return m_port.isOpen(); }
+
+    // One byte per character, its low 8 bits. False when the port is not open or
+    // the system refuses the write.
+    bool write(const QString &text);
+
+signals:
+    // Every byte waiting, once per characters-received notification.
+    void bytesReceived(const QByteArray &bytes);
+    // The device went away (unplugged); said once per opening.
+    void deviceLost();
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    bool m_lostReported = false;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+// The simulated module as a child process; it prints "PTY <path>" when its
+// pseudo-terminal is ready and ends on "quit" from its standard input.
+class SimProcess {
+public:
+    ~SimProcess() { stop(); }
+
+    // Returns the pty path, or an empty text when the simulator did not come up.
+    QString start(const QStringList &arguments = {})
+    {
+        m_process.setProgram(QStringLiteral(ARDELO_SIM_PATH));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return {};
+        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
+            m_process.waitForReadyRead(50);
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        return line.startsWith(u"PTY ") ? line.mid(4) : QString();
+    }
+
+    void command(const QByteArray &line) { m_process.write(line + '\n'); }
+
+    int stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitCode();
+        command("quit");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+            return -1;
+        }
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+};

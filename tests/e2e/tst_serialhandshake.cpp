@@ -1,0 +1,105 @@
+#include "lineassembler.h"
+#include "protocol.h"
+#include "replyrouter.h"
+#include "requestsender.h"
+#include "serialtransport.h"
+#include "simprocess.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The program's link code on one end of a real pseudo-terminal, the simulated module
+// on the other: what the program sends is what the module sees, byte for byte, and
+// what the module answers comes back as routed reply lines.
+class TestSerialHandshake : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void handshakeRoutesTheVersionReply();
+    void readBackLinesReachTheirConsumer();
+    void statusReportsFlowWhileSwitchedOn();
+
+private:
+    SimProcess *m_sim = nullptr;
+    LinkState m_state;
+    SerialTransport *m_serial = nullptr;
+    LineAssembler *m_assembler = nullptr;
+    RequestSender *m_sender = nullptr;
+    ReplyConsumers m_consumers;
+    QStringList m_traces;
+    QStringList m_parameterLines;
+    QStringList m_reports;
+};
+
+void TestSerialHandshake::init()
+{
+    m_sim = new SimProcess;
+    const QString pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("100")});
+    QVERIFY2(!pty.isEmpty(), "the simulated module did not report its pseudo-terminal");
+
+    m_state = LinkState{};
+    m_traces.clear();
+    m_parameterLines.clear();
+    m_reports.clear();
+    m_consumers = ReplyConsumers{};
+    m_consumers.Llegir_pantalla = [this] { m_parameterLines << m_state.ReplyLine; };
+    m_consumers.Llegir_Inf = [this] { m_reports << m_state.ReplyLine; };
+
+    m_serial = new SerialTransport;
+    m_assembler = new LineAssembler(
+        m_state, [this](int, const QString &text) { m_traces << text; },
+        [this](const QString &line) {
+            routeReplyLine(m_state, line, m_consumers, LinkKind::Serial);
+        });
+    connect(m_serial, &SerialTransport::bytesReceived, this,
+            [this](const QByteArray &bytes) { m_assembler->ComPortRxChar(bytes); });
+    m_sender = new RequestSender(m_state);
+    m_sender->setSerialWriter([this](const QString &r) { m_serial->write(r); });
+
+    QVERIFY2(m_serial->open(pty), qPrintable(m_serial->port().errorString()));
+}
+
+void TestSerialHandshake::cleanup()
+{
+    delete m_sender;
+    delete m_assembler;
+    delete m_serial;
+    QCOMPARE(m_sim->stop(), 0);
+    delete m_sim;
+}
+
+void TestSerialHandshake::handshakeRoutesTheVersionReply()
+{
+    m_sender->sendHandshake();
+    QCOMPARE(m_state.PendingCommand, QStringLiteral("+ver"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_state.ReplyLine.contains(u"+ver:"), 5000);
+    QVERIFY(m_state.ReplyLine.endsWith(u'\r'));
+    QVERIFY(m_state.ReplyLine.contains(u" Ver "));
+    QCOMPARE(m_state.RetryCount, 3);
+    QCOMPARE(m_traces.last(), QStringLiteral("-->") + m_state.ReplyLine);
+    QCOMPARE(m_state.RxCount, 0);
+}
+
+void TestSerialHandshake::readBackLinesReachTheirConsumer()
+{
+    m_state.ProgStage = QStringLiteral("xxx");
+    m_sender->send(protocol::readBack());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_parameterLines.isEmpty()
+                                 && m_parameterLines.last().contains(u"xx:ok"),
+                             5000);
+    QCOMPARE(m_parameterLines.size(), 13);
+    QVERIFY(m_parameterLines.contains(QStringLiteral("+120:10001\r")));
+}
+
+void TestSerialHandshake::statusReportsFlowWhileSwitchedOn()
+{
+    m_sender->send(protocol::statusReportsOn());
+    QTRY_VERIFY_WITH_TIMEOUT(m_reports.size() >= 3, 5000);
+    for (const QString &report : std::as_const(m_reports))
+        QVERIFY2(report.startsWith(u"+inf"), qPrintable(report));
+    m_sender->send(protocol::statusReportsOff());
+}
+
+QTEST_GUILESS_MAIN(TestSerialHandshake)
+#include "tst_serialhandshake.moc"
