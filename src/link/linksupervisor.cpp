@@ -1,0 +1,80 @@
+#include "linksupervisor.h"
+
+#include "protocol.h"
+
+QString linkedWindowTitle(const QByteArray &versionTitle)
+{
+    const int colon = versionTitle.indexOf(':');
+    const QByteArray name = colon < 0 ? QByteArray() : versionTitle.left(colon);
+    return QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [")
+           + QString::fromLatin1(name) + QStringLiteral(">]");
+}
+
+void LinkSupervisor::TimerCircuitTimer()
+{
+    m_timer.setInterval(NormalInterval);
+
+    if (m_state.ReplyLine.isEmpty())
+        silentTick();
+    else if (m_state.ReplyLine.contains(u"+ver:"))
+        versionReply();
+    // Any other accepted line only proves the module is alive.
+
+    m_state.ReplyLine.clear();
+
+    if (m_state.RetryCount == 0) {
+        m_state.DeviceLinked = false;
+        m_host.showLinkLost();
+    }
+
+    if (m_state.DeviceLinked && !m_state.SessionOpen) {
+        m_state.SessionOpen = true;
+        m_host.openSession();
+    } else if (!m_state.DeviceLinked && m_state.SessionOpen) {
+        m_state.SessionOpen = false;
+        m_host.restoreCursor();
+        m_host.closeSession();
+    }
+}
+
+void LinkSupervisor::silentTick()
+{
+    if (!m_state.PendingCommand.isEmpty() && m_state.RetryCount > 0) {
+        --m_state.RetryCount;
+        if (!m_state.RemoteMode)
+            m_timer.setInterval(MissInterval);
+    }
+    m_host.restoreCursor();
+
+    if (m_state.RemoteMode) {
+        m_sender.sendHandshake();
+        return;
+    }
+
+    QString portText;
+    if (!m_host.refreshPortList(portText)) {
+        m_state.DeviceLinked = false;
+        m_host.showPortUnreachable();
+        return;
+    }
+    if (portText.isEmpty())
+        return;
+    if (!m_host.serialPortOpen()) {
+        m_host.openSerialPort();
+        m_state.SessionOpen = false;
+    }
+    m_sender.sendHandshake();
+}
+
+void LinkSupervisor::versionReply()
+{
+    const QString &line = m_state.ReplyLine;
+    const QString rest = line.mid(line.indexOf(u"+ver:") + 5);
+    if (!rest.contains(u" Ver "))
+        return;
+    m_state.DeviceLinked = true;
+    const qsizetype cr = rest.indexOf(u'\r');
+    // toLatin1() turns a character outside ISO-8859-1 into '?'.
+    m_state.VersionTitle = (cr < 0 ? rest : rest.left(cr)).toLatin1();
+    m_host.showLinked(m_state.VersionTitle);
+}
