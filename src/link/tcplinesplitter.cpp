@@ -1,0 +1,36 @@
+#include "tcplinesplitter.h"
+
+void TcpLineSplitter::reset()
+{
+    m_tail.clear();
+    m_discarding = false;
+}
+
+void TcpLineSplitter::RebutIP(const QString &received)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype cr = received.indexOf(u'\r', start);
+        if (cr < 0)
+            break;
+        // Every CR-terminated line shows the module is alive, routed or not.
+        m_state.RetryCount = LinkState::FullRetries;
+        QString line = m_tail;
+        line += QStringView(received).mid(start, cr - start + 1);
+        m_tail.clear();
+        start = cr + 1;
+        if (m_discarding) {
+            m_discarding = false;
+            continue;
+        }
+        routeReplyLine(m_state, line, m_consumers, LinkKind::Tcp);
+    }
+
+    if (m_discarding)
+        return;
+    m_tail += QStringView(received).mid(start);
+    if (m_tail.size() > LinkState::MaxLineLength - 1) {
+        m_tail.clear();
+        m_discarding = true;
+    }
+}

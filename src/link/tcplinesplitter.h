@@ -1,0 +1,29 @@
+#pragma once
+
+#include "linkstate.h"
+#include "replyrouter.h"
+
+#include <QString>
+
+// Splits what a TCP read brought into CR-terminated lines and routes each one.
+// A line is everything since the previous CR, whatever it starts with. A line whose
+// CR comes in a later read is carried over and completed, not lost; a carried line
+// that grows past the serial buffer's limit is abandoned up to its CR.
+class TcpLineSplitter {
+public:
+    TcpLineSplitter(LinkState &state, const ReplyConsumers &consumers)
+        : m_state(state), m_consumers(consumers)
+    {
+    }
+
+    void RebutIP(const QString &received);
+    // A new connection starts with nothing carried over.
+    void reset();
+    qsizetype carried() const { return m_tail.size(); }
+
+private:
+    LinkState &m_state;
+    const ReplyConsumers &m_consumers;
+    QString m_tail;
+    bool m_discarding = false;
+};

@@ -1,0 +1,89 @@
+#include "tcplinesplitter.h"
+
+#include <QTest>
+
+using Reads = QStringList;
+
+class TestTcpSplitter : public QObject {
+    Q_OBJECT
+private slots:
+    void lines_data();
+    void lines();
+    void overlongCarriedLineIsAbandoned();
+    void everyLineResetsRetriesEvenUnrouted();
+};
+
+void TestTcpSplitter::lines_data()
+{
+    QTest::addColumn<Reads>("reads");
+    QTest::addColumn<QStringList>("routed"); // the lines the parameter consumer saw
+    QTest::newRow("two replies in one read")
+        << Reads{"+120:10001\r+131:192.0.2.1/5000\r"}
+        << QStringList{"+120:10001\r", "+131:192.0.2.1/5000\r"};
+    QTest::newRow("reply whose CR comes in the next read is completed")
+        << Reads{"+120:100", "01\r"} << QStringList{"+120:10001\r"};
+    QTest::newRow("split over three reads")
+        << Reads{"+1", "20:1", "0001\r+180:"} << QStringList{"+120:10001\r"};
+    QTest::newRow("a line is everything since the previous CR")
+        << Reads{"\n+120:1\r"} << QStringList{"\n+120:1\r"};
+    QTest::newRow("text without CR is only carried")
+        << Reads{"+120:1"} << QStringList{};
+    QTest::newRow("U+FFFD reaches the consumer")
+        << Reads{QStringLiteral("+131:a\ufffd\r")} << QStringList{QStringLiteral("+131:a\ufffd\r")};
+}
+
+void TestTcpSplitter::lines()
+{
+    QFETCH(Reads, reads);
+    QFETCH(QStringList, routed);
+    LinkState state;
+    state.ProgStage = QStringLiteral("xxx");
+    QStringList seen;
+    ReplyConsumers consumers;
+    consumers.Llegir_pantalla = [&] { seen << state.ReplyLine; };
+    TcpLineSplitter splitter(state, consumers);
+    for (const QString &read : reads)
+        splitter.RebutIP(read);
+    QCOMPARE(seen, routed);
+}
+
+void TestTcpSplitter::overlongCarriedLineIsAbandoned()
+{
+    LinkState state;
+    state.ProgStage = QStringLiteral("xxx");
+    QStringList seen;
+    ReplyConsumers consumers;
+    consumers.Llegir_pantalla = [&] { seen << state.ReplyLine; };
+    TcpLineSplitter splitter(state, consumers);
+
+    const QString chunk(5000, u'x');
+    splitter.RebutIP(QStringLiteral("+131:"));
+    for (int i = 0; i < 5; ++i) {
+        splitter.RebutIP(chunk);
+        QVERIFY(splitter.carried() <= LinkState::MaxLineLength);
+    }
+    splitter.RebutIP(QStringLiteral("tail:of the long line\r+120:10001\r"));
+    QCOMPARE(seen, QStringList{"+120:10001\r"});
+
+    // The longest line that fits is still delivered whole.
+    splitter.RebutIP(QStringLiteral("+131:") + QString(LinkState::MaxLineLength - 6, u'y'));
+    splitter.RebutIP(QStringLiteral("\r"));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.last().size(), LinkState::MaxLineLength);
+}
+
+void TestTcpSplitter::everyLineResetsRetriesEvenUnrouted()
+{
+    LinkState state;
+    state.RetryCount = 0;
+    ReplyConsumers none;
+    TcpLineSplitter splitter(state, none);
+    splitter.RebutIP(QStringLiteral("garbage"));
+    QCOMPARE(state.RetryCount, 0);
+    splitter.RebutIP(QStringLiteral("\r"));
+    QCOMPARE(state.RetryCount, 3);
+    QVERIFY(state.ReplyLine.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTcpSplitter)
+#include "tst_tcpsplitter.moc"
