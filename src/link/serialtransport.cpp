@@ -2,6 +2,10 @@
 
 #include "protocol.h"
 
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
 SerialTransport::SerialTransport(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, [this] {
@@ -53,4 +57,24 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
         m_lostReported = true;
         emit deviceLost();
     }
+}
+
+void SerialTransport::sortPortNames(QStringList &names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+}
+
+QStringList SerialTransport::availablePortNames(const QStringList &extraPorts)
+{
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        names << info.portName();
+    for (const QString &extra : extraPorts)
+        if (!names.contains(extra))
+            names << extra;
+    sortPortNames(names);
+    return names;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
 
 // The module's USB serial port with its fixed settings: 115200 baud, 8N1, no flow
 // control, DTR and RTS off. Writing never blocks the UI thread: the bytes go to
@@ -22,6 +23,11 @@ public:
     bool open(const QString &name);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
+
+    // The system's serial ports by name, plus ports named by path (pseudo-terminals
+    // are not enumerated), sorted without regard to case: COM10 before COM2.
+    static QStringList availablePortNames(const QStringList &extraPorts = {});
+    static void sortPortNames(QStringList &names);
 
     // One byte per character, its low 8 bits. False when the port is not open or
     // the system refuses the write.
