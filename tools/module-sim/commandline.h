@@ -1,0 +1,28 @@
+#pragma once
+
+#include "simsettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct SimOptions {
+    bool pty = true;
+    std::optional<quint16> tcpPort; // 0: any free port
+    SimSettings settings;
+    int dropEchoes = 0;
+    int garbleEchoes = 0;
+    QString smsCode; // empty: the module's own default
+    std::optional<quint32> seed;
+    bool quiet = false;
+    bool verbose = false;
+};
+
+struct CommandLine {
+    std::optional<SimOptions> options; // nothing: print message and exit
+    int exitCode = 0;
+    QString message; // the help text (exit 0) or what was wrong
+};
+
+CommandLine parseCommandLine(const QStringList &arguments);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+
+// How one simulated module behaves, misbehaviour included. The one-shot faults
+// (dropped or garbled echoes, a long line, junk) are not settings: ModuleSim takes
+// them as actions.
+struct SimSettings {
+    static constexpr std::chrono::milliseconds DefaultReportPeriod{2000};
+
+    // The program shows the part before the first ':' and wants " Ver " in it.
+    QString versionText = QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM");
+    std::chrono::milliseconds reportPeriod = DefaultReportPeriod;
+    bool silent = false;     // take nothing in, send nothing out
+    bool splitLines = false; // every line in two writes, a short pause between
+    std::chrono::milliseconds replyDelay{0};
+    bool crlf = false;       // end lines with CR LF instead of CR
+    QSet<QString> refused;   // item names ("120", "A1F") always answered errprg
+};

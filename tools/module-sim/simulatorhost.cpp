@@ -1,0 +1,108 @@
+#include "simulatorhost.h"
+
+#include "controlcommands.h"
+#include "modulesim.h"
+#include "ptyendpoint.h"
+#include "tcpendpoint.h"
+#include "trafficlog.h"
+
+#include <cstdio>
+
+namespace {
+
+void printLine(std::FILE *stream, const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+SimulatorHost::SimulatorHost(const SimOptions &options, QObject *parent)
+    : QObject(parent), m_options(options)
+{
+    if (!m_options.smsCode.isEmpty())
+        m_memory->parameters.write(ParameterStore::SmsCodeTag, m_options.smsCode);
+}
+
+SimulatorHost::~SimulatorHost() = default;
+
+bool SimulatorHost::start(QString *error)
+{
+    if (m_options.pty) {
+        m_pty = std::make_unique<PtyEndpoint>();
+        if (!m_pty->open(error))
+            return false;
+        ModuleSim *module = makeModule(QStringLiteral("pty"), this);
+        connect(m_pty.get(), &PtyEndpoint::received, module, &ModuleSim::receive);
+        connect(module, &ModuleSim::output, m_pty.get(), &PtyEndpoint::write);
+        printLine(stdout, QStringLiteral("PTY ") + m_pty->slavePath());
+    }
+    if (m_options.tcpPort) {
+        m_tcp = std::make_unique<TcpEndpoint>(
+            [this](QObject *owner) { return makeModule(QStringLiteral("tcp"), owner); });
+        if (!m_tcp->listen(*m_options.tcpPort, error))
+            return false;
+        connect(m_tcp.get(), &TcpEndpoint::clientConnected, this,
+                [this](const QString &peer) { notice(QStringLiteral("TCP client %1 connected").arg(peer)); });
+        connect(m_tcp.get(), &TcpEndpoint::clientDisconnected, this,
+                [this](const QString &peer) { notice(QStringLiteral("TCP client %1 left").arg(peer)); });
+        printLine(stdout, QStringLiteral("TCP 127.0.0.1:%1").arg(m_tcp->port()));
+    }
+    return true;
+}
+
+ModuleSim *SimulatorHost::makeModule(const QString &name, QObject *owner)
+{
+    auto *module = new ModuleSim(m_memory, owner);
+    module->setSettings(m_options.settings);
+    module->dropEchoes(m_options.dropEchoes);
+    module->garbleEchoes(m_options.garbleEchoes);
+    if (m_options.seed)
+        module->setRandomSeed(*m_options.seed);
+    if (m_options.verbose) {
+        connect(module, &ModuleSim::requestReceived, this,
+                [this, name](const QByteArray &bytes) { logTraffic(name, "<-", bytes); });
+        connect(module, &ModuleSim::lineQueued, this,
+                [this, name](const QByteArray &bytes) { logTraffic(name, "->", bytes); });
+    }
+    m_modules.removeAll(nullptr);
+    m_modules.append(module);
+    return module;
+}
+
+void SimulatorHost::control(const QString &line)
+{
+    const ControlParse parsed = parseControlCommand(line);
+    if (!parsed.error.isEmpty()) {
+        printLine(stderr, QStringLiteral("ardelo-sim: ") + parsed.error);
+        return;
+    }
+    if (!parsed.command)
+        return;
+    const ControlCommand &command = *parsed.command;
+    if (command.kind == ControlCommand::Kind::Quit) {
+        emit quitRequested();
+        return;
+    }
+    if (command.kind == ControlCommand::Kind::Help) {
+        std::fputs(qPrintable(controlCommandSummary()), stderr);
+        return;
+    }
+    applyControlCommand(command, m_options.settings);
+    m_modules.removeAll(nullptr);
+    for (const QPointer<ModuleSim> &module : std::as_const(m_modules))
+        applyControlCommand(command, *module);
+}
+
+void SimulatorHost::notice(const QString &text) const
+{
+    if (!m_options.quiet)
+        printLine(stderr, QStringLiteral("ardelo-sim: ") + text);
+}
+
+void SimulatorHost::logTraffic(const QString &name, const char *direction, QByteArrayView bytes) const
+{
+    printLine(stderr, QStringLiteral("[%1] %2 %3").arg(name, QLatin1StringView(direction),
+                                                      loggableTraffic(bytes)));
+}
