@@ -1,10 +1,15 @@
+#include "principal.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QStyleFactory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Módulo de comunicación GPRS para TEXECOM PREMIER"));
+    // The window's colours carry meaning (red fields, red and lime link panels);
+    // Fusion paints every palette colour it is given, native styles do not.
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    TFPrincipal window;
     window.show();
     return app.exec();
 }

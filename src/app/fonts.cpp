@@ -1,0 +1,82 @@
+#include "fonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+namespace {
+
+// Wine's Tahoma (Debian package fonts-wine) has the widths the
+// layout was measured with, but they are installed outside fontconfig's folders.
+void registerWineFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    struct WineFont {
+        const char *family;
+        const char *file;
+    };
+    const WineFont fonts[] = {
+        {"Tahoma", "tahoma.ttf"},
+        {"Tahoma", "tahomabd.ttf"},
+    };
+    // Decide before registering anything: the bold file shares the regular's family.
+    QStringList missing;
+    for (const WineFont &font : fonts) {
+        if (!QFontDatabase::hasFamily(QLatin1String(font.family)))
+            missing << QLatin1String(font.family);
+    }
+    for (const WineFont &font : fonts) {
+        const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(font.file);
+        if (missing.contains(QLatin1String(font.family)) && QFile::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+}
+
+} // namespace
+
+QStringList familiesFor(Face face)
+{
+    // Arial-metric faces are the nearest common stand-ins for all three.
+    const QStringList arialLike = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                   QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")};
+    switch (face) {
+    case Face::Tahoma:
+        return QStringList{QStringLiteral("Tahoma")} + arialLike;
+    case Face::Arial:
+        return QStringList{QStringLiteral("Arial")} + arialLike;
+    case Face::MsSansSerif:
+        // The old bitmap MS Sans Serif has no usable bold or 10 pt here; Windows
+        // itself draws it with Microsoft Sans Serif, whose widths Tahoma shares.
+        return QStringList{QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")}
+               + arialLike;
+    }
+    return arialLike;
+}
+
+QFont toolkitFont(Face face, int pointSize, int style)
+{
+    registerWineFonts();
+    QFont font;
+    QStringList families;
+    for (const QString &family : familiesFor(face)) {
+        if (QFontDatabase::hasFamily(family))
+            families << family;
+    }
+    const QStringList wanted = familiesFor(face);
+    const int ownFaces = face == Face::Tahoma ? 1 : face == Face::MsSansSerif ? 2 : 1;
+    const bool standIn = families.isEmpty() || wanted.indexOf(families.first()) >= ownFaces;
+    families << QStringLiteral("Sans Serif");
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    // Arial-metric faces run about 5 % wider than Tahoma: shrink them a little so
+    // the captions still end before the field beside them.
+    if (standIn && face != Face::Arial)
+        font.setPointSizeF(pointSize * 0.94);
+    else
+        font.setPointSize(pointSize);
+    font.setBold(style & Bold);
+    font.setUnderline(style & Underline);
+    return font;
+}

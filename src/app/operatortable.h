@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The module's operator table as last read from or confirmed by it, addressed
+// [column][row] like the grid: columns 0..3 (operator, APN, user, password), row 0
+// the header, rows 1..16 the entries.
+inline constexpr int OperatorColumns = 4;
+inline constexpr int OperatorRows = 17;
+using OperatorTable = std::array<std::array<QString, OperatorRows>, OperatorColumns>;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "linkstate.h"
+#include "operatortable.h"
+#include "principalui.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class IntervalTimer;
+class QSerialPort;
+
+// The program's one window. It owns every control, the serial port object, the
+// three protocol timers and the link state for the whole run. Behaviour that
+// belongs to the link, the programming and the status code is attached to the
+// controls from outside, by name, through ui(); this class only builds the window
+// and carries the operations that are the window's own.
+class TFPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 653;
+    static constexpr int ClientHeight = 573;
+
+    explicit TFPrincipal(QWidget *parent = nullptr);
+    ~TFPrincipal() override;
+
+    const PrincipalUi &ui() const { return m_ui; }
+    LinkState &link() { return m_link; }
+    const LinkState &link() const { return m_link; }
+
+    // Non-visual members. Their timeouts and the port's signals are connected by
+    // the link and programming code.
+    QSerialPort *const ComPort;
+    IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
+    IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
+    IntervalTimer *const TimerTCP;     // TCP poll: stopped, 3000 ms
+
+    QString ModuleIP;
+    QString ModulePort;
+    OperatorTable OperatorSnapshot;
+
+    // Window operations.
+    void InicialitzaHint();
+    void Esborra_Camps();
+    void Inicialitza_PEstat();
+    void Inicialitza_PPortserie();
+    void BBInfoClick();
+    void MIISortirClick();
+
+    // Puts a page or a floating panel on top of its siblings.
+    static void bringToFront(QWidget *widget);
+    // Shows a floating panel and puts it on top, as opening one always does.
+    static void showInFront(QWidget *panel);
+
+    static QString defaultTitle();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildProgrammingArea();
+    void buildTcpPanel();
+    void buildUsbPanel();
+    void buildServerGroup();
+    void buildCraGroup();
+    void buildButtonColumn();
+    void buildPages();
+    void buildStatusScreen();
+    void buildModemGroup();
+    void buildCircuitGroup();
+    void buildConsole();
+    void buildFloatingPanels();
+    void buildStatusBar();
+    void buildMenu();
+    void setTabOrders();
+    void connectWindowCommands();
+
+    PrincipalUi m_ui;
+    LinkState m_link;
+    bool m_centred = false;
+};

@@ -1,0 +1,123 @@
+// The return to the disconnected state and the two page resets it ends with.
+#include "principal.h"
+
+#include "gauge.h"
+#include "operatorgrid.h"
+#include "statuspanels.h"
+#include "colours.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <initializer_list>
+
+namespace {
+
+// Emptying a field here is the program's doing, not an edit: backgrounds are left
+// alone, so a field the user changed stays marked.
+void clearSelection(QComboBox *combo)
+{
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+}
+
+} // namespace
+
+void TFPrincipal::Esborra_Camps()
+{
+    const PrincipalUi &u = m_ui;
+    setWindowTitle(defaultTitle());
+    u.LTitol->clear();
+
+    u.SBEstat->setPanelText(0, QStringLiteral("SIN CONEXION"));
+    u.SBEstat->setPanelText(1, QString());
+    u.SBEstat->repaint();
+
+    m_link.DeviceLinked = false;
+
+    setPanelColour(u.PUSB, fromToolkitColour(ToolkitColour::Red));
+    setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Red));
+
+    u.BBLlegir->setEnabled(false);
+    u.BBGravar->setEnabled(false);
+    u.MIILlegir->setEnabled(false);
+    u.MIIGravar->setEnabled(false);
+    u.MIIOperadores->setEnabled(false);
+
+    clearSelection(u.CBBaudrate);
+    u.CBBaudrate->setEnabled(false);
+    u.EPort->clear();
+    u.EPort->setEnabled(false);
+    u.EPasSMS->clear();
+    u.EPasSMS->setEnabled(false);
+
+    // Disabling the group leaves each member's own enabled state as it was.
+    clearSelection(u.CBIPServidor);
+    u.EIPServidor->clear();
+    u.ECompte->clear();
+    u.ETempsPolling->clear();
+    u.PServidorAPP->setEnabled(false);
+
+    clearSelection(u.CBIPCRA);
+    u.EIPCra->clear();
+    u.EAbonat->clear();
+    u.ETempsXec->clear();
+    u.PIPReceptora->setEnabled(false);
+
+    u.SGOperadores->setEnabled(false);
+    for (int column = 0; column < u.SGOperadores->columnCount(); ++column) {
+        for (int row = 0; row < u.SGOperadores->rowCount(); ++row) {
+            u.SGOperadores->setCell(column, row, QString());
+            if (size_t(column) < OperatorSnapshot.size() && size_t(row) < OperatorSnapshot[0].size())
+                OperatorSnapshot[size_t(column)][size_t(row)].clear();
+        }
+    }
+
+    u.PLlistatOp->hide();
+    u.BBUSB->show();
+
+    Inicialitza_PEstat();
+    if (!m_link.RemoteMode)
+        Inicialitza_PPortserie();
+}
+
+void TFPrincipal::Inicialitza_PEstat()
+{
+    const PrincipalUi &u = m_ui;
+    const QString dashes = QStringLiteral("----------");
+    for (QLabel *value : {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6, u.LLocActual,
+                          u.LGPRS, u.LIP})
+        value->setText(dashes);
+
+    u.GCobertura->show();
+    u.GCobertura->setValue(u.GCobertura->minimum());
+    u.LCob->hide();
+    u.LCob->setText(QStringLiteral("--"));
+    u.LAlim->setText(QStringLiteral("--"));
+    u.LEstat->clear();
+    for (QLabel *picture : {u.IConfigurant, u.IEscoltant, u.IConnectat, u.IApp})
+        picture->hide();
+
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
+             u.BTest, u.BEsborrarREportSerie, u.BInfo})
+        w->setEnabled(true);
+
+    ModuleIP.clear();
+    ModulePort.clear();
+}
+
+void TFPrincipal::Inicialitza_PPortserie()
+{
+    const PrincipalUi &u = m_ui;
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
+             u.BTest, u.BEsborrarREportSerie, u.BInfo})
+        w->setEnabled(false);
+    u.MInformacio->clear();
+}

@@ -1,0 +1,22 @@
+#include "smscode.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+QString factorySmsCode(const QSettings &settings)
+{
+    const QString code =
+        settings.value(QLatin1String(FactorySmsCodeKey), QLatin1String(FactorySmsCodeDefault))
+            .toString();
+    // The module takes exactly four digits; anything else cannot be a valid example.
+    if (code.size() != 4 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); }))
+        return QLatin1String(FactorySmsCodeDefault);
+    return code;
+}
+
+QString factorySmsCode()
+{
+    const QSettings settings(QStringLiteral("Ardelo"), QString());
+    return factorySmsCode(settings);
+}

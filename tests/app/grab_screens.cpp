@@ -1,0 +1,87 @@
+// Saves pictures of the main window for a visual check of the layout: the window
+// as it starts, each page in front, the operator list, and the controls enabled
+// and filled as they are while a module is linked.
+//   app_grab_screens [output folder]
+#include "gauge.h"
+#include "principal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+void save(QWidget *widget, const QString &folder, const char *name)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png"));
+    widget->grab().save(path);
+    printf("%s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+
+    TFPrincipal window;
+    window.show();
+    const PrincipalUi &u = window.ui();
+    save(&window, folder, "principal_start");
+
+    TFPrincipal::bringToFront(u.REMemo);
+    save(&window, folder, "principal_help");
+
+    TFPrincipal::bringToFront(u.PPortSerie);
+    save(&window, folder, "principal_console");
+
+    TFPrincipal::bringToFront(u.PEstat);
+    TFPrincipal::showInFront(u.PLlistatOp);
+    save(&window, folder, "principal_operators");
+    u.PLlistatOp->hide();
+
+    // Everything enabled and filled, to see the longest texts in place.
+    for (QWidget *w : std::initializer_list<QWidget *>{u.PServidorAPP, u.PIPReceptora, u.CBBaudrate,
+                                                        u.EPort, u.EPasSMS, u.BBLlegir, u.BBGravar})
+        w->setEnabled(true);
+    u.CBIPServidor->setCurrentIndex(1);
+    u.CBIPCRA->setCurrentIndex(2);
+    u.EPort->setText(QStringLiteral("10001"));
+    u.EPasSMS->setText(QStringLiteral("1234"));
+    u.EIPServidor->setText(QStringLiteral("203.0.113.25/9000"));
+    u.ECompte->setText(QStringLiteral("100237"));
+    u.ETempsPolling->setText(QStringLiteral("15"));
+    u.EIPCra->setText(QStringLiteral("198.51.100.40/5001"));
+    u.EAbonat->setText(QStringLiteral("0421"));
+    u.ETempsXec->setText(QStringLiteral("10"));
+    u.LTitol->setText(QStringLiteral("Ardelo GPRS v2.14"));
+    u.LEst1->setText(QStringLiteral("Quectel"));
+    u.LEst6->setText(QStringLiteral("Movistar"));
+    u.LEst3->setText(QStringLiteral("M95FAR02A08"));
+    u.LEst2->setText(QStringLiteral("M95"));
+    u.LEst4->setText(QStringLiteral("861234567890123"));
+    u.LEst5->setText(QStringLiteral("8934071234567890123"));
+    u.LLocActual->setText(QStringLiteral("2F1A,7C3D"));
+    u.LGPRS->setText(QStringLiteral("Conectado GPRS"));
+    u.LIP->setText(QStringLiteral("10.123.45.67/10001"));
+    u.GCobertura->setValue(6);
+    u.LCob->setText(QStringLiteral("6 de 9"));
+    u.LCob->show();
+    u.LAlim->setText(QStringLiteral("12,4 V"));
+    u.LEstat->setText(QStringLiteral("App o bidireccional"));
+    u.IApp->show();
+    app.processEvents();
+    save(&window, folder, "principal_linked");
+    return 0;
+}
