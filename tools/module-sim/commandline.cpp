@@ -17,16 +17,21 @@ QString description()
                "\n"
                "By default it opens a pseudo-terminal and prints one line \"PTY <slave path>\";\n"
                "with --tcp it also listens on 127.0.0.1 and prints \"TCP 127.0.0.1:<port>\"\n"
-               "(PTY first when both). Every connection is one module; all share the\n"
-               "parameters and the operator table.\n"
+               "(PTY first when both). Each connection (the pty, every TCP client) is a\n"
+               "module of its own that starts with these options; all share the parameters\n"
+               "and the operator table, so a value written over one is read over another.\n"
                "\n"
                "It answers sp+ver, sp+1xx, sp+Axx, sp+<item>=<value> (echo or errprg),\n"
                "sp+Sinf/Ninf, sp+Sgsm/Ngsm, sp+Suar/Nuar, sp+tst and mv=<AT command>.\n"
                "Any other sp+ word is answered \"+err\"; other requests are ignored.\n"
                "\n"
-               "Commands read from standard input, one per line:\n")
+               "Commands read from standard input, one per line, for every live connection\n"
+               "(settings, not one-shot faults, also reach later TCP clients):\n")
         + controlCommandSummary()
-        + QStringLiteral("It keeps running when standard input ends; quit, SIGINT or SIGTERM end it.");
+        + QStringLiteral(
+               "It keeps running when standard input ends; quit, SIGINT or SIGTERM end it\n"
+               "with exit code 0. Exit code 1: the pty or the port could not be opened;\n"
+               "2: bad options.");
 }
 
 std::optional<int> intValue(const QCommandLineParser &parser, const QString &name, int low,

@@ -145,7 +145,9 @@ QStringList ModuleSim::switchReports(bool on)
 
 void ModuleSim::setReportsOn(bool on)
 {
-    sendLines(switchReports(on), {});
+    const QStringList first = switchReports(on);
+    if (!m_settings.silent)
+        sendLines(first, {});
 }
 
 void ModuleSim::setGsmReportsOn(bool on)

@@ -93,6 +93,7 @@ void SimulatorHost::control(const QString &line)
     m_modules.removeAll(nullptr);
     for (const QPointer<ModuleSim> &module : std::as_const(m_modules))
         applyControlCommand(command, *module);
+    notice(QStringLiteral("%1 (%2 connection(s))").arg(line.trimmed()).arg(m_modules.size()));
 }
 
 void SimulatorHost::notice(const QString &text) const
