@@ -12,7 +12,7 @@ using Kind = ControlCommand::Kind;
 
 enum class Argument { None, OnOff, Count, Millis, Item, Text, JunkArgs };
 
-struct Spec {
+struct Form {
     const char *word;
     Kind kind;
     Argument argument;
@@ -23,7 +23,7 @@ constexpr int MaxCount = 1'000'000;
 constexpr int MaxMillis = 3'600'000;
 constexpr int MinPeriod = 10;
 
-constexpr std::array<Spec, 17> Specs{{
+constexpr std::array<Form, 17> Forms{{
     {"silent", Kind::Silent, Argument::OnOff, "silent on|off   answer nothing, send no reports"},
     {"drop", Kind::Drop, Argument::Count, "drop N          do not echo the next N writes"},
     {"garble", Kind::Garble, Argument::Count, "garble N        echo the next N writes with a wrong value"},
@@ -57,8 +57,8 @@ std::optional<int> number(QStringView text, int low, int high)
 QString controlCommandSummary()
 {
     QString summary;
-    for (const Spec &spec : Specs)
-        summary += QStringLiteral("  ") + QString::fromLatin1(spec.usage) + u'\n';
+    for (const Form &form : Forms)
+        summary += QStringLiteral("  ") + QString::fromLatin1(form.usage) + u'\n';
     return summary;
 }
 
@@ -73,15 +73,15 @@ ControlParse parseControlCommand(QStringView line)
     const QStringView rest = gap < 0 ? QStringView() : trimmed.mid(gap).trimmed();
     const QStringList args = rest.toString().split(space, Qt::SkipEmptyParts);
 
-    for (const Spec &spec : Specs) {
-        if (word != QLatin1StringView(spec.word))
+    for (const Form &form : Forms) {
+        if (word != QLatin1StringView(form.word))
             continue;
         ControlCommand command;
-        command.kind = spec.kind;
-        const QString usage = QStringLiteral("usage: ") + QString::fromLatin1(spec.usage).section(
+        command.kind = form.kind;
+        const QString usage = QStringLiteral("usage: ") + QString::fromLatin1(form.usage).section(
                                   QStringLiteral("  "), 0, 0);
         const auto refuse = [&]() { return ControlParse{std::nullopt, usage}; };
-        switch (spec.argument) {
+        switch (form.argument) {
         case Argument::None:
             if (!args.isEmpty())
                 return refuse();
@@ -93,10 +93,10 @@ ControlParse parseControlCommand(QStringView line)
             break;
         case Argument::Count:
         case Argument::Millis: {
-            const bool period = spec.kind == Kind::Period;
+            const bool period = form.kind == Kind::Period;
             const auto value = args.size() == 1
                 ? number(args[0], period ? MinPeriod : 0,
-                         spec.argument == Argument::Count ? MaxCount : MaxMillis)
+                         form.argument == Argument::Count ? MaxCount : MaxMillis)
                 : std::nullopt;
             if (!value)
                 return refuse();
