@@ -64,7 +64,10 @@ void setPanelColour(QWidget *widget, const QColor &colour)
 
 QColor panelColour(const QWidget *widget)
 {
-    return widget->palette().color(paintsWithBase(widget) ? QPalette::Base : QPalette::Window);
+    // The colour the widget carries, not the greyed look the style gives a disabled
+    // clean field: the write sequencer looks for red in fields that may be disabled.
+    return widget->palette().color(QPalette::Active,
+                                   paintsWithBase(widget) ? QPalette::Base : QPalette::Window);
 }
 
 void setCaptionColour(QWidget *widget, const QColor &colour)
@@ -78,10 +81,11 @@ void setCaptionColour(QWidget *widget, const QColor &colour)
 
 QColor captionColour(const QWidget *widget)
 {
+    // As for the background: the colour carried, whether or not the widget is enabled.
     QPalette::ColorRole role = QPalette::WindowText;
     if (qobject_cast<const QAbstractButton *>(widget))
         role = QPalette::ButtonText;
     else if (paintsWithBase(widget))
         role = QPalette::Text;
-    return widget->palette().color(role);
+    return widget->palette().color(QPalette::Active, role);
 }

@@ -3,8 +3,11 @@
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(const QStringList &items, int columns, QWidget *parent)
-    : QGroupBox(parent), m_columns(qMax(1, columns))
+    : QFrame(parent), m_columns(qMax(1, columns))
 {
+    // An etched box like a group box's, drawn without the style's tint so the
+    // field's marking colour shows exactly.
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items.at(i), this);
         button->setObjectName(QStringLiteral("%1_%2").arg(QStringLiteral("RadioItem")).arg(i));
@@ -41,7 +44,7 @@ void RadioGroup::setItemIndex(int index)
 
 void RadioGroup::resizeEvent(QResizeEvent *event)
 {
-    QGroupBox::resizeEvent(event);
+    QFrame::resizeEvent(event);
     placeButtons();
 }
 

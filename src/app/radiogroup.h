@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QButtonGroup>
-#include <QGroupBox>
+#include <QFrame>
 #include <QList>
 
 class QRadioButton;
@@ -11,7 +11,7 @@ class QRadioButton;
 // whether the user clicked it or the program selected it; clearing the selection
 // or selecting the item already selected fires nothing. The field marking rule of
 // the CRA type depends on exactly that.
-class RadioGroup : public QGroupBox {
+class RadioGroup : public QFrame {
     Q_OBJECT
 public:
     RadioGroup(const QStringList &items, int columns, QWidget *parent = nullptr);

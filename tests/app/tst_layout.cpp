@@ -1,0 +1,715 @@
+// The main window as it is built: geometry, captions, list items, input limits,
+// tags, fixed colours, fonts, tab order, menu, status bar and the hidden members.
+#include "apptest.h"
+#include "colours.h"
+#include "gauge.h"
+#include "icons.h"
+#include "intervaltimer.h"
+#include "operatorgrid.h"
+#include "radiogroup.h"
+#include "statuspanels.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPort>
+#include <QTextEdit>
+#include <QToolButton>
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void windowFrame();
+    void geometry_data();
+    void geometry();
+    void hiddenBaudRateLiesUnderCraGroup_data();
+    void hiddenBaudRateLiesUnderCraGroup();
+    void captions_data();
+    void captions();
+    void listItems_data();
+    void listItems();
+    void inputLimitsAndTags_data();
+    void inputLimitsAndTags();
+    void backgrounds_data();
+    void backgrounds();
+    void captionColours_data();
+    void captionColours();
+    void fonts_data();
+    void fonts();
+    void tabOrder();
+    void menu_data();
+    void menu();
+    void statusBarPanels();
+    void operatorGrid();
+    void statusScreenGauge();
+    void nonVisualMembers();
+    void pictures_data();
+    void pictures();
+    void helpPageFollowsItsOutline();
+
+private:
+    template <class T> T *member(const char *name)
+    {
+        T *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qWarning("no member %s", name);
+        return found;
+    }
+
+    QTemporaryDir m_config;
+    TFPrincipal *m_window = nullptr;
+};
+
+void TestLayout::initTestCase()
+{
+    useFreshSettingsStore(m_config);
+    m_window = new TFPrincipal;
+    m_window->show();
+}
+
+void TestLayout::cleanupTestCase()
+{
+    delete m_window;
+}
+
+void TestLayout::windowFrame()
+{
+    QCOMPARE(m_window->ui().ClientArea->size(), QSize(653, 573));
+    QCOMPARE(m_window->ui().ClientArea->pos(), QPoint(0, m_window->menuBar()->height()));
+    QCOMPARE(m_window->size(), QSize(653, 573 + m_window->menuBar()->height()));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Módulo de comunicación GPRS para TEXECOM PREMIER"));
+    QVERIFY(!m_window->windowIcon().isNull());
+
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+    const QPoint screenCentre = m_window->screen()->availableGeometry().center();
+    const QPoint windowCentre = m_window->frameGeometry().center();
+    QVERIFY2((screenCentre - windowCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("window centre %1,%2").arg(windowCentre.x()).arg(windowCentre.y())));
+}
+
+void TestLayout::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("rect"); // width and height -1: a label sized to its text
+
+    const auto row = [](const char *name, const char *parent, int x, int y, int w = -1, int h = -1) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << QRect(x, y, w, h);
+    };
+    row("BUSBProgramacio", "ClientArea", 0, 0, 653, 200);
+    row("PProgramacio", "ClientArea", 0, 2, 654, 200);
+    row("PBotons", "ClientArea", 0, 200, 65, 337);
+    row("PEstat", "ClientArea", 65, 200, 588, 337);
+    row("REMemo", "ClientArea", 65, 200, 588, 337);
+    row("PPortSerie", "ClientArea", 65, 200, 588, 337);
+    row("SBEstat", "ClientArea", 0, 537, 653, 36);
+    row("PLlistatOp", "ClientArea", 116, 164, 456, 198);
+    row("PAjudaAPP", "ClientArea", 120, 23, 321, 196);
+    row("PAjudaCra", "ClientArea", 330, 22, 321, 236);
+
+    row("Label2", "PProgramacio", 1, 1, 652, 20);
+    row("Label146", "PProgramacio", 133, 30);
+    row("EPort", "PProgramacio", 285, 26, 53, 21);
+    row("Label19", "PProgramacio", 133, 54);
+    row("EPasSMS", "PProgramacio", 212, 49, 53, 21);
+    row("Label4", "PProgramacio", 375, 32);
+    row("CBBaudrate", "PProgramacio", 425, 29, 76, 21);
+    row("PIP", "PProgramacio", 2, 23, 122, 85);
+    row("PUSB", "PProgramacio", 2, 110, 122, 31);
+    row("BBLlegir", "PProgramacio", 5, 145, 54, 51);
+    row("BBGravar", "PProgramacio", 66, 145, 54, 51);
+    row("PServidorAPP", "PProgramacio", 126, 75, 248, 118);
+    row("PIPReceptora", "PProgramacio", 375, 28, 275, 164);
+
+    row("Label17", "PIP", 6, 8, 22, 20);
+    row("EIPRemot", "PIP", 30, 9, 89, 21);
+    row("Label18", "PIP", 6, 36, 53, 20);
+    row("EPortRemot", "PIP", 65, 36, 50, 21);
+    row("BBConectarRemot", "PIP", 6, 61, 87, 20);
+    row("BInfoSMS", "PIP", 94, 58, 25, 25);
+    row("Label1", "PUSB", 10, 8, 37, 16);
+    row("CCBPort", "PUSB", 53, 6, 65, 21);
+
+    row("Label9", "PServidorAPP", 1, 1, 246, 15);
+    row("CBIPServidor", "PServidorAPP", 5, 28, 240, 21);
+    row("BAjudaAPP", "PServidorAPP", 223, 0, 25, 25);
+    row("LIPServidor", "PServidorAPP", 5, 60);
+    row("EIPServidor", "PServidorAPP", 120, 58, 125, 21);
+    row("LCompte", "PServidorAPP", 5, 89);
+    row("ECompte", "PServidorAPP", 80, 86, 53, 21);
+    row("LTempsPolling", "PServidorAPP", 139, 89);
+    row("ETempsPolling", "PServidorAPP", 214, 86, 30, 21);
+
+    row("Label10", "PIPReceptora", 1, 1, 273, 15);
+    row("CBIPCRA", "PIPReceptora", 9, 28, 215, 21);
+    row("BAjudaCra", "PIPReceptora", 247, 1, 25, 25);
+    row("Label16", "PIPReceptora", 50, 65);
+    row("RGProtocol", "PIPReceptora", 125, 52, 129, 30);
+    row("LIPPort", "PIPReceptora", 12, 96);
+    row("EIPCra", "PIPReceptora", 124, 91, 141, 21);
+    row("LAbonat", "PIPReceptora", 17, 132);
+    row("EAbonat", "PIPReceptora", 76, 128, 42, 21);
+    row("LTempsXec", "PIPReceptora", 152, 132);
+    row("ETempsXec", "PIPReceptora", 232, 128, 30, 21);
+
+    row("BBLlegirEstat", "PBotons", 6, 6, 53, 57);
+    row("BBInfo", "PBotons", 6, 69, 53, 57);
+    row("BBUSB", "PBotons", 6, 132, 53, 57);
+
+    row("LTitol", "PEstat", 1, 1, 586, 16);
+    row("Panel10", "PEstat", 6, 19, 280, 300);
+    row("Label220", "Panel10", -2, 14, 275);
+    row("LEst1", "Panel10", 131, 50);
+    row("LEst6", "Panel10", 131, 80);
+    row("LEst3", "Panel10", 131, 110);
+    row("LEst2", "Panel10", 131, 140);
+    row("LEst4", "Panel10", 131, 170);
+    row("LEst5", "Panel10", 131, 200);
+    row("LLocActual", "Panel10", 131, 230);
+    row("LGPRS", "Panel10", 131, 260);
+    row("Panel1", "PEstat", 295, 18, 280, 300);
+    row("Label6", "Panel1", 76, 16);
+    row("IConfigurant", "Panel1", 94, 49, 105, 105);
+    row("IEscoltant", "Panel1", 94, 49, 105, 105);
+    row("IConnectat", "Panel1", 94, 49, 105, 105);
+    row("IApp", "Panel1", 94, 49, 105, 105);
+    row("LEstat", "Panel1", 8, 160, 265);
+    row("Label5", "Panel1", 56, 194);
+    row("LIP", "Panel1", 81, 194);
+    row("Label140", "Panel1", 25, 232);
+    row("GCobertura", "Panel1", 112, 232, 113, 15);
+    row("LCob", "Panel1", 236, 232);
+    row("Label3", "Panel1", 25, 267);
+    row("LAlim", "Panel1", 147, 267);
+
+    row("MInformacio", "PPortSerie", 1, 1, 586, 335);
+    row("REPortserie", "PPortSerie", 1, 94, 269, 240);
+    row("EEnviarArdelo", "PPortSerie", 6, 5, 135, 21);
+    row("BEnviarArdelo", "PPortSerie", 147, 5, 123, 25);
+    row("EEnviarModul", "PPortSerie", 6, 36, 138, 21);
+    row("BEnviarModul", "PPortSerie", 147, 32, 123, 25);
+    row("BInfo", "PPortSerie", 4, 63, 41, 25);
+    row("BGsm", "PPortSerie", 45, 63, 41, 25);
+    row("BUart", "PPortSerie", 86, 63, 41, 25);
+    row("BTest", "PPortSerie", 139, 63, 50, 25);
+    row("BEsborrarREportSerie", "PPortSerie", 220, 63, 50, 25);
+
+    row("SGOperadores", "PLlistatOp", 21, 24, 360, 166);
+    row("BBLlegirOp", "PLlistatOp", 387, 48, 62, 56);
+    row("BBGravarOP", "PLlistatOp", 387, 115, 62, 56);
+    row("BBSortirOp", "PLlistatOp", 431, 6, 20, 20);
+}
+
+void TestLayout::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, rect);
+
+    QWidget *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QVERIFY(widget->parentWidget());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->pos(), rect.topLeft());
+    if (rect.width() < 0 && rect.height() < 0)
+        QCOMPARE(widget->size(), widget->sizeHint()); // a label that fits its text
+    if (rect.width() >= 0)
+        QCOMPARE(widget->width(), rect.width());
+    if (rect.height() >= 0)
+        QCOMPARE(widget->height(), rect.height());
+}
+
+void TestLayout::hiddenBaudRateLiesUnderCraGroup_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Label4") << QStringLiteral("Label4");
+    QTest::newRow("CBBaudrate") << QStringLiteral("CBBaudrate");
+}
+
+void TestLayout::hiddenBaudRateLiesUnderCraGroup()
+{
+    QFETCH(QString, name);
+    QWidget *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QWidget *area = m_window->ui().PProgramacio;
+    for (const QPoint &corner : {widget->geometry().topLeft(), widget->geometry().bottomRight()})
+        QCOMPARE(topChildAt(area, corner), m_window->ui().PIPReceptora);
+}
+
+void TestLayout::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char *name, const char *text) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text);
+    };
+    row("Label2", "Programación");
+    row("Label146", "Puerto de comunicación GPRS:");
+    row("Label19", "Password SMS :");
+    row("Label4", "Baudrate");
+    row("BBLlegir", "Leer");
+    row("BBGravar", "Programar");
+    row("Label17", "IP");
+    row("EIPRemot", "000.000.000.000");
+    row("Label18", "Puerto");
+    row("EPortRemot", "10001");
+    row("BBConectarRemot", "Conectar");
+    row("Label1", "USB");
+    row("Label9", "SERVIDOR DE APP");
+    row("LIPServidor", "IP/puerto del servidor: ");
+    row("LCompte", "Núm. cuenta: ");
+    row("LTempsPolling", "Tiempo polling: ");
+    row("Label10", "CENTRAL RECEPTORA DE ALARMAS ");
+    row("Label16", "Tipo de CRA : ");
+    row("LIPPort", "IP/puerto de la CRA : ");
+    row("LAbonat", "Abonado : ");
+    row("LTempsXec", "Tiempo polling: ");
+    row("BBLlegirEstat", "Estado");
+    row("BBInfo", "Info");
+    row("BBUSB", "COM");
+    row("Label220", "Módem GPRS");
+    row("Label221", "FABRICANTE :");
+    row("Label222", "OPERADOR :");
+    row("Label223", "SOFTWARE  :");
+    row("Label224", "MODELO :");
+    row("Label225", "IMEI :");
+    row("Label226", "IDENTIFICADOR SIM :");
+    row("Label227", "CELDA ACTUAL :");
+    row("Label228", "ESTADO ACTUAL:");
+    row("Label6", "Estado del circuito");
+    row("Label5", "IP:");
+    row("Label140", "COBERTURA :");
+    row("Label3", "ALIMENTACION :");
+    row("BEnviarArdelo", "Enviar al ArdeloTex");
+    row("BEnviarModul", "Enviar al GSM");
+    row("BInfo", "Info");
+    row("BGsm", "Gsm");
+    row("BUart", "Uart");
+    row("BTest", "Test");
+    row("BEsborrarREportSerie", "Borrar");
+    row("LLlistatOp", "LISTADO DE OPERADORAS");
+    row("BBLlegirOp", "Leer");
+    row("BBGravarOP", "Programar");
+    // Grey prompts of the empty send boxes.
+    row("EEnviarArdelo", "Enviar al ArdeloTex");
+    row("EEnviarModul", "Enviar al módulo");
+}
+
+void TestLayout::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QObject *object = m_window->findChild<QWidget *>(name);
+    QVERIFY(object);
+    if (auto *label = qobject_cast<QLabel *>(object))
+        QCOMPARE(label->text(), text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(object))
+        QCOMPARE(button->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(object))
+        QCOMPARE(edit->text().isEmpty() ? edit->placeholderText() : edit->text(), text);
+    else
+        QFAIL("not a captioned control");
+}
+
+void TestLayout::listItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("CBBaudrate") << QStringLiteral("CBBaudrate")
+                                << QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "56000", "115200"}
+                                << true << -1;
+    QTest::newRow("CBIPServidor") << QStringLiteral("CBIPServidor")
+                                  << QStringList{QStringLiteral("NO enviar a Servidor APP"),
+                                                 QStringLiteral("Servidor APP programado en TexeCom"),
+                                                 QStringLiteral("Servidor APP programado en Ardelo")}
+                                  << true << -1;
+    QTest::newRow("CBIPCRA") << QStringLiteral("CBIPCRA")
+                             << QStringList{QStringLiteral("No enviar a CRA"),
+                                            QStringLiteral("CRA programada en TexeCom"),
+                                            QStringLiteral("CRA programada en Ardelo")}
+                             << true << -1;
+    QTest::newRow("CCBPort") << QStringLiteral("CCBPort") << QStringList{"COM1"} << false << 0;
+}
+
+void TestLayout::listItems()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, items);
+    QFETCH(bool, editable);
+    QFETCH(int, selected);
+    auto *combo = m_window->findChild<QComboBox *>(name);
+    QVERIFY(combo);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i)
+        shown << combo->itemText(i);
+    QCOMPARE(shown, items);
+    QCOMPARE(combo->isEditable(), editable);
+    QCOMPARE(combo->currentIndex(), selected);
+    QCOMPARE(combo->currentText(), selected < 0 ? QString() : items.at(selected));
+}
+
+void TestLayout::inputLimitsAndTags_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maxLength"); // 0: not an edit box; 32767: no limit
+    QTest::addColumn<int>("tag");
+    QTest::newRow("EPort") << "EPort" << 5 << 120;
+    QTest::newRow("EPasSMS") << "EPasSMS" << 4 << 180;
+    QTest::newRow("EIPServidor") << "EIPServidor" << 32767 << 131;
+    QTest::newRow("ECompte") << "ECompte" << 6 << 132;
+    QTest::newRow("ETempsPolling") << "ETempsPolling" << 3 << 133;
+    QTest::newRow("EIPCra") << "EIPCra" << 32767 << 141;
+    QTest::newRow("EAbonat") << "EAbonat" << 4 << 142;
+    QTest::newRow("ETempsXec") << "ETempsXec" << 3 << 143;
+    QTest::newRow("CBBaudrate") << "CBBaudrate" << 0 << 100;
+    QTest::newRow("CBIPServidor") << "CBIPServidor" << 0 << 130;
+    QTest::newRow("CBIPCRA") << "CBIPCRA" << 0 << 140;
+    QTest::newRow("RGProtocol") << "RGProtocol" << 0 << 144;
+}
+
+void TestLayout::inputLimitsAndTags()
+{
+    QFETCH(QString, name);
+    QFETCH(int, maxLength);
+    QFETCH(int, tag);
+    QWidget *field = m_window->findChild<QWidget *>(name);
+    QVERIFY(field);
+    QCOMPARE(field->property("Tag").toInt(), tag);
+    if (maxLength) {
+        auto *edit = qobject_cast<QLineEdit *>(field);
+        QVERIFY(edit);
+        QCOMPARE(edit->maxLength(), maxLength);
+        // The limit holds for typing...
+        edit->setEnabled(true);
+        edit->parentWidget()->setEnabled(true);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("1234567"));
+        QCOMPARE(edit->text().size(), qMin(7, maxLength));
+        edit->clear();
+        m_window->Esborra_Camps();
+    }
+}
+
+void TestLayout::backgrounds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    const auto row = [](const char *name, const QColor &colour) {
+        QTest::newRow(name) << QString::fromLatin1(name) << colour;
+    };
+    row("Label2", QColor(130, 201, 227));
+    row("PIP", QColor(255, 0, 0));
+    row("PUSB", QColor(255, 0, 0));
+    row("Label17", QColor(206, 206, 206));
+    row("Label18", QColor(206, 206, 206));
+    row("Label1", QColor(206, 206, 206));
+    row("PServidorAPP", QColor(206, 223, 240));
+    row("PIPReceptora", QColor(206, 223, 240));
+    row("RGProtocol", QColor(206, 223, 240));
+    row("Label9", hotTrackColour());
+    row("Label10", hotTrackColour());
+    row("Panel10", QColor(236, 242, 249));
+    row("Panel1", QColor(206, 223, 240));
+    row("LIP", QColor(192, 192, 192));
+    row("MInformacio", QColor(226, 225, 224));
+    row("PLlistatOp", QColor(209, 209, 209));
+    // Clean fields show the window colour.
+    row("EPort", windowColour());
+    row("CBIPCRA", windowColour());
+}
+
+void TestLayout::backgrounds()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    QWidget *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(panelColour(widget), colour);
+}
+
+void TestLayout::captionColours_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    const auto row = [](const char *name, const QColor &colour) {
+        QTest::newRow(name) << QString::fromLatin1(name) << colour;
+    };
+    row("BBLlegirEstat", QColor(0, 0, 128));
+    row("BBInfo", QColor(0, 0, 255));
+    row("BBUSB", QColor(0, 128, 0));
+    row("BBConectarRemot", hotTrackColour());
+    row("LTitol", QColor(141, 141, 141));
+    row("LGPRS", QColor(6, 6, 255));
+    row("Label5", QColor(6, 6, 255));
+    row("LIP", QColor(6, 6, 255));
+    row("LCob", QColor(49, 135, 24));
+    row("MInformacio", captionTextColour());
+    // The console toggles start switched off.
+    row("BInfo", windowTextColour());
+    row("BGsm", windowTextColour());
+    row("BUart", windowTextColour());
+}
+
+void TestLayout::captionColours()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    QWidget *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(captionColour(widget), colour);
+}
+
+void TestLayout::fonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("underline");
+    QTest::newRow("EPort") << "EPort" << 8 << false << false;
+    QTest::newRow("Label2") << "Label2" << 10 << false << false;
+    QTest::newRow("Label9") << "Label9" << 9 << true << true;
+    QTest::newRow("BBLlegirEstat") << "BBLlegirEstat" << 9 << true << false;
+    QTest::newRow("BBConectarRemot") << "BBConectarRemot" << 8 << true << false;
+    QTest::newRow("LTitol") << "LTitol" << 10 << true << true;
+    QTest::newRow("Label228") << "Label228" << 8 << true << false;
+    QTest::newRow("LEst1") << "LEst1" << 8 << true << false;
+    QTest::newRow("LEstat") << "LEstat" << 10 << true << false;
+    QTest::newRow("LLlistatOp") << "LLlistatOp" << 10 << true << true;
+    QTest::newRow("REMemo") << "REMemo" << 8 << false << false;
+}
+
+void TestLayout::fonts()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pointSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, underline);
+    QWidget *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QFont font = widget->font();
+    // A stand-in face is drawn a little smaller; never more than one point off.
+    QVERIFY2(qAbs(font.pointSizeF() - pointSize) < 1.0, qPrintable(QString::number(font.pointSizeF())));
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.underline(), underline);
+    QVERIFY(QFontInfo(font).family() != QStringLiteral("DejaVu Serif"));
+}
+
+void TestLayout::tabOrder()
+{
+    const QStringList expected = {
+        "CBBaudrate", "EPort", "EPasSMS", "CCBPort",
+        "CBIPCRA", "RGProtocol", "EIPCra", "EAbonat", "ETempsXec", "BAjudaCra",
+        "CBIPServidor", "EIPServidor", "ECompte", "ETempsPolling", "BAjudaAPP",
+        "BBGravar", "BBLlegir",
+        "EIPRemot", "EPortRemot", "BBConectarRemot", "BInfoSMS",
+        "BBLlegirEstat", "BBUSB", "BBInfo"};
+    // Walk the focus chain once round, naming each stop by the nearest listed control.
+    QStringList seen;
+    QWidget *start = m_window->ui().CBBaudrate;
+    QWidget *w = start;
+    do {
+        QWidget *named = w;
+        while (named && !expected.contains(named->objectName()))
+            named = named->parentWidget();
+        if (named && (seen.isEmpty() || seen.last() != named->objectName())
+            && !seen.contains(named->objectName()))
+            seen << named->objectName();
+        w = w->nextInFocusChain();
+    } while (w != start);
+    QCOMPARE(seen, expected);
+}
+
+void TestLayout::menu_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("MIIDriver") << "MIIDriver" << "MISistema" << "Instalar driver" << true
+                               << QStringLiteral("Instala automáticamente el driver para la comuniación con el circuito ArdeloTex");
+    QTest::newRow("MIISortir") << "MIISortir" << "MISistema" << "Salir" << true << QString();
+    QTest::newRow("MIILlegir") << "MIILlegir" << "MIProgramacio" << "Leer" << false
+                               << QStringLiteral("Lee la programación del circuito");
+    QTest::newRow("MIIGravar") << "MIIGravar" << "MIProgramacio" << "Programar" << false
+                               << QStringLiteral("Graba la programación en el circuito");
+    QTest::newRow("MIIOperadores") << "MIIOperadores" << "MIProgramacio" << "Listado operadoras" << false << QString();
+    QTest::newRow("Programar1") << "Programar1" << "MainMenu1" << "Estado" << true
+                                << QStringLiteral("Muestra la pantalla de estado del circuito");
+    QTest::newRow("MIInfo") << "MIInfo" << "MainMenu1" << "Info" << true
+                            << QStringLiteral("Información sobre el circuito ArdeloTex");
+}
+
+void TestLayout::menu()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+    QFETCH(QString, hint);
+
+    auto *action = m_window->findChild<QAction *>(name);
+    QVERIFY(action);
+    QWidget *holder = m_window->findChild<QWidget *>(menu);
+    QVERIFY(holder);
+    QVERIFY(holder->actions().contains(action));
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->isEnabled(), enabled);
+    if (!hint.isEmpty())
+        QCOMPARE(action->toolTip(), hint);
+    QVERIFY(action->statusTip().isEmpty()); // the status bar shows no hints
+
+    // The bar itself: two sub-menus, then two entries that act at once, each with a picture.
+    const QList<QAction *> bar = m_window->ui().MainMenu1->actions();
+    QCOMPARE(bar.size(), 4);
+    QCOMPARE(bar.at(0)->text(), QStringLiteral("Sistema"));
+    QCOMPARE(bar.at(1)->text(), QStringLiteral("Programación"));
+    QCOMPARE(bar.at(2), m_window->ui().Programar1);
+    QCOMPARE(bar.at(3), m_window->ui().MIInfo);
+    for (QAction *entry : bar)
+        QVERIFY(!entry->icon().isNull());
+}
+
+void TestLayout::statusBarPanels()
+{
+    StatusPanels *bar = m_window->ui().SBEstat;
+    QLabel *first = bar->panel(0);
+    QLabel *second = bar->panel(1);
+    QCOMPARE(first->geometry().left(), 0);
+    QCOMPARE(first->width(), 150);
+    QCOMPARE(first->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(second->geometry().left() > first->geometry().right());
+    QCOMPARE(second->geometry().right(), bar->width() - 1);
+    QCOMPARE(second->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+void TestLayout::operatorGrid()
+{
+    OperatorGrid *grid = m_window->ui().SGOperadores;
+    QCOMPARE(grid->columnCount(), 4);
+    QCOMPARE(grid->rowCount(), 17);
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(grid->columnWidth(column), 84);
+        QCOMPARE(grid->item(0, column)->background().color(), QColor(130, 201, 227));
+        QVERIFY(!(grid->item(0, column)->flags() & Qt::ItemIsEditable));
+        QVERIFY(grid->item(1, column)->flags() & Qt::ItemIsEditable);
+        QVERIFY(grid->item(16, column)->flags() & Qt::ItemIsEditable);
+    }
+    for (int row = 0; row < 17; ++row)
+        QCOMPARE(grid->rowHeight(row), 22);
+    QVERIFY(grid->showGrid());
+    QVERIFY(grid->horizontalHeader()->isHidden());
+    QVERIFY(grid->verticalHeader()->isHidden());
+    QCOMPARE(m_window->ui().BBSortirOp->toolTip(), QStringLiteral("Cerrar"));
+    QCOMPARE(m_window->ui().BBSortirOp->shortcut(), QKeySequence(Qt::Key_Escape));
+}
+
+void TestLayout::statusScreenGauge()
+{
+    Gauge *gauge = m_window->ui().GCobertura;
+    QCOMPARE(gauge->minimum(), 0);
+    QCOMPARE(gauge->maximum(), 9);
+    QCOMPARE(gauge->backColour(), QColor(255, 36, 36));
+    QCOMPARE(gauge->foreColour(), QColor(0, 128, 0));
+}
+
+void TestLayout::nonVisualMembers()
+{
+    TFPrincipal &w = *m_window;
+    QCOMPARE(w.TimerCircuit->interval(), 1000);
+    QVERIFY(w.TimerCircuit->isActive());
+    QCOMPARE(w.TimerGravar->interval(), 100);
+    QVERIFY(!w.TimerGravar->isActive());
+    QCOMPARE(w.TimerTCP->interval(), 3000);
+    QVERIFY(!w.TimerTCP->isActive());
+    QCOMPARE(w.findChild<IntervalTimer *>(QStringLiteral("TimerGravar")), w.TimerGravar);
+
+    QCOMPARE(w.ComPort->portName(), QStringLiteral("COM1"));
+    QCOMPARE(w.ComPort->baudRate(), 115200);
+    QCOMPARE(w.ComPort->dataBits(), QSerialPort::Data8);
+    QCOMPARE(w.ComPort->parity(), QSerialPort::NoParity);
+    QCOMPARE(w.ComPort->stopBits(), QSerialPort::OneStop);
+    QCOMPARE(w.ComPort->flowControl(), QSerialPort::NoFlowControl);
+    QVERIFY(!w.ComPort->isOpen());
+
+    QVERIFY(w.ModuleIP.isEmpty());
+    QVERIFY(w.ModulePort.isEmpty());
+    QCOMPARE(int(w.OperatorSnapshot.size()), 4);
+    QCOMPARE(int(w.OperatorSnapshot[0].size()), 17);
+    QVERIFY(!w.link().RemoteMode);
+    QVERIFY(!w.link().SessionOpen);
+}
+
+void TestLayout::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"programa", "leer", "programar", "estado", "info", "com", "sistema",
+                             "programacion", "driver", "salir", "operadoras", "sms", "asistente",
+                             "cerrar", "configurant", "escoltant", "connectat", "app"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLayout::pictures()
+{
+    QFETCH(QString, name);
+    const QImage image = appPicture(name, 32).toImage();
+    QCOMPARE(image.size(), QSize(32, 32));
+    // Something is drawn: at least a tenth of the square is opaque.
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 128;
+    QVERIFY2(opaque > 32 * 32 / 10, qPrintable(QString::number(opaque)));
+}
+
+void TestLayout::helpPageFollowsItsOutline()
+{
+    QTextEdit *help = m_window->ui().REMemo;
+    QVERIFY(help->isReadOnly());
+    QCOMPARE(help->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    const QString text = help->toPlainText();
+    const QStringList headings = {
+        QStringLiteral("MODULO DE COMUNICACIÓN GPRS PARA TEXECOM PREMIER “Ardelo”."),
+        QStringLiteral("DISTINTAS FORMAS DE PROGRAMACIÓN"),
+        QStringLiteral("Programado APP y CRA en la Texecom:"),
+        QStringLiteral("Programado APP en la Texecom:"),
+        QStringLiteral("Programado CRA en la Texecom:"),
+        QStringLiteral("Programado APP o CRA con DATOS INSIGNIFICANTES  en la Texecom:"),
+        QStringLiteral("PROGRAMACION RECOMENDADA"),
+        QStringLiteral("FUNCIONAMIENTO DE LOS LEDS"),
+        QStringLiteral("A TENER EN CUENTA:"),
+    };
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int from = 0;
+    for (const QString &heading : headings) {
+        int at = from;
+        while (at < lines.size() && lines.at(at).trimmed() != heading)
+            ++at;
+        QVERIFY2(at < lines.size(), qPrintable(heading));
+        from = at + 1;
+    }
+    // The first heading is underlined with a row of "=".
+    QVERIFY(lines.value(1).startsWith(QStringLiteral("=====")));
+    QVERIFY(lines.size() > 120);
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"

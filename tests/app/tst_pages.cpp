@@ -1,0 +1,178 @@
+// Which page or panel the user sees in front, and the window's own commands.
+#include "apptest.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <memory>
+
+class TestPages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusScreenInFrontAtStart();
+    void infoBringsHelpToFront_data();
+    void infoBringsHelpToFront();
+    void bringingStatusScreenBack();
+    void floatingPanelsCoverBothAreas_data();
+    void floatingPanelsCoverBothAreas();
+    void consoleMembersLieAboveEventLog();
+    void traceIgnoresEnter();
+    void salirClosesTheWindow();
+    void onlyTheWindowCommandsAreConnected();
+
+private:
+    QWidget *pageInFront() const
+    {
+        const PrincipalUi &u = m_window->ui();
+        return topChildAt(u.ClientArea, QPoint(65 + 294, 200 + 168));
+    }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<TFPrincipal> m_window;
+};
+
+void TestPages::initTestCase()
+{
+    useFreshSettingsStore(m_config);
+}
+
+void TestPages::init()
+{
+    m_window = std::make_unique<TFPrincipal>();
+    m_window->show();
+}
+
+void TestPages::cleanup()
+{
+    m_window.reset();
+}
+
+void TestPages::statusScreenInFrontAtStart()
+{
+    const PrincipalUi &u = m_window->ui();
+    QCOMPARE(pageInFront(), u.PEstat);
+    for (QWidget *panel : {u.PLlistatOp, u.PAjudaAPP, u.PAjudaCra})
+        QVERIFY(panel->isHidden());
+}
+
+void TestPages::infoBringsHelpToFront_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("Info button") << false;
+    QTest::newRow("Info menu entry") << true;
+}
+
+void TestPages::infoBringsHelpToFront()
+{
+    QFETCH(bool, fromMenu);
+    const PrincipalUi &u = m_window->ui();
+    if (fromMenu)
+        u.MIInfo->trigger();
+    else
+        QTest::mouseClick(u.BBInfo, Qt::LeftButton);
+
+    QCOMPARE(pageInFront(), u.REMemo);
+    // The whole page area is covered, corners included.
+    QCOMPARE(topChildAt(u.ClientArea, QPoint(66, 201)), u.REMemo);
+    QCOMPARE(topChildAt(u.ClientArea, QPoint(652, 536)), u.REMemo);
+    QVERIFY(u.PEstat->isVisible()); // covered, not hidden
+}
+
+void TestPages::bringingStatusScreenBack()
+{
+    const PrincipalUi &u = m_window->ui();
+    m_window->BBInfoClick();
+    TFPrincipal::bringToFront(u.PPortSerie);
+    QCOMPARE(pageInFront(), u.PPortSerie);
+    TFPrincipal::bringToFront(u.PEstat);
+    QCOMPARE(pageInFront(), u.PEstat);
+    // A reset leaves the page in front as it was.
+    m_window->BBInfoClick();
+    m_window->Esborra_Camps();
+    QCOMPARE(pageInFront(), u.REMemo);
+}
+
+void TestPages::floatingPanelsCoverBothAreas_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QPoint>("overProgramming");
+    QTest::addColumn<QPoint>("overPages");
+    QTest::newRow("PLlistatOp") << "PLlistatOp" << QPoint(200, 180) << QPoint(300, 300);
+    QTest::newRow("PAjudaAPP") << "PAjudaAPP" << QPoint(300, 60) << QPoint(200, 210);
+    QTest::newRow("PAjudaCra") << "PAjudaCra" << QPoint(500, 60) << QPoint(500, 250);
+}
+
+void TestPages::floatingPanelsCoverBothAreas()
+{
+    QFETCH(QString, panel);
+    QFETCH(QPoint, overProgramming);
+    QFETCH(QPoint, overPages);
+    QWidget *floating = m_window->findChild<QWidget *>(panel);
+    QVERIFY(floating);
+    QWidget *client = m_window->ui().ClientArea;
+    QCOMPARE(topChildAt(client, overProgramming), m_window->ui().PProgramacio);
+
+    TFPrincipal::showInFront(floating);
+    QCOMPARE(topChildAt(client, overProgramming), floating);
+    QCOMPARE(topChildAt(client, overPages), floating);
+    // Still in front after another page comes forward.
+    TFPrincipal::bringToFront(m_window->ui().REMemo);
+    TFPrincipal::bringToFront(floating);
+    QCOMPARE(topChildAt(client, overPages), floating);
+}
+
+void TestPages::consoleMembersLieAboveEventLog()
+{
+    const PrincipalUi &u = m_window->ui();
+    QWidget *page = u.PPortSerie;
+    QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.BTest));
+    QCOMPARE(topChildAt(page, centreIn(u.REPortserie, page)), static_cast<QWidget *>(u.REPortserie));
+    QCOMPARE(topChildAt(page, QPoint(400, 200)), static_cast<QWidget *>(u.MInformacio));
+    // Raised, the event log covers the whole console.
+    TFPrincipal::bringToFront(u.MInformacio);
+    QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.MInformacio));
+    QCOMPARE(topChildAt(page, centreIn(u.EEnviarArdelo, page)), static_cast<QWidget *>(u.MInformacio));
+}
+
+void TestPages::traceIgnoresEnter()
+{
+    QTextEdit *trace = m_window->ui().REPortserie;
+    trace->setPlainText(QStringLiteral("12:00:00 -->+ver:Ardelo"));
+    trace->moveCursor(QTextCursor::End);
+    QTest::keyClick(trace, Qt::Key_Return);
+    QTest::keyClick(trace, Qt::Key_Enter);
+    QCOMPARE(trace->toPlainText(), QStringLiteral("12:00:00 -->+ver:Ardelo"));
+    QCOMPARE(trace->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(trace->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestPages::salirClosesTheWindow()
+{
+    QVERIFY(m_window->isVisible());
+    m_window->ui().MIISortir->trigger();
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestPages::onlyTheWindowCommandsAreConnected()
+{
+    // Buttons whose behaviour the link, programming and status code attach must
+    // do nothing yet: clicking "Estado" or "COM" changes no page.
+    const PrincipalUi &u = m_window->ui();
+    m_window->BBInfoClick();
+    QTest::mouseClick(u.BBLlegirEstat, Qt::LeftButton);
+    u.Programar1->trigger();
+    QTest::mouseClick(u.BBUSB, Qt::LeftButton);
+    QCOMPARE(pageInFront(), u.REMemo);
+}
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
