@@ -2,13 +2,12 @@
 #include "principal.h"
 
 #include "operatorgrid.h"
+#include "radiogroup.h"
 #include "smscode.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
-
-#include "radiogroup.h"
 
 void TFPrincipal::InicialitzaHint()
 {

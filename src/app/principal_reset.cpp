@@ -1,10 +1,10 @@
 // The return to the disconnected state and the two page resets it ends with.
 #include "principal.h"
 
+#include "colours.h"
 #include "gauge.h"
 #include "operatorgrid.h"
 #include "statuspanels.h"
-#include "colours.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,11 +71,10 @@ void TFPrincipal::Esborra_Camps()
 
     u.SGOperadores->setEnabled(false);
     for (int column = 0; column < u.SGOperadores->columnCount(); ++column) {
-        for (int row = 0; row < u.SGOperadores->rowCount(); ++row) {
+        for (int row = 0; row < u.SGOperadores->rowCount(); ++row)
             u.SGOperadores->setCell(column, row, QString());
-            if (size_t(column) < OperatorSnapshot.size() && size_t(row) < OperatorSnapshot[0].size())
-                OperatorSnapshot[size_t(column)][size_t(row)].clear();
-        }
+        for (QString &entry : OperatorSnapshot.at(size_t(column)))
+            entry.clear();
     }
 
     u.PLlistatOp->hide();

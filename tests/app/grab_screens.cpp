@@ -3,6 +3,7 @@
 // and filled as they are while a module is linked.
 //   app_grab_screens [output folder]
 #include "gauge.h"
+#include "operatorgrid.h"
 #include "principal.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
 
     TFPrincipal::bringToFront(u.REMemo);
     save(&window, folder, "principal_help");
+    u.REMemo->moveCursor(QTextCursor::End);
+    save(&window, folder, "principal_help_end");
 
     TFPrincipal::bringToFront(u.PPortSerie);
     save(&window, folder, "principal_console");
@@ -83,5 +86,16 @@ int main(int argc, char *argv[])
     u.IApp->show();
     app.processEvents();
     save(&window, folder, "principal_linked");
+
+    u.SGOperadores->setEnabled(true);
+    const char *header[] = {"Operador", "APN", "Usuario", "Password"};
+    for (int column = 0; column < 4; ++column)
+        u.SGOperadores->setCell(column, 0, QString::fromLatin1(header[column]));
+    u.SGOperadores->setCell(0, 1, QStringLiteral("Movistar"));
+    u.SGOperadores->setCell(1, 1, QStringLiteral("movistar.es"));
+    u.SGOperadores->setCell(2, 1, QStringLiteral("MOVISTAR"));
+    u.SGOperadores->setCell(3, 1, QStringLiteral("MOVISTAR"));
+    TFPrincipal::showInFront(u.PLlistatOp);
+    save(&window, folder, "principal_operators_filled");
     return 0;
 }
