@@ -24,7 +24,7 @@ ardelo_ensure_packages() {
 ARDELO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
-    qt6-qpa-plugins fonts-dejavu-core fontconfig
+    qt6-qpa-plugins fonts-dejavu-core fonts-wine fontconfig imagemagick
 )
 # What the tests, the sanitizer build, the fuzzer and the benchmarks add.
 ARDELO_TEST_PACKAGES=(

@@ -1,4 +1,5 @@
 // The hover hints of the fields and buttons. Each names its area on the first line.
+#include "portcombobox.h"
 #include "principal.h"
 
 #include "operatorgrid.h"

@@ -3,6 +3,13 @@
 #include "fonts.h"
 #include "icons.h"
 #include "intervaltimer.h"
+#include "linkcontroller.h"
+#include "serialtransport.h"
+#include "settingsstore.h"
+
+#include <QSettings>
+#include "statuspanels.h"
+#include "portcombobox.h"
 #include "radiogroup.h"
 #include "widgetfactory.h"
 
@@ -13,16 +20,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSerialPort>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
 
-TFPrincipal::TFPrincipal(QWidget *parent)
+TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent),
-      ComPort(new QSerialPort(this)),
+      ComPort(new SerialTransport(this)),
       TimerCircuit(new IntervalTimer(1000ms, true, this)),
       TimerGravar(new IntervalTimer(100ms, false, this)),
       TimerTCP(new IntervalTimer(3000ms, false, this))
@@ -39,11 +45,6 @@ TFPrincipal::TFPrincipal(QWidget *parent)
 
     ComPort->setObjectName(QStringLiteral("ComPort"));
     ComPort->setPortName(QStringLiteral("COM1"));
-    ComPort->setBaudRate(QSerialPort::Baud115200);
-    ComPort->setDataBits(QSerialPort::Data8);
-    ComPort->setParity(QSerialPort::NoParity);
-    ComPort->setStopBits(QSerialPort::OneStop);
-    ComPort->setFlowControl(QSerialPort::NoFlowControl);
     TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
     TimerGravar->setObjectName(QStringLiteral("TimerGravar"));
     TimerTCP->setObjectName(QStringLiteral("TimerTCP"));
@@ -64,14 +65,59 @@ TFPrincipal::TFPrincipal(QWidget *parent)
     setTabOrders();
     connectWindowCommands();
 
-    // Start-up: no session, hints in place, then the disconnected state.
+    m_linkController = new LinkController(*this, {});
+    attachStatusAndConsole();
+    attachDriverInstaller();
+    FormCreate(options);
+}
+
+TFPrincipal::~TFPrincipal()
+{
+    FormDestroy();
+}
+
+void TFPrincipal::FormCreate(const StartOptions &options)
+{
+    setWindowTitle(defaultTitle());
     m_link.SessionOpen = false;
     m_link.DeviceLinked = false;
     InicialitzaHint();
     Esborra_Camps();
+
+    m_settings = openSettingsStore();
+    m_link.SettingsStore = m_settings.get();
+    m_linkController->loadPortAtStartUp();
+    if (!options.port.isEmpty())
+        m_linkController->selectPort(options.port);
+
+    m_ui.SBEstat->setPanelText(0, QStringLiteral("SIN CONEXION"));
+    m_ui.SBEstat->setPanelText(1, QString());
+    m_linkController->openSavedPort();
 }
 
-TFPrincipal::~TFPrincipal() = default;
+void TFPrincipal::FormActivate()
+{
+    if (!m_link.FirstActivation)
+        return;
+    m_link.FirstActivation = false;
+    m_linkController->BBLlegirEstatClick();
+}
+
+void TFPrincipal::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_linkController->GuardarConfigInicial();
+    m_linkController->sayGoodbye();
+}
+
+void TFPrincipal::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
 
 QString TFPrincipal::defaultTitle()
 {

@@ -7,8 +7,17 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 class IntervalTimer;
-class QSerialPort;
+class LinkController;
+class QSettings;
+class SerialTransport;
+
+// What the command line may change for one run.
+struct StartOptions {
+    QString port; // a serial port by name or path, selected instead of the saved one
+};
 
 // The program's one window. It owns every control, the serial port object, the
 // three protocol timers and the link state for the whole run. Behaviour that
@@ -21,7 +30,7 @@ public:
     static constexpr int ClientWidth = 653;
     static constexpr int ClientHeight = 573;
 
-    explicit TFPrincipal(QWidget *parent = nullptr);
+    explicit TFPrincipal(const StartOptions &options = {}, QWidget *parent = nullptr);
     ~TFPrincipal() override;
 
     const PrincipalUi &ui() const { return m_ui; }
@@ -30,7 +39,7 @@ public:
 
     // Non-visual members. Their timeouts and the port's signals are connected by
     // the link and programming code.
-    QSerialPort *const ComPort;
+    SerialTransport *const ComPort;
     IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
     IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
     IntervalTimer *const TimerTCP;     // TCP poll: stopped, 3000 ms
@@ -38,6 +47,12 @@ public:
     QString ModuleIP;
     QString ModulePort;
     OperatorTable OperatorSnapshot;
+
+    LinkController &linkController() { return *m_linkController; }
+
+    // Start-up and shut-down.
+    void FormActivate();
+    void FormDestroy();
 
     // Window operations.
     void InicialitzaHint();
@@ -56,6 +71,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildProgrammingArea();
@@ -75,7 +91,15 @@ private:
     void setTabOrders();
     void connectWindowCommands();
 
+    void FormCreate(const StartOptions &options);
+    // Behaviour that other subsystems attach to the controls, each in a file of its own.
+    void attachStatusAndConsole(); // principal_status.cpp
+    void attachDriverInstaller();  // principal_driver.cpp
+
     PrincipalUi m_ui;
     LinkState m_link;
+    std::unique_ptr<QSettings> m_settings;
+    LinkController *m_linkController = nullptr;
+    bool m_destroyed = false;
     bool m_centred = false;
 };

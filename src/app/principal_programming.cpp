@@ -2,6 +2,8 @@
 // the "Leer"/"Programar" buttons.
 #include "principal.h"
 
+#include "portcombobox.h"
+
 #include "colours.h"
 #include "fonts.h"
 #include "radiogroup.h"
@@ -81,9 +83,10 @@ void TFPrincipal::buildUsbPanel()
     setPanelColour(m_ui.PUSB, fromToolkitColour(ToolkitColour::Red));
     m_ui.Label1 = makeLabel(m_ui.PUSB, "Label1", QRect(10, 8, 37, 16), QStringLiteral("USB"), Qt::AlignCenter);
     setPanelColour(m_ui.Label1, fromToolkitColour(ToolkitColour::LabelGrey));
-    // The serial code fills the list with the system's ports and binds it to ComPort.
-    m_ui.CCBPort = makeCombo(m_ui.PUSB, "CCBPort", QRect(53, 6, 65, 21), {QStringLiteral("COM1")}, false);
-    m_ui.CCBPort->setCurrentIndex(0);
+    // The link code fills the list with the system's ports.
+    m_ui.CCBPort = new PortComboBox(m_ui.PUSB);
+    m_ui.CCBPort->setObjectName(QStringLiteral("CCBPort"));
+    m_ui.CCBPort->setGeometry(53, 6, 65, 21);
 }
 
 void TFPrincipal::buildServerGroup()

@@ -18,6 +18,7 @@ class Gauge;
 class OperatorGrid;
 class RadioGroup;
 class StatusPanels;
+class PortComboBox;
 
 // Every control of the main window, under the name it carries in the window's
 // definition (also its objectName). The window owns them; code that attaches
@@ -50,7 +51,7 @@ struct PrincipalUi {
     // USB link panel
     QFrame *PUSB = nullptr;
     QLabel *Label1 = nullptr;
-    QComboBox *CCBPort = nullptr;
+    PortComboBox *CCBPort = nullptr;
 
     // APP-server group
     QFrame *PServidorAPP = nullptr;

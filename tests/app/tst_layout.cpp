@@ -8,6 +8,8 @@
 #include "operatorgrid.h"
 #include "radiogroup.h"
 #include "statuspanels.h"
+#include "serialtransport.h"
+#include "portcombobox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -346,7 +348,6 @@ void TestLayout::listItems_data()
                                             QStringLiteral("CRA programada en TexeCom"),
                                             QStringLiteral("CRA programada en Ardelo")}
                              << true << -1;
-    QTest::newRow("CCBPort") << QStringLiteral("CCBPort") << QStringList{"COM1"} << false << 0;
 }
 
 void TestLayout::listItems()
@@ -642,12 +643,7 @@ void TestLayout::nonVisualMembers()
     QVERIFY(!w.TimerTCP->isActive());
     QCOMPARE(w.findChild<IntervalTimer *>(QStringLiteral("TimerGravar")), w.TimerGravar);
 
-    QCOMPARE(w.ComPort->portName(), QStringLiteral("COM1"));
-    QCOMPARE(w.ComPort->baudRate(), 115200);
-    QCOMPARE(w.ComPort->dataBits(), QSerialPort::Data8);
-    QCOMPARE(w.ComPort->parity(), QSerialPort::NoParity);
-    QCOMPARE(w.ComPort->stopBits(), QSerialPort::OneStop);
-    QCOMPARE(w.ComPort->flowControl(), QSerialPort::NoFlowControl);
+    // No module port on a test machine: nothing is opened at start-up.
     QVERIFY(!w.ComPort->isOpen());
 
     QVERIFY(w.ModuleIP.isEmpty());

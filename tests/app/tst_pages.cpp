@@ -1,4 +1,5 @@
 // Which page or panel the user sees in front, and the window's own commands.
+#include "colours.h"
 #include "apptest.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@ private slots:
     void consoleMembersLieAboveEventLog();
     void traceIgnoresEnter();
     void salirClosesTheWindow();
-    void onlyTheWindowCommandsAreConnected();
+    void estadoBringsTheStatusScreenBack();
 
 private:
     QWidget *pageInFront() const
@@ -162,16 +163,19 @@ void TestPages::salirClosesTheWindow()
     QVERIFY(!m_window->isVisible());
 }
 
-void TestPages::onlyTheWindowCommandsAreConnected()
+void TestPages::estadoBringsTheStatusScreenBack()
 {
-    // Buttons whose behaviour the link, programming and status code attach must
-    // do nothing yet: clicking "Estado" or "COM" changes no page.
+    // "Info" covers the status screen; "Estado" (button or menu) brings it back,
+    // marks the Info toggle as on and takes the focus.
     const PrincipalUi &u = m_window->ui();
     m_window->BBInfoClick();
-    QTest::mouseClick(u.BBLlegirEstat, Qt::LeftButton);
-    u.Programar1->trigger();
-    QTest::mouseClick(u.BBUSB, Qt::LeftButton);
     QCOMPARE(pageInFront(), u.REMemo);
+    QTest::mouseClick(u.BBLlegirEstat, Qt::LeftButton);
+    QCOMPARE(pageInFront(), u.PEstat);
+    QCOMPARE(captionColour(u.BInfo), fromToolkitColour(ToolkitColour::Red));
+    m_window->BBInfoClick();
+    u.Programar1->trigger();
+    QCOMPARE(pageInFront(), u.PEstat);
 }
 
 QTEST_MAIN(TestPages)

@@ -1,5 +1,6 @@
 // The return to the disconnected state (Esborra_Camps) and its two page resets,
 // checked through what the window shows.
+#include "portcombobox.h"
 #include "apptest.h"
 #include "colours.h"
 #include "gauge.h"

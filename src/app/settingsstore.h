@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// The per-user settings store, key "Ardelo": the user's registry key on Windows,
+// Ardelo.conf in the user's configuration folder elsewhere (XDG_CONFIG_HOME is
+// honoured).
+std::unique_ptr<QSettings> openSettingsStore();
+
+inline constexpr char PortSettingName[] = "Port USB";
