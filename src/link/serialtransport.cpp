@@ -19,7 +19,7 @@ SerialTransport::SerialTransport(QObject *parent) : QObject(parent)
 bool SerialTransport::open(const QString &name)
 {
     close();
-    m_port.setPortName(name);
+    setPortName(name);
     m_port.setBaudRate(QSerialPort::Baud115200);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);

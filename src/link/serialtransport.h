@@ -15,8 +15,14 @@ public:
     explicit SerialTransport(QObject *parent = nullptr);
 
     QSerialPort &port() { return m_port; }
-    QString portName() const { return m_port.portName(); }
-    void setPortName(const QString &name) { m_port.setPortName(name); }
+    // The name as given: QSerialPort shortens "/dev/pts/3" to "pts/3", which the
+    // port list would not recognise.
+    QString portName() const { return m_name; }
+    void setPortName(const QString &name)
+    {
+        m_name = name;
+        m_port.setPortName(name);
+    }
 
     // Closes, opens the named port (a name, "ttyACM0", or a full path such as a
     // pseudo-terminal's "/dev/pts/3"), applies the settings, clears both buffers.
@@ -43,5 +49,6 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    QString m_name;
     bool m_lostReported = false;
 };
