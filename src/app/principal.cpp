@@ -4,6 +4,7 @@
 #include "icons.h"
 #include "intervaltimer.h"
 #include "linkcontroller.h"
+#include "programmingparts.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
 
@@ -66,6 +67,8 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     connectWindowCommands();
 
     m_linkController = new LinkController(*this, {});
+    m_programming = std::make_unique<ProgrammingParts>();
+    attachProgramming();
     attachStatusAndConsole();
     attachDriverInstaller();
     FormCreate(options);

@@ -11,6 +11,7 @@
 
 class IntervalTimer;
 class LinkController;
+struct ProgrammingParts;
 class QSettings;
 class SerialTransport;
 
@@ -49,6 +50,10 @@ public:
     OperatorTable OperatorSnapshot;
 
     LinkController &linkController() { return *m_linkController; }
+    ProgrammingParts &programming() { return *m_programming; }
+
+    // The module's GPRS port as last read back or confirmed, shown beside its IP.
+    void showModulePort(const QString &port);
 
     // Start-up and shut-down.
     void FormActivate();
@@ -95,11 +100,13 @@ private:
     // Behaviour that other subsystems attach to the controls, each in a file of its own.
     void attachStatusAndConsole(); // principal_status.cpp
     void attachDriverInstaller();  // principal_driver.cpp
+    void attachProgramming();      // principal_params.cpp
 
     PrincipalUi m_ui;
     LinkState m_link;
     std::unique_ptr<QSettings> m_settings;
     LinkController *m_linkController = nullptr;
+    std::unique_ptr<ProgrammingParts> m_programming;
     bool m_destroyed = false;
     bool m_centred = false;
 };

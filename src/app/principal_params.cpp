@@ -1,0 +1,79 @@
+// The module's parameters: which fields carry them, the rules that mark a field as
+// modified, the read-back and the verified write.
+#include "principal.h"
+
+#include "linkcontroller.h"
+#include "programmingparts.h"
+#include "statuspanels.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+void TFPrincipal::attachProgramming()
+{
+    ProgrammingParts &p = *m_programming;
+    const PrincipalUi &u = m_ui;
+    LinkController &lc = *m_linkController;
+
+    InicialitzaPunters(p.fields,
+                       {u.EPort, u.EPasSMS, u.EIPServidor, u.ECompte, u.ETempsPolling, u.EIPCra,
+                        u.EAbonat, u.ETempsXec},
+                       {u.CBBaudrate, u.CBIPServidor, u.CBIPCRA}, {u.RGProtocol});
+
+    FieldRuleWidgets widgets;
+    widgets.CBBaudrate = u.CBBaudrate;
+    widgets.CBIPServidor = u.CBIPServidor;
+    widgets.EIPServidor = u.EIPServidor;
+    widgets.ECompte = u.ECompte;
+    widgets.ETempsPolling = u.ETempsPolling;
+    widgets.CBIPCRA = u.CBIPCRA;
+    widgets.RGProtocol = u.RGProtocol;
+    widgets.EIPCra = u.EIPCra;
+    widgets.EAbonat = u.EAbonat;
+    widgets.ETempsXec = u.ETempsXec;
+    p.rules = std::make_unique<FieldRules>(m_link, p.fields, widgets);
+
+    const auto showActivity = [this](const QString &text) {
+        m_ui.SBEstat->setPanelText(1, text);
+        m_ui.SBEstat->repaint();
+    };
+    const auto showGprsPort = [this](const QString &port) { showModulePort(port); };
+
+    p.readBack = std::make_unique<ParameterReadBack>(m_link, lc.sender(), p.fields);
+    p.readBack->showActivity = showActivity;
+    p.readBack->showGprsPort = showGprsPort;
+
+    p.sequencer = std::make_unique<WriteSequencer>(m_link, lc.sender(), *TimerGravar, *TimerCircuit);
+    p.sequencer->showActivity = showActivity;
+    p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
+    p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);
+    p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, p.fields);
+    p.editStage->showGprsPort = showGprsPort;
+    p.sequencer->addStage(QStringLiteral("edit"), QStringLiteral("ComboBox"), p.editStage.get());
+    p.sequencer->addStage(QStringLiteral("ComboBox"), QStringLiteral("RadioGroup"), p.comboStage.get());
+    p.sequencer->addStage(QStringLiteral("RadioGroup"), QStringLiteral("final"), p.radioStage.get());
+
+    ReplyConsumers &consumers = lc.consumers();
+    consumers.Llegir_pantalla = [this] { m_programming->readBack->Llegir_pantalla(); };
+    // The echo of the pending write: a running sequencer looks at it at once.
+    consumers.writeEchoArrived = [this] { TimerGravar->setInterval(WriteSequencer::AtOnce); };
+    lc.BBLlegirClick = [this] { m_programming->readBack->BBLlegirClick(); };
+
+    connect(TimerGravar, &IntervalTimer::timeout, this,
+            [this] { m_programming->sequencer->TimerGravarTimer(); });
+    connect(u.BBLlegir, &QToolButton::clicked, this, [this] { m_programming->readBack->BBLlegirClick(); });
+    connect(u.MIILlegir, &QAction::triggered, this, [this] { m_programming->readBack->BBLlegirClick(); });
+    connect(u.BBGravar, &QToolButton::clicked, this, [this] { m_programming->sequencer->BBGravarClick(); });
+    // The menu entry does what its button does.
+    connect(u.MIIGravar, &QAction::triggered, this, [this] { m_programming->sequencer->BBGravarClick(); });
+}
+
+void TFPrincipal::showModulePort(const QString &port)
+{
+    ModulePort = port;
+    if (!ModuleIP.isEmpty())
+        m_ui.LIP->setText(ModuleIP + u'/' + ModulePort);
+}

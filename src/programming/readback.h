@@ -1,0 +1,37 @@
+#pragma once
+
+#include "linkstate.h"
+#include "requestsender.h"
+
+#include <QString>
+
+#include <functional>
+
+struct ParameterFields;
+
+// Asks the module for all its parameters and puts each reported value into the
+// field that carries its tag. A field that receives a value becomes clean and
+// enabled, whatever it was: the read-back also brings back a refused field.
+class ParameterReadBack {
+public:
+    using TextSink = std::function<void(const QString &)>;
+
+    ParameterReadBack(LinkState &state, RequestSender &sender, ParameterFields &fields)
+        : m_state(state), m_sender(sender), m_fields(fields)
+    {
+    }
+
+    // Status bar panel 1 (repainted at once) and the GPRS port display.
+    TextSink showActivity;
+    TextSink showGprsPort;
+
+    void BBLlegirClick();
+    void Llegir_pantalla();
+
+    static const QString ReadingText;
+
+private:
+    LinkState &m_state;
+    RequestSender &m_sender;
+    ParameterFields &m_fields;
+};

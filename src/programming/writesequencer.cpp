@@ -1,0 +1,145 @@
+#include "writesequencer.h"
+
+#include "busycursor.h"
+#include "protocol.h"
+
+const QString WriteSequencer::WritingText = QStringLiteral("Programando los datos modificados");
+
+void WriteSequencer::addStage(const QString &name, const QString &next, WriteStage *stage)
+{
+    m_stages.append({name, next, stage});
+}
+
+const WriteSequencer::StageEntry *WriteSequencer::stage(const QString &name) const
+{
+    for (const StageEntry &entry : m_stages)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+void WriteSequencer::startPass(const QString &firstStage)
+{
+    m_circuit.stop();
+    state.PendingCommand.clear();
+    state.RetryCount = LinkState::FullRetries;
+    ItemRetries = 3;
+    state.ReplyLine.clear();
+    ProgIndex = 0;
+    state.ProgStage = firstStage;
+    TagLow = 0;
+    TagHigh = 999;
+    m_gravar.setInterval(FirstTick);
+    m_gravar.start();
+}
+
+void WriteSequencer::BBGravarClick()
+{
+    startPass(QStringLiteral("edit"));
+    BusyCursor::show();
+    if (showActivity)
+        showActivity(WritingText);
+}
+
+void WriteSequencer::TimerGravarTimer()
+{
+    m_gravar.setInterval(EchoWait);
+    if (state.ReplyLine.isEmpty())
+        sendStep();
+    else if (!echoStep())
+        return;
+
+    if (state.RetryCount == 0) {
+        // Abandoned: the fields not yet written stay red for the next pass.
+        state.RetryCount = LinkState::FullRetries;
+        m_gravar.stop();
+        m_circuit.setInterval(3000);
+        m_circuit.start();
+    }
+    if (ItemRetries == 0) {
+        ItemRetries = 3;
+        state.RetryCount = LinkState::FullRetries;
+        if (const StageEntry *current = stage(state.ProgStage))
+            current->stage->skipItem(*this);
+    }
+}
+
+void WriteSequencer::sendStep()
+{
+    if (!state.PendingCommand.isEmpty() && state.RetryCount > 0)
+        --state.RetryCount;
+    for (;;) {
+        if (state.ProgStage == u"final") {
+            finish();
+            return;
+        }
+        const StageEntry *current = stage(state.ProgStage);
+        if (!current)
+            return; // a read-back took over: nothing to send, nothing to count
+        if (current->stage->sendNext(*this))
+            return;
+        ProgIndex = 0;
+        state.ProgStage = current->next;
+    }
+}
+
+bool WriteSequencer::echoStep()
+{
+    if (const StageEntry *current = stage(state.ProgStage)) {
+        if (!current->stage->takeEcho(*this))
+            return false;
+    }
+    state.ReplyLine.clear();
+    m_gravar.setInterval(AtOnce);
+    return true;
+}
+
+void WriteSequencer::finish()
+{
+    BusyCursor::restore();
+    if (showActivity)
+        showActivity(QString());
+    m_gravar.stop();
+    state.RetryCount = LinkState::FullRetries;
+    sender.sendHandshake();
+    m_circuit.setInterval(3000);
+    m_circuit.start();
+}
+
+void WriteSequencer::sendItem(const QString &name, const QString &value)
+{
+    state.PendingCommand = u'+' + name;
+    sender.send(protocol::itemWrite(name, value));
+}
+
+void WriteSequencer::itemDone()
+{
+    state.RetryCount = LinkState::FullRetries;
+    ItemRetries = 3;
+}
+
+void WriteSequencer::echoMissing()
+{
+    if (state.RetryCount > 0)
+        --state.RetryCount;
+}
+
+void WriteSequencer::stageOver()
+{
+    const StageEntry *current = stage(state.ProgStage);
+    ProgIndex = 0;
+    state.ProgStage = current ? current->next : QStringLiteral("final");
+    state.ReplyLine.clear();
+    state.RetryCount = LinkState::FullRetries;
+    ItemRetries = 3;
+    m_gravar.setInterval(AtOnce);
+}
+
+QString WriteSequencer::echoValue(const QString &line)
+{
+    QString value = line.mid(line.indexOf(u':') + 1);
+    const qsizetype cr = value.indexOf(u'\r');
+    if (cr >= 0)
+        value.truncate(cr);
+    return value;
+}

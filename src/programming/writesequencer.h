@@ -1,0 +1,88 @@
+#pragma once
+
+#include "intervaltimer.h"
+#include "linkstate.h"
+#include "requestsender.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class WriteSequencer;
+
+// One kind of item a write pass walks through (the parameter tables, the operator
+// grid). The sequencer owns the timing, the retry counting and the hand-back to the
+// supervisor; a stage knows where its items are and what confirms one.
+class WriteStage {
+public:
+    virtual ~WriteStage() = default;
+    // Sends the first item from the current position that needs writing and leaves
+    // the position on it; false when none is left.
+    virtual bool sendNext(WriteSequencer &seq) = 0;
+    // Looks at the echo in ReplyLine. False when the stage turned out to be over,
+    // which ends the tick early.
+    virtual bool takeEcho(WriteSequencer &seq) = 0;
+    // Moves past the current item after it disagreed too often.
+    virtual void skipItem(WriteSequencer &seq) = 0;
+};
+
+class WriteSequencer {
+public:
+    static constexpr int EchoWait = 2000;
+    static constexpr int FirstTick = 100;
+    static constexpr int AtOnce = 1;
+
+    WriteSequencer(LinkState &state, RequestSender &sender, IntervalTimer &timerGravar,
+                   IntervalTimer &timerCircuit)
+        : state(state), sender(sender), m_gravar(timerGravar), m_circuit(timerCircuit)
+    {
+    }
+
+    // Stages run in the order of their `next` names, ending at "final".
+    void addStage(const QString &name, const QString &next, WriteStage *stage);
+
+    // The start every pass shares: supervisor stopped, counters full, first tick
+    // in 100 ms.
+    void startPass(const QString &firstStage);
+    // "Programar": every modified parameter, edit boxes, then lists, then the radio group.
+    void BBGravarClick();
+    void TimerGravarTimer();
+
+    // For the stages.
+    void sendItem(const QString &name, const QString &value);
+    // An echo confirmed or refused the current item: counters back to full.
+    void itemDone();
+    void echoDisagreed() { --ItemRetries; }
+    void echoMissing();
+    // The stage found its end in an echo step.
+    void stageOver();
+    static QString echoValue(const QString &line);
+
+    std::function<void(const QString &)> showActivity; // status bar panel 1
+
+    LinkState &state;
+    RequestSender &sender;
+    int ProgIndex = 0;
+    int GridRow = 1;
+    int ItemRetries = 3;
+    int TagLow = 0;
+    int TagHigh = 999;
+
+    static const QString WritingText;
+
+private:
+    struct StageEntry {
+        QString name;
+        QString next;
+        WriteStage *stage;
+    };
+    const StageEntry *stage(const QString &name) const;
+    void sendStep();
+    bool echoStep();
+    void finish();
+
+    IntervalTimer &m_gravar;
+    IntervalTimer &m_circuit;
+    QList<StageEntry> m_stages;
+};
