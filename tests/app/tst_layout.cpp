@@ -405,6 +405,8 @@ void TestLayout::inputLimitsAndTags()
         QTest::keyClicks(edit, QStringLiteral("1234567"));
         QCOMPARE(edit->text().size(), qMin(7, maxLength));
         edit->clear();
+        // Typing marks the field as modified; the background tests want it clean.
+        setPanelColour(edit, windowColour());
         m_window->Esborra_Camps();
     }
 }
