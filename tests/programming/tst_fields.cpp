@@ -1,0 +1,313 @@
+#include "busycursor.h"
+#include "colours.h"
+#include "linkcontroller.h"
+#include "parameterfields.h"
+#include "principal.h"
+#include "programmingparts.h"
+#include "radiogroup.h"
+#include "replyrouter.h"
+#include "statuspanels.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+// The parameter fields in the real window: what marks a field, what never does, the
+// length checks, and what a read-back line does to each kind of field.
+class TestFields : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void typingMarksProgramChangesDoNot();
+    void listPicks_data();
+    void listPicks();
+    void radioGroupClickRule();
+    void craOptionTypedEmptiesItsFields();
+    void resetKeepsMarks();
+    void lengthChecks_data();
+    void lengthChecks();
+    void readBackLine_data();
+    void readBackLine();
+    void readBackEndsOnItsClosingLine();
+    void menuProgramarStartsTheWrite();
+
+private:
+    void connectedState();
+    void route(const QString &line);
+
+    std::unique_ptr<TFPrincipal> m_w;
+    QStringList m_sent;
+    QStringList m_errors;
+};
+
+void TestFields::init()
+{
+    m_w = std::make_unique<TFPrincipal>();
+    m_sent.clear();
+    m_errors.clear();
+    m_w->linkController().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
+    m_w->programming().rules->showError = [this](const QString &t) { m_errors << t; };
+    connectedState();
+}
+
+void TestFields::cleanup()
+{
+    m_w.reset();
+    BusyCursor::restore();
+}
+
+void TestFields::connectedState()
+{
+    m_w->link().DeviceLinked = true;
+    m_w->linkController().openSession();
+    m_w->link().SessionOpen = true;
+    // The session's read-back is under way; end it so the tests start idle.
+    route(QStringLiteral("+1xx:ok\r"));
+    m_sent.clear();
+}
+
+void TestFields::route(const QString &line)
+{
+    routeReplyLine(m_w->link(), line, m_w->linkController().consumers(), LinkKind::Serial);
+}
+
+void TestFields::typingMarksProgramChangesDoNot()
+{
+    const PrincipalUi &u = m_w->ui();
+    u.EPort->setText(QStringLiteral("10001"));
+    QVERIFY(!FieldState::isModified(u.EPort));
+    QTest::keyClicks(u.EPort, QStringLiteral("2"));
+    QVERIFY(FieldState::isModified(u.EPort));
+    // The read-back setting another text puts it back to clean, unmarked.
+    m_w->programming().readBack->BBLlegirClick();
+    route(QStringLiteral("+120:10002\r"));
+    QCOMPARE(u.EPort->text(), QStringLiteral("10002"));
+    QCOMPARE(panelColour(u.EPort), FieldState::cleanField());
+    // A program-made change after a user edit marks nothing either.
+    u.ECompte->setText(QStringLiteral("123456"));
+    QVERIFY(!FieldState::isModified(u.ECompte));
+}
+
+void TestFields::listPicks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("rejected");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("pick marks") << "CBIPServidor" << false << false << true;
+    QTest::newRow("speed list pick marks") << "CBBaudrate" << false << false << true;
+    QTest::newRow("not while the hourglass shows") << "CBIPServidor" << true << false << false;
+    QTest::newRow("not a rejected list") << "CBIPCRA" << false << true << false;
+}
+
+void TestFields::listPicks()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, busy);
+    QFETCH(bool, rejected);
+    QFETCH(bool, marked);
+    auto *list = m_w->findChild<QComboBox *>(name);
+    QVERIFY(list);
+    if (rejected)
+        FieldState::setRejected(list);
+    if (busy)
+        BusyCursor::show();
+    list->setCurrentIndex(1); // the program's selection marks nothing
+    QVERIFY(!FieldState::isModified(list));
+    emit list->activated(1); // the user's pick
+    QCOMPARE(FieldState::isModified(list), marked);
+}
+
+void TestFields::radioGroupClickRule()
+{
+    RadioGroup *group = m_w->ui().RGProtocol;
+    m_w->link().ProgStage = QStringLiteral("xxx");
+    group->setItemIndex(1);
+    QVERIFY(!FieldState::isModified(group));
+    m_w->link().ProgStage.clear();
+    group->setItemIndex(0);
+    QVERIFY(FieldState::isModified(group));
+}
+
+void TestFields::craOptionTypedEmptiesItsFields()
+{
+    const PrincipalUi &u = m_w->ui();
+    u.CBIPCRA->setCurrentIndex(2);
+    u.RGProtocol->setItemIndex(-1);
+    u.EIPCra->setText(QStringLiteral("198.51.100.2/9000"));
+    u.EAbonat->setText(QStringLiteral("1234"));
+    FieldState::mark(u.ETempsXec);
+    u.ETempsXec->setText(QStringLiteral("30"));
+
+    QTest::keyClicks(u.CBIPCRA->lineEdit(), QStringLiteral("x"));
+    QCOMPARE(u.RGProtocol->itemIndex(), 1);
+    QVERIFY(FieldState::isModified(u.RGProtocol));
+    QVERIFY(u.EIPCra->text().isEmpty());
+    QVERIFY(u.EAbonat->text().isEmpty());
+    QVERIFY(u.ETempsXec->text().isEmpty());
+    QVERIFY(!FieldState::isModified(u.EIPCra));
+    QVERIFY(FieldState::isModified(u.ETempsXec)); // already red stays red
+
+    // Items 0 and 1 clear the type and leave its background alone.
+    FieldState::setClean(u.RGProtocol);
+    u.CBIPCRA->setCurrentIndex(0);
+    QTest::keyClicks(u.CBIPCRA->lineEdit(), QStringLiteral("y"));
+    QCOMPARE(u.RGProtocol->itemIndex(), -1);
+    QVERIFY(!FieldState::isModified(u.RGProtocol));
+
+    // The APP list empties its three fields the same way.
+    u.CBIPServidor->setCurrentIndex(1);
+    u.ECompte->setText(QStringLiteral("123456"));
+    QTest::keyClicks(u.CBIPServidor->lineEdit(), QStringLiteral("z"));
+    QVERIFY(u.ECompte->text().isEmpty());
+    QVERIFY(!FieldState::isModified(u.ECompte));
+}
+
+void TestFields::resetKeepsMarks()
+{
+    const PrincipalUi &u = m_w->ui();
+    QTest::keyClicks(u.EIPCra, QStringLiteral("192.0.2.9/1"));
+    m_w->Esborra_Camps();
+    QVERIFY(u.EIPCra->text().isEmpty());
+    QVERIFY(FieldState::isModified(u.EIPCra));
+}
+
+void TestFields::lengthChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("subscriber of 3 digits") << "EAbonat" << "123" << FieldRules::SubscriberLengthMessage;
+    QTest::newRow("subscriber of 4 letters") << "EAbonat" << "abcd" << QString();
+    QTest::newRow("account empty") << "ECompte" << "" << FieldRules::AccountLengthMessage;
+    QTest::newRow("account of 6") << "ECompte" << "123456" << QString();
+}
+
+void TestFields::lengthChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    m_w->show();
+    QApplication::setActiveWindow(m_w.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    auto *edit = m_w->findChild<QLineEdit *>(name);
+    edit->setText(text);
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(m_errors, message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->text(), text);
+
+    // The program setting the text never runs the check.
+    m_errors.clear();
+    edit->setText(QStringLiteral("1"));
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestFields::readBackLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");   // edit text, list text or radio item
+    QTest::addColumn<int>("index");       // list or radio index, -2 for an edit box
+    QTest::newRow("speed index 3 is 9600") << "+100:3\r" << "CBBaudrate" << "9600" << 3;
+    QTest::newRow("speed as text selects nothing") << "+100:19200\r" << "CBBaudrate" << "" << -1;
+    QTest::newRow("APP option 2") << "+130:2\r" << "CBIPServidor"
+                                  << "Servidor APP programado en Ardelo" << 2;
+    QTest::newRow("CRA option out of range") << "+140:5\r" << "CBIPCRA" << "" << -1;
+    QTest::newRow("list value not a number") << "+140:x\r" << "CBIPCRA" << "" << -1;
+    QTest::newRow("list value empty") << "+130:\r" << "CBIPServidor" << "" << -1;
+    QTest::newRow("type 1") << "+144:1\r" << "RGProtocol" << "Ardelo" << 1;
+    QTest::newRow("type 2 is the last item") << "+144:2\r" << "RGProtocol" << "Ardelo" << 1;
+    QTest::newRow("type 7 counts as 0") << "+144:7\r" << "RGProtocol" << "Norvel" << 0;
+    QTest::newRow("type letter counts as 0") << "+144:k\r" << "RGProtocol" << "Norvel" << 0;
+    QTest::newRow("type -1 selects nothing") << "+144:-1\r" << "RGProtocol" << "" << -1;
+    QTest::newRow("edit box") << "+131:192.0.2.10/5000\r" << "EIPServidor" << "192.0.2.10/5000" << -2;
+    QTest::newRow("value beyond Latin-1") << QStringLiteral("+131:a\u20acb\r") << "EIPServidor" << "a?b" << -2;
+    QTest::newRow("four-digit tag changes nothing") << "+1310:x\r" << "EIPServidor" << "keep" << -2;
+    QTest::newRow("two-digit tag changes nothing") << "+13:x\r" << "EIPServidor" << "keep" << -2;
+    QTest::newRow("unknown tag changes nothing") << "+999:x\r" << "EIPServidor" << "keep" << -2;
+}
+
+void TestFields::readBackLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(int, index);
+    const PrincipalUi &u = m_w->ui();
+    u.EIPServidor->setText(QStringLiteral("keep"));
+    u.CBIPCRA->setCurrentIndex(1);
+    u.RGProtocol->setItemIndex(0);
+    QWidget *field = m_w->findChild<QWidget *>(name);
+    // A refused, disabled field comes back clean and enabled.
+    if (shown != u"keep") {
+        FieldState::setRejected(field);
+        field->setEnabled(false);
+    }
+
+    m_w->programming().readBack->BBLlegirClick();
+    QCOMPARE(m_sent, QStringList{"\rsp+1xx\r"});
+    route(line);
+    route(QStringLiteral("+1xx:ok\r"));
+
+    if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+        QCOMPARE(edit->text(), shown);
+    } else if (auto *list = qobject_cast<QComboBox *>(field)) {
+        QCOMPARE(list->currentIndex(), index);
+        QCOMPARE(list->currentText(), shown);
+    } else {
+        auto *group = qobject_cast<RadioGroup *>(field);
+        QCOMPARE(group->itemIndex(), index);
+        QCOMPARE(panelColour(group), FieldState::cleanRadio());
+        QVERIFY(!FieldState::isModified(group));
+    }
+    if (shown != u"keep") {
+        QVERIFY(field->isEnabled());
+        QVERIFY(!FieldState::isRejected(field));
+    }
+}
+
+void TestFields::readBackEndsOnItsClosingLine()
+{
+    const PrincipalUi &u = m_w->ui();
+    m_w->ModuleIP = QStringLiteral("10.1.2.3");
+    m_w->programming().readBack->BBLlegirClick();
+    QVERIFY(BusyCursor::shown());
+    QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la programación"));
+    route(QStringLiteral("+120:10001\r"));
+    QCOMPARE(m_w->ModulePort, QStringLiteral("10001"));
+    QCOMPARE(u.LIP->text(), QStringLiteral("10.1.2.3/10001"));
+    route(QStringLiteral("+120:\r"));
+    QCOMPARE(u.LIP->text(), QStringLiteral("10.1.2.3/"));
+    route(QStringLiteral("+1xx:ok\r"));
+    QVERIFY(!BusyCursor::shown());
+    QVERIFY(u.SBEstat->panelText(1).isEmpty());
+    QVERIFY(m_w->link().ProgStage.isEmpty());
+    // No longer handed over afterwards.
+    route(QStringLiteral("+120:5\r"));
+    QVERIFY(u.EPort->text().isEmpty());
+}
+
+void TestFields::menuProgramarStartsTheWrite()
+{
+    const PrincipalUi &u = m_w->ui();
+    QTest::keyClicks(u.EPort, QStringLiteral("10002"));
+    u.MIIGravar->trigger();
+    QCOMPARE(m_w->link().ProgStage, QStringLiteral("edit"));
+    QVERIFY(m_w->TimerGravar->isActive());
+    QVERIFY(!m_w->TimerCircuit->isActive());
+    m_w->programming().sequencer->TimerGravarTimer();
+    QCOMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
+}
+
+QTEST_MAIN(TestFields)
+#include "tst_fields.moc"

@@ -1,0 +1,302 @@
+#include "busycursor.h"
+#include "parameterfields.h"
+#include "parameterstage.h"
+#include "radiogroup.h"
+#include "replyrouter.h"
+#include "writesequencer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList SpeedItems{"1200", "2400", "4800", "9600", "19200", "38400", "56000", "115200"};
+
+// The sequencer with the parameter fields of the window, standalone, and the
+// transport replaced by a recorder. Echoes go through the real router.
+struct Rig {
+    QWidget parent;
+    LinkState state;
+    IntervalTimer gravar{100ms, false};
+    IntervalTimer circuit{1000ms, true};
+    RequestSender sender{state};
+    QStringList sent;
+    QList<QLineEdit *> edits;
+    QList<QComboBox *> lists;
+    RadioGroup *radio = nullptr;
+    ParameterFields fields;
+    WriteSequencer seq{state, sender, gravar, circuit};
+    ParameterStage editStage{ParameterStage::Kind::Edit, fields};
+    ParameterStage comboStage{ParameterStage::Kind::Combo, fields};
+    ParameterStage radioStage{ParameterStage::Kind::Radio, fields};
+    ReplyConsumers consumers;
+    QStringList ports;
+
+    Rig()
+    {
+        for (int tag : {120, 180, 131, 132, 133, 141, 142, 143}) {
+            auto *e = new QLineEdit(&parent);
+            e->setProperty("Tag", tag);
+            edits << e;
+        }
+        const QList<QStringList> items{SpeedItems, {"a", "b", "c"}, {"a", "b", "c"}};
+        const int tags[] = {100, 130, 140};
+        for (int i = 0; i < 3; ++i) {
+            auto *c = new QComboBox(&parent);
+            c->setEditable(true);
+            c->addItems(items[i]);
+            c->setCurrentIndex(-1);
+            c->setProperty("Tag", tags[i]);
+            lists << c;
+        }
+        radio = new RadioGroup({"Norvel", "Ardelo"}, 2, &parent);
+        radio->setProperty("Tag", 144);
+        InicialitzaPunters(fields, {edits[0], edits[1], edits[2], edits[3], edits[4], edits[5],
+                                    edits[6], edits[7]},
+                           {lists[0], lists[1], lists[2]}, {radio});
+        for (QWidget *w : allFields())
+            FieldState::setClean(w);
+        sender.setSerialWriter([this](const QString &r) { sent << r; });
+        seq.addStage("edit", "ComboBox", &editStage);
+        seq.addStage("ComboBox", "RadioGroup", &comboStage);
+        seq.addStage("RadioGroup", "final", &radioStage);
+        editStage.showGprsPort = [this](const QString &p) { ports << p; };
+        consumers.writeEchoArrived = [this] { gravar.setInterval(WriteSequencer::AtOnce); };
+    }
+    ~Rig() { BusyCursor::restore(); }
+
+    QList<QWidget *> allFields() const
+    {
+        QList<QWidget *> all;
+        for (QLineEdit *e : edits)
+            all << e;
+        for (QComboBox *c : lists)
+            all << c;
+        all << radio;
+        return all;
+    }
+    QWidget *byTag(int tag) const
+    {
+        for (QWidget *w : allFields())
+            if (fieldTag(w) == tag)
+                return w;
+        return nullptr;
+    }
+    void tick() { seq.TimerGravarTimer(); }
+    void echo(const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); }
+    // "+120" from "\rsp+120=10001\r"
+    static QString nameOf(const QString &command) { return command.mid(4, command.indexOf(u'=') - 4); }
+    static QString valueOf(const QString &command)
+    {
+        return command.mid(command.indexOf(u'=') + 1).chopped(1);
+    }
+    // Echo the last command as the module would and tick.
+    void answer(const QString &value = QString())
+    {
+        const QString last = sent.last();
+        echo(u'+' + nameOf(last) + u':' + (value.isNull() ? valueOf(last) : value) + u'\r');
+        tick();
+    }
+};
+
+} // namespace
+
+class TestWriteSequencer : public QObject {
+    Q_OBJECT
+private slots:
+    void everyFieldRedIsWrittenInTableOrder();
+    void valueForms_data();
+    void valueForms();
+    void refusedFieldIsRejectedAndThePassGoesOn();
+    void threeDisagreeingEchoesSkipTheField();
+    void silentModuleAbandonsAfterFourSends();
+    void nothingRedSendsOnlyTheHandshake();
+    void readBackDuringAPassStopsItsSending();
+};
+
+void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
+{
+    Rig r;
+    const QStringList texts{"10001", "1234", "192.0.2.1/5000", "123456", "10", "198.51.100.2/9000", "4321", "30"};
+    for (int i = 0; i < 8; ++i)
+        r.edits[i]->setText(texts[i]);
+    r.lists[0]->setCurrentIndex(4);
+    r.lists[1]->setCurrentIndex(2);
+    r.lists[2]->setCurrentIndex(1);
+    r.radio->setItemIndex(1);
+    for (QWidget *w : r.allFields())
+        FieldState::mark(w);
+
+    r.seq.BBGravarClick();
+    QVERIFY(!r.circuit.isActive());
+    QVERIFY(r.gravar.isActive());
+    QCOMPARE(r.gravar.interval(), 100);
+    QVERIFY(BusyCursor::shown());
+    r.tick();
+    for (int guard = 0; guard < 20 && r.gravar.isActive(); ++guard) {
+        if (r.sent.last() == u"\rsp+ver\r")
+            break;
+        QCOMPARE(r.state.PendingCommand, u'+' + Rig::nameOf(r.sent.last()));
+        r.answer();
+        QCOMPARE(r.gravar.interval(), WriteSequencer::AtOnce);
+        r.tick(); // the send step that follows at once
+    }
+    QStringList names;
+    for (const QString &c : r.sent)
+        names << (c == u"\rsp+ver\r" ? QStringLiteral("ver") : Rig::nameOf(c));
+    QCOMPARE(names, (QStringList{"120", "180", "131", "132", "133", "141", "142", "143", "100",
+                                 "130", "140", "144", "ver"}));
+    QCOMPARE(r.sent[0], QStringLiteral("\rsp+120=10001\r"));
+    QCOMPARE(r.sent[8], QStringLiteral("\rsp+100=19200\r"));
+    QCOMPARE(r.sent[9], QStringLiteral("\rsp+130=2\r"));
+    QCOMPARE(r.sent[11], QStringLiteral("\rsp+144=1\r"));
+    for (QWidget *w : r.allFields())
+        QVERIFY2(!FieldState::isModified(w), qPrintable(fieldTagText(w)));
+    QCOMPARE(panelColour(r.radio), FieldState::cleanRadio());
+    QCOMPARE(r.ports, QStringList{"10001"});
+    QCOMPARE(r.state.ProgStage, QStringLiteral("final"));
+    QCOMPARE(r.state.PendingCommand, QStringLiteral("+ver"));
+    QVERIFY(!r.gravar.isActive());
+    QVERIFY(r.circuit.isActive());
+    QCOMPARE(r.circuit.interval(), 3000);
+    QVERIFY(!BusyCursor::shown());
+}
+
+void TestWriteSequencer::valueForms_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("index"); // list/radio selection before the pass, -1 none
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("echo");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("speed list as its text") << 100 << 4 << "19200" << "19200" << true;
+    QTest::newRow("speed list, index echoed back does not confirm") << 100 << 4 << "19200" << "4" << false;
+    QTest::newRow("list by index") << 140 << 2 << "2" << "2" << true;
+    QTest::newRow("list with nothing selected sends 0") << 140 << -1 << "0" << "0" << true;
+    QTest::newRow("list echo that is no number never confirms") << 130 << 0 << "0" << "x" << false;
+    QTest::newRow("radio with nothing selected sends 0") << 144 << -1 << "0" << "0" << true;
+    QTest::newRow("radio echo 3 counts as 0") << 144 << -1 << "0" << "3" << true;
+    QTest::newRow("radio echo of a letter counts as 0") << 144 << 0 << "0" << "k" << true;
+    QTest::newRow("radio 1") << 144 << 1 << "1" << "1" << true;
+    QTest::newRow("radio 1, echo 2 counts as 0") << 144 << 1 << "1" << "2" << false;
+}
+
+void TestWriteSequencer::valueForms()
+{
+    QFETCH(int, tag);
+    QFETCH(int, index);
+    QFETCH(QString, sent);
+    QFETCH(QString, echo);
+    QFETCH(bool, confirmed);
+    Rig r;
+    QWidget *field = r.byTag(tag);
+    if (auto *list = qobject_cast<QComboBox *>(field))
+        list->setCurrentIndex(index);
+    else
+        r.radio->setItemIndex(index);
+    FieldState::mark(field);
+
+    r.seq.BBGravarClick();
+    r.tick();
+    QCOMPARE(r.sent, QStringList{"\rsp+" + QString::number(tag) + "=" + sent + "\r"});
+    r.answer(echo);
+    QCOMPARE(FieldState::isModified(field), !confirmed);
+    QCOMPARE(r.seq.ItemRetries, confirmed ? 3 : 2);
+}
+
+void TestWriteSequencer::refusedFieldIsRejectedAndThePassGoesOn()
+{
+    Rig r;
+    r.edits[1]->setText("12a4");
+    r.edits[2]->setText("192.0.2.1/5000");
+    FieldState::mark(r.edits[1]);
+    FieldState::mark(r.edits[2]);
+    r.seq.BBGravarClick();
+    r.tick();
+    r.answer("errprg");
+    QCOMPARE(panelColour(r.edits[1]), FieldState::rejected());
+    QVERIFY(r.edits[1]->text().isEmpty());
+    QVERIFY(!r.edits[1]->isEnabled());
+    r.tick();
+    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+131=192.0.2.1/5000\r"));
+}
+
+void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
+{
+    Rig r;
+    r.edits[7]->setText("30");
+    r.lists[1]->setCurrentIndex(1);
+    FieldState::mark(r.edits[7]);
+    FieldState::mark(r.lists[1]);
+    r.seq.BBGravarClick();
+    r.tick();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(r.sent.last(), QStringLiteral("\rsp+143=30\r"));
+        r.answer("31");
+        r.tick();
+    }
+    QCOMPARE(r.sent.size(), 4);
+    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+130=1\r"));
+    QVERIFY(FieldState::isModified(r.edits[7]));
+}
+
+void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
+{
+    Rig r;
+    QStringList activity;
+    r.seq.showActivity = [&](const QString &t) { activity << t; };
+    r.edits[0]->setText("10001");
+    FieldState::mark(r.edits[0]);
+    r.seq.BBGravarClick();
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(r.gravar.isActive());
+        r.tick();
+        QCOMPARE(r.gravar.interval(), WriteSequencer::EchoWait);
+    }
+    QCOMPARE(r.sent.size(), 4);
+    QVERIFY(!r.gravar.isActive());
+    QVERIFY(r.circuit.isActive());
+    QCOMPARE(r.circuit.interval(), 3000);
+    QCOMPARE(r.state.RetryCount, 3);
+    QVERIFY(FieldState::isModified(r.edits[0]));
+    QCOMPARE(activity, QStringList{WriteSequencer::WritingText});
+    QVERIFY(BusyCursor::shown());
+}
+
+void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
+{
+    Rig r;
+    r.seq.BBGravarClick();
+    r.tick();
+    QCOMPARE(r.sent, QStringList{"\rsp+ver\r"});
+    QVERIFY(!r.gravar.isActive());
+    QCOMPARE(r.circuit.interval(), 3000);
+    QVERIFY(r.circuit.isActive());
+}
+
+void TestWriteSequencer::readBackDuringAPassStopsItsSending()
+{
+    Rig r;
+    r.edits[0]->setText("10001");
+    FieldState::mark(r.edits[0]);
+    r.seq.BBGravarClick();
+    r.tick();
+    // What a read-back's start does to the shared state.
+    r.state.ProgStage = QStringLiteral("xxx");
+    r.state.PendingCommand.clear();
+    for (int i = 0; i < 5; ++i)
+        r.tick();
+    QCOMPARE(r.sent.size(), 1);
+    QCOMPARE(r.state.RetryCount, 3);
+    QVERIFY(r.gravar.isActive());
+    QVERIFY(!r.circuit.isActive());
+}
+
+QTEST_MAIN(TestWriteSequencer)
+#include "tst_writesequencer.moc"
