@@ -1,4 +1,5 @@
 #include "busycursor.h"
+#include "colours.h"
 #include "parameterfields.h"
 #include "parameterstage.h"
 #include "radiogroup.h"
