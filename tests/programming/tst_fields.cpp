@@ -79,7 +79,7 @@ void TestFields::route(const QString &line)
 void TestFields::typingMarksProgramChangesDoNot()
 {
     const PrincipalUi &u = m_w->ui();
-    u.EPort->setText(QStringLiteral("10001"));
+    u.EPort->setText(QStringLiteral("1000"));
     QVERIFY(!FieldState::isModified(u.EPort));
     QTest::keyClicks(u.EPort, QStringLiteral("2"));
     QVERIFY(FieldState::isModified(u.EPort));
