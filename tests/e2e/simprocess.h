@@ -28,6 +28,13 @@ public:
 
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
 
+    // What the simulator logged so far (with --verbose: every request it received).
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+
     int stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -44,4 +51,5 @@ public:
 
 private:
     QProcess m_process;
+    QString m_log;
 };

@@ -1,0 +1,332 @@
+#include "busycursor.h"
+#include "colours.h"
+#include "linkcontroller.h"
+#include "parameterfields.h"
+#include "portcombobox.h"
+#include "principal.h"
+#include "programmingparts.h"
+#include "radiogroup.h"
+#include "serialtransport.h"
+#include "simprocess.h"
+#include "statuspanels.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The whole program against the simulated module on a pseudo-terminal: linking,
+// read-back, verified writes, loss and goodbye, as an installer would see them.
+// Supervisor ticks are called, not waited for.
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstRunStoresTheDefaultPort();
+    void linksAndReadsTheParameters();
+    void versionWithoutVerNeverLinks();
+    void writesExactlyTheChangedFields();
+    void refusedAndGarbledEchoes();
+    void silentModuleClosesTheSession();
+    void failedWriteResetsTheWindow();
+    void portChangeEndsTheSession();
+    void goodbyeAtExit();
+
+private:
+    void startWindow();
+    void tick() { m_w->linkController().supervisor().TimerCircuitTimer(); }
+    void link();
+    void waitForReadBack();
+    QStringList writes() const;
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<SimProcess> m_sim;
+    QString m_pty;
+    std::unique_ptr<TFPrincipal> m_w;
+    QStringList m_wire;
+};
+
+void TestWindow::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    m_sim = std::make_unique<SimProcess>();
+    m_pty = m_sim->start({QStringLiteral("--verbose"), QStringLiteral("--period"),
+                          QStringLiteral("60000")});
+    QVERIFY(!m_pty.isEmpty());
+    m_wire.clear();
+}
+
+void TestWindow::cleanup()
+{
+    m_w.reset();
+    m_sim.reset();
+    BusyCursor::restore();
+}
+
+void TestWindow::startWindow()
+{
+    StartOptions options;
+    options.port = m_pty;
+    m_w = std::make_unique<TFPrincipal>(options);
+    // The ticks are the test's to give.
+    m_w->TimerCircuit->stop();
+    LinkController &lc = m_w->linkController();
+    lc.sender().setSerialWriter([this, &lc](const QString &r) {
+        m_wire << r;
+        lc.escriu_port(r);
+    });
+}
+
+void TestWindow::link()
+{
+    startWindow();
+    QVERIFY(m_w->ComPort->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    tick();
+    QVERIFY(m_w->link().SessionOpen);
+}
+
+void TestWindow::waitForReadBack()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+}
+
+QStringList TestWindow::writes() const
+{
+    QStringList w;
+    for (const QString &r : m_wire)
+        if (r.contains(u'='))
+            w << r;
+    return w;
+}
+
+void TestWindow::firstRunStoresTheDefaultPort()
+{
+    startWindow();
+    QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), LinkController::defaultPortName());
+    // The port named on the command line is used but not saved.
+    QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
+    QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+ver"));
+    QCOMPARE(m_w->link().RetryCount, 3);
+    QCOMPARE(m_w->TimerCircuit->interval(), 100);
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+}
+
+void TestWindow::linksAndReadsTheParameters()
+{
+    link();
+    const PrincipalUi &u = m_w->ui();
+    QCOMPARE(m_w->windowTitle(),
+             QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]"));
+    QCOMPARE(u.LTitol->text(), QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"));
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Lime));
+    QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
+    QCOMPARE(m_wire, (QStringList{"\rsp+Sinf\r", "\rsp+1xx\r"}));
+    for (QWidget *w : {static_cast<QWidget *>(u.BBLlegir), static_cast<QWidget *>(u.EPort),
+                       static_cast<QWidget *>(u.PServidorAPP), static_cast<QWidget *>(u.PIPReceptora)})
+        QVERIFY(w->isEnabled());
+    QVERIFY(u.MIIGravar->isEnabled());
+
+    waitForReadBack();
+    QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
+    QCOMPARE(u.EPasSMS->text(), QStringLiteral("1234"));
+    QCOMPARE(u.CBBaudrate->currentText(), QStringLiteral("115200"));
+    QCOMPARE(u.CBIPServidor->currentIndex(), 2);
+    QCOMPARE(u.EIPServidor->text(), QStringLiteral("192.0.2.10/5000"));
+    QCOMPARE(u.ECompte->text(), QStringLiteral("123456"));
+    QCOMPARE(u.CBIPCRA->currentIndex(), 2);
+    QCOMPARE(u.RGProtocol->itemIndex(), 1);
+    QCOMPARE(u.EAbonat->text(), QStringLiteral("1234"));
+    QCOMPARE(m_w->ModulePort, QStringLiteral("10001"));
+    for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.CBIPCRA),
+                       static_cast<QWidget *>(u.RGProtocol)})
+        QVERIFY(!FieldState::isModified(f));
+    QVERIFY(!BusyCursor::shown());
+
+    // Later version replies change the titles only: no second session opening.
+    m_wire.clear();
+    m_w->linkController().sender().sendHandshake();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    tick();
+    QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
+}
+
+void TestWindow::versionWithoutVerNeverLinks()
+{
+    m_sim->command("version ArdeloTex 2.07:SIM");
+    startWindow();
+    for (int i = 0; i < 4; ++i) {
+        m_w->linkController().sender().sendHandshake();
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+        tick();
+        QVERIFY(!m_w->link().DeviceLinked);
+        QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    }
+    QCOMPARE(m_w->link().RetryCount, 3);
+}
+
+void TestWindow::writesExactlyTheChangedFields()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    u.EPort->clear();
+    QTest::keyClicks(u.EPort, QStringLiteral("10002"));
+    u.ETempsXec->clear();
+    QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
+    u.CBIPCRA->setCurrentIndex(1);
+    emit u.CBIPCRA->activated(1);
+    m_wire.clear();
+
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Programando los datos modificados"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
+    QCOMPARE(m_wire, (QStringList{"\rsp+120=10002\r", "\rsp+143=45\r", "\rsp+140=1\r", "\rsp+ver\r"}));
+    for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.ETempsXec),
+                       static_cast<QWidget *>(u.CBIPCRA)})
+        QCOMPARE(panelColour(f), FieldState::cleanField());
+    QVERIFY(u.SBEstat->panelText(1).isEmpty());
+    QVERIFY(m_w->TimerCircuit->isActive());
+    m_w->TimerCircuit->stop();
+
+    // A second read-back shows what the module now holds.
+    u.EPort->setText(QStringLiteral("1"));
+    m_w->programming().readBack->BBLlegirClick();
+    waitForReadBack();
+    QCOMPARE(u.EPort->text(), QStringLiteral("10002"));
+    QCOMPARE(u.ETempsXec->text(), QStringLiteral("45"));
+    QCOMPARE(u.CBIPCRA->currentIndex(), 1);
+}
+
+void TestWindow::refusedAndGarbledEchoes()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    m_sim->command("refuse 180");
+    u.EPasSMS->clear();
+    QTest::keyClicks(u.EPasSMS, QStringLiteral("4321"));
+    u.ETempsPolling->clear();
+    QTest::keyClicks(u.ETempsPolling, QStringLiteral("15"));
+    m_wire.clear();
+    m_w->programming().sequencer->BBGravarClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
+    QCOMPARE(writes(), (QStringList{"\rsp+180=4321\r", "\rsp+133=15\r"}));
+    QVERIFY(FieldState::isRejected(u.EPasSMS));
+    QVERIFY(!u.EPasSMS->isEnabled());
+    QVERIFY(u.EPasSMS->text().isEmpty());
+    QVERIFY(!FieldState::isModified(u.ETempsPolling));
+
+    // Echoes that never agree: three tries, then the field is skipped and stays red.
+    m_sim->command("garble 3");
+    u.EAbonat->clear();
+    QTest::keyClicks(u.EAbonat, QStringLiteral("9999"));
+    m_wire.clear();
+    m_w->programming().sequencer->BBGravarClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 8000);
+    QCOMPARE(writes(), QStringList(3, QStringLiteral("\rsp+142=9999\r")));
+    QVERIFY(FieldState::isModified(u.EAbonat));
+    QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
+
+    // The read-back brings the refused field back.
+    m_w->programming().readBack->BBLlegirClick();
+    waitForReadBack();
+    QVERIFY(u.EPasSMS->isEnabled());
+    QCOMPARE(u.EPasSMS->text(), QStringLiteral("1234"));
+    QCOMPARE(panelColour(u.EPasSMS), FieldState::cleanField());
+}
+
+void TestWindow::silentModuleClosesTheSession()
+{
+    link();
+    waitForReadBack();
+    m_sim->command("silent on");
+    QTest::qWait(100); // let anything already on the way arrive
+    const PrincipalUi &u = m_w->ui();
+    int ticks = 0;
+    while (m_w->link().SessionOpen && ticks < 6) {
+        m_w->link().ReplyLine.clear(); // a tick that heard nothing
+        tick();
+        ++ticks;
+    }
+    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(ticks <= 4);
+    QCOMPARE(m_w->link().RetryCount, 0);
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!u.EPort->isEnabled());
+    QCOMPARE(m_w->windowTitle(), TFPrincipal::defaultTitle());
+
+    // The module answering again links it again with a new session.
+    m_sim->command("silent off");
+    m_w->linkController().sender().sendHandshake();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    tick();
+    QVERIFY(m_w->link().SessionOpen);
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
+}
+
+void TestWindow::failedWriteResetsTheWindow()
+{
+    link();
+    waitForReadBack();
+    m_w->ComPort->close(); // as after the device went away
+    m_w->linkController().escriu_port(QStringLiteral("\rsp+tst\r"));
+    QVERIFY(!m_w->link().DeviceLinked);
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    QVERIFY(!m_w->ui().EPort->isEnabled());
+    QVERIFY(m_w->ui().EPort->text().isEmpty());
+    // The next silent tick reopens the port and closes the old session.
+    tick();
+    QVERIFY(m_w->ComPort->isOpen());
+    QVERIFY(!m_w->link().SessionOpen);
+}
+
+void TestWindow::portChangeEndsTheSession()
+{
+    link();
+    waitForReadBack();
+    SimProcess other;
+    const QString otherPty = other.start({QStringLiteral("--version-text"),
+                                          QStringLiteral("Otro Ver 9:x")});
+    QVERIFY(!otherPty.isEmpty());
+    LinkController &lc = m_w->linkController();
+    lc.selectPort(m_pty); // keep the first listed
+    PortComboBox *list = m_w->ui().CCBPort;
+    lc.selectPort(otherPty);
+    list->setCurrentIndex(list->findText(otherPty));
+    lc.CCBPortChange();
+    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->ui().EPort->isEnabled());
+    QCOMPARE(m_w->TimerCircuit->interval(), 500);
+    QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), otherPty);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"Otro Ver 9"), 5000);
+    tick();
+    QVERIFY(m_w->link().SessionOpen);
+    QCOMPARE(m_w->ui().LTitol->text(), QStringLiteral("Otro Ver 9:x"));
+    m_w.reset();
+    QCOMPARE(other.stop(), 0);
+}
+
+void TestWindow::goodbyeAtExit()
+{
+    link();
+    waitForReadBack();
+    m_w.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
