@@ -204,10 +204,15 @@ void TFPrincipal::buildConsole()
     m_ui.PPortSerie = makePanel(m_ui.ClientArea, "PPortSerie", PageArea);
     QFrame *page = m_ui.PPortSerie;
 
-    // The event log is created first: the "COM" command raises it over the rest.
+    // The event log takes the part of the page that the trace, the send boxes and
+    // the buttons leave free, so that "COM", which raises it, shows the log and the
+    // console side by side instead of burying the console beneath the log.
+    constexpr int ConsoleEnd = 270; // the trace and the buttons end here
+    QRect log = page->contentsRect();
+    log.setLeft(ConsoleEnd + 2);
     m_ui.MInformacio = new QPlainTextEdit(page);
     m_ui.MInformacio->setObjectName(QStringLiteral("MInformacio"));
-    m_ui.MInformacio->setGeometry(page->contentsRect());
+    m_ui.MInformacio->setGeometry(log);
     m_ui.MInformacio->setReadOnly(true);
     m_ui.MInformacio->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.MInformacio->setFont(toolkitFont(Face::MsSansSerif, 8));

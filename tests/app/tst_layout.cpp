@@ -200,7 +200,7 @@ void TestLayout::geometry_data()
     row("Label3", "Panel1", 25, 267);
     row("LAlim", "Panel1", 147, 267);
 
-    row("MInformacio", "PPortSerie", 1, 1, 586, 335);
+    row("MInformacio", "PPortSerie", 272, 1, 315, 335);
     row("REPortserie", "PPortSerie", 1, 94, 269, 240);
     row("EEnviarArdelo", "PPortSerie", 6, 5, 135, 21);
     row("BEnviarArdelo", "PPortSerie", 147, 5, 123, 25);

@@ -138,10 +138,11 @@ void TestPages::consoleMembersLieAboveEventLog()
     QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.BTest));
     QCOMPARE(topChildAt(page, centreIn(u.REPortserie, page)), static_cast<QWidget *>(u.REPortserie));
     QCOMPARE(topChildAt(page, QPoint(400, 200)), static_cast<QWidget *>(u.MInformacio));
-    // Raised, the event log covers the whole console.
+    // Raised, the event log still leaves the console in view beside it.
     TFPrincipal::bringToFront(u.MInformacio);
-    QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.MInformacio));
-    QCOMPARE(topChildAt(page, centreIn(u.EEnviarArdelo, page)), static_cast<QWidget *>(u.MInformacio));
+    QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.BTest));
+    QCOMPARE(topChildAt(page, centreIn(u.EEnviarArdelo, page)), static_cast<QWidget *>(u.EEnviarArdelo));
+    QCOMPARE(topChildAt(page, QPoint(400, 200)), static_cast<QWidget *>(u.MInformacio));
 }
 
 void TestPages::traceIgnoresEnter()

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "statusreport.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class Gauge;
+class QLabel;
+class QPlainTextEdit;
+class QWidget;
+
+// The members of the status screen that the reports write to, and the event log of
+// the console page. The window owns them all.
+struct StatusScreenWidgets {
+    std::array<QLabel *, 6> LEst{}; // LEst1 .. LEst6
+    QLabel *LLocActual = nullptr;
+    QLabel *LGPRS = nullptr;
+    QLabel *LIP = nullptr;
+    Gauge *GCobertura = nullptr;
+    QLabel *LCob = nullptr;
+    QLabel *LAlim = nullptr;
+    QLabel *LEstat = nullptr;
+    // One picture per circuit state, in the order of CircuitState: IConfigurant,
+    // IEscoltant, IConnectat, IApp.
+    std::array<QWidget *, 4> pictures{};
+    QPlainTextEdit *MInformacio = nullptr;
+};
+
+// Shows what the module's status reports say. ModuleIP is written here and
+// ModulePort only read; both belong to the window, which outlives this object.
+class StatusScreen {
+public:
+    StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP, const QString &modulePort);
+
+    // One reply line that contains "+inf", its CR included.
+    void Llegir_Inf(const QString &replyLine);
+    void apply(const StatusEffect &effect);
+
+    // The time of day an event is logged with; the user's long time format unless a
+    // test pins it.
+    std::function<QString()> timeOfDay;
+
+private:
+    void showCoverage(int coverage);
+    void showModuleIP(const QString &address);
+    void showCircuitState(int state, const QString &text);
+    void logEvent(const QString &text);
+
+    StatusScreenWidgets m_w;
+    QString &m_moduleIP;
+    const QString &m_modulePort;
+};
+
+// The user's long time format, as the event log and the trace stamp their lines.
+QString longTimeOfDay();
