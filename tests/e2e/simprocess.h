@@ -28,6 +28,19 @@ public:
 
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
 
+    // A control command, and its acknowledgement on the simulator's stderr.
+    bool control(const QByteArray &line)
+    {
+        const qsizetype before = log().size();
+        command(line);
+        for (int i = 0; i < 300; ++i) {
+            if (log().size() > before)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
     // What the simulator logged so far (with --verbose: every request it received).
     QString log()
     {

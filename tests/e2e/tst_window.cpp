@@ -56,7 +56,10 @@ private:
 void TestWindow::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    // QSettings works out the user's folder once per process; point it at this
+    // test's own store each time.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config->path());
     m_sim = std::make_unique<SimProcess>();
     m_pty = m_sim->start({QStringLiteral("--verbose"), QStringLiteral("--period"),
                           QStringLiteral("60000")});
@@ -163,7 +166,9 @@ void TestWindow::linksAndReadsTheParameters()
 
 void TestWindow::versionWithoutVerNeverLinks()
 {
-    m_sim->command("version ArdeloTex 2.07:SIM");
+    m_sim = std::make_unique<SimProcess>();
+    m_pty = m_sim->start({QStringLiteral("--version-text"), QStringLiteral("ArdeloTex 2.07:SIM")});
+    QVERIFY(!m_pty.isEmpty());
     startWindow();
     for (int i = 0; i < 4; ++i) {
         m_w->linkController().sender().sendHandshake();
@@ -213,7 +218,7 @@ void TestWindow::refusedAndGarbledEchoes()
     link();
     waitForReadBack();
     const PrincipalUi &u = m_w->ui();
-    m_sim->command("refuse 180");
+    QVERIFY(m_sim->control("refuse 180"));
     u.EPasSMS->clear();
     QTest::keyClicks(u.EPasSMS, QStringLiteral("4321"));
     u.ETempsPolling->clear();
@@ -228,7 +233,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QVERIFY(!FieldState::isModified(u.ETempsPolling));
 
     // Echoes that never agree: three tries, then the field is skipped and stays red.
-    m_sim->command("garble 3");
+    QVERIFY(m_sim->control("garble 3"));
     u.EAbonat->clear();
     QTest::keyClicks(u.EAbonat, QStringLiteral("9999"));
     m_wire.clear();
@@ -250,7 +255,7 @@ void TestWindow::silentModuleClosesTheSession()
 {
     link();
     waitForReadBack();
-    m_sim->command("silent on");
+    QVERIFY(m_sim->control("silent on"));
     QTest::qWait(100); // let anything already on the way arrive
     const PrincipalUi &u = m_w->ui();
     int ticks = 0;
@@ -268,9 +273,13 @@ void TestWindow::silentModuleClosesTheSession()
     QCOMPARE(m_w->windowTitle(), TFPrincipal::defaultTitle());
 
     // The module answering again links it again with a new session.
-    m_sim->command("silent off");
-    m_w->linkController().sender().sendHandshake();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    QVERIFY(m_sim->control("silent off"));
+    // The simulator takes the command in its own time: ask until it answers.
+    for (int i = 0; i < 50 && !m_w->link().ReplyLine.contains(u"+ver:"); ++i) {
+        m_w->linkController().sender().sendHandshake();
+        QTest::qWait(100);
+    }
+    QVERIFY(m_w->link().ReplyLine.contains(u"+ver:"));
     tick();
     QVERIFY(m_w->link().SessionOpen);
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
