@@ -4,6 +4,7 @@
 #include "icons.h"
 #include "intervaltimer.h"
 #include "linkcontroller.h"
+#include "tcplink.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
@@ -67,6 +68,7 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     connectWindowCommands();
 
     m_linkController = new LinkController(*this, {});
+    m_tcpLink = new TcpLink(*this, *m_linkController);
     m_programming = std::make_unique<ProgrammingParts>();
     attachProgramming();
     attachStatusAndConsole();
@@ -113,6 +115,7 @@ void TFPrincipal::FormDestroy()
     m_destroyed = true;
     m_linkController->GuardarConfigInicial();
     m_linkController->sayGoodbye();
+    m_tcpLink->sayGoodbye();
 }
 
 void TFPrincipal::changeEvent(QEvent *event)

@@ -11,6 +11,7 @@
 
 class IntervalTimer;
 class LinkController;
+class TcpLink;
 struct ProgrammingParts;
 class QSettings;
 class SerialTransport;
@@ -51,6 +52,7 @@ public:
 
     LinkController &linkController() { return *m_linkController; }
     ProgrammingParts &programming() { return *m_programming; }
+    TcpLink &tcpLink() { return *m_tcpLink; }
 
     // The module's GPRS port as last read back or confirmed, shown beside its IP.
     void showModulePort(const QString &port);
@@ -106,6 +108,7 @@ private:
     LinkState m_link;
     std::unique_ptr<QSettings> m_settings;
     LinkController *m_linkController = nullptr;
+    TcpLink *m_tcpLink = nullptr;
     std::unique_ptr<ProgrammingParts> m_programming;
     bool m_destroyed = false;
     bool m_centred = false;
