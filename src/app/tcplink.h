@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
 
-class QTcpSocket;
 class TFPrincipal;
 class LinkController;
 
