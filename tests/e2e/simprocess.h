@@ -12,7 +12,7 @@ public:
     ~SimProcess() { stop(); }
 
     // Returns the pty path, or an empty text when the simulator did not come up.
-    QString start(const QStringList &arguments = {})
+    QString start(const QStringList &arguments = {}, const QString &prefix = QStringLiteral("PTY "))
     {
         m_process.setProgram(QStringLiteral(ARDELO_SIM_PATH));
         m_process.setArguments(arguments);
@@ -23,7 +23,17 @@ public:
         for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
             m_process.waitForReadyRead(50);
         const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-        return line.startsWith(u"PTY ") ? line.mid(4) : QString();
+        return line.startsWith(prefix) ? line.mid(prefix.size()) : QString();
+    }
+
+    // Started with --no-pty --tcp 0: the loopback port it listens on, or 0.
+    quint16 startTcp(const QStringList &arguments = {})
+    {
+        const QString line = start(QStringList{QStringLiteral("--no-pty"), QStringLiteral("--tcp"),
+                                               QStringLiteral("0")}
+                                   + arguments,
+                                   QStringLiteral("TCP 127.0.0.1:"));
+        return line.isEmpty() ? 0 : line.toUShort();
     }
 
     void command(const QByteArray &line) { m_process.write(line + '\n'); }

@@ -1,0 +1,267 @@
+#include "busycursor.h"
+#include "colours.h"
+#include "linkcontroller.h"
+#include "principal.h"
+#include "programmingparts.h"
+#include "simprocess.h"
+#include "statuspanels.h"
+#include "tcplink.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The program reaching the simulated module over TCP on 127.0.0.1.
+class TestTcp : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void connectsAndWorksOverTcpOnly();
+    void replySplitAcrossSegmentsIsRoutedWhole();
+    void silentModuleEndsTheSessionNotTheConnection();
+    void userDisconnects();
+    void serverCloseAndNextWriteTearDownSilently();
+    void badPorts_data();
+    void badPorts();
+    void refusedWhileUsbLinked();
+    void eventLoopRunsWhileConnectingAndPolling();
+    void serialSupervisedAgainAfterwards();
+
+private:
+    void connectTo(quint16 port);
+    void linkOverTcp();
+    void tick() { m_w->linkController().supervisor().TimerCircuitTimer(); }
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<SimProcess> m_sim;
+    quint16 m_port = 0;
+    std::unique_ptr<TFPrincipal> m_w;
+    QStringList m_serial;
+    QStringList m_messages;
+};
+
+void TestTcp::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
+    m_sim = std::make_unique<SimProcess>();
+    m_port = m_sim->startTcp({QStringLiteral("--verbose"), QStringLiteral("--period"),
+                              QStringLiteral("60000")});
+    QVERIFY(m_port != 0);
+    m_w = std::make_unique<TFPrincipal>();
+    m_w->TimerCircuit->stop();
+    m_serial.clear();
+    m_messages.clear();
+    m_w->linkController().sender().setSerialWriter([this](const QString &r) { m_serial << r; });
+    m_w->tcpLink().showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
+}
+
+void TestTcp::cleanup()
+{
+    m_w.reset();
+    m_sim.reset();
+    BusyCursor::restore();
+}
+
+void TestTcp::connectTo(quint16 port)
+{
+    m_w->ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
+    m_w->ui().EPortRemot->setText(QString::number(port));
+    QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
+}
+
+void TestTcp::linkOverTcp()
+{
+    connectTo(m_port);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
+    QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
+    QCOMPARE(m_w->TimerCircuit->interval(), 500);
+    m_w->TimerCircuit->stop(); // the ticks are the test's to give
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    tick();
+    QVERIFY(m_w->link().SessionOpen);
+}
+
+void TestTcp::connectsAndWorksOverTcpOnly()
+{
+    linkOverTcp();
+    const PrincipalUi &u = m_w->ui();
+    QCOMPARE(u.BBConectarRemot->text(), QStringLiteral("CONECTADO"));
+    QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Lime));
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(u.BBUSB->isHidden());
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
+    QVERIFY(m_sim->log().contains(QStringLiteral("<- sp+1xx")));
+    QVERIFY(m_serial.isEmpty());
+}
+
+void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
+{
+    linkOverTcp();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QVERIFY(m_sim->control("split on"));
+    m_w->ui().EPort->setText(QStringLiteral("1"));
+    m_w->ui().EIPCra->setText(QStringLiteral("x"));
+    m_w->programming().readBack->BBLlegirClick();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 10000);
+    QCOMPARE(m_w->ui().EPort->text(), QStringLiteral("10001"));
+    QCOMPARE(m_w->ui().EIPCra->text(), QStringLiteral("198.51.100.20/9000"));
+}
+
+void TestTcp::silentModuleEndsTheSessionNotTheConnection()
+{
+    linkOverTcp();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QVERIFY(m_sim->control("silent on"));
+    QTest::qWait(200);
+    int ticks = 0;
+    while (m_w->link().SessionOpen && ticks < 6) {
+        m_w->link().ReplyLine.clear();
+        tick();
+        ++ticks;
+    }
+    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(ticks <= 4);
+    QVERIFY(m_w->link().RemoteMode);
+    QCOMPARE(m_w->tcpLink().client()->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!m_w->ui().BBUSB->isHidden());
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+}
+
+void TestTcp::userDisconnects()
+{
+    linkOverTcp();
+    QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
+    QCOMPARE(m_messages, QStringList{TcpLink::FinishedText});
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
+    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->link().SessionOpen);
+    QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
+    QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!m_w->ui().BBUSB->isHidden());
+    QVERIFY(!m_w->TimerTCP->isActive());
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+}
+
+void TestTcp::serverCloseAndNextWriteTearDownSilently()
+{
+    linkOverTcp();
+    QCOMPARE(m_sim->stop(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState, 5000);
+    const QStringList before = m_messages;
+    m_w->linkController().sender().sendHandshake();
+    QCOMPARE(m_messages, before);
+    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->link().DeviceLinked);
+    QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
+    QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!m_w->ui().EPort->isEnabled());
+}
+
+void TestTcp::badPorts_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("refused") << "1";
+    QTest::newRow("not a number") << "10a01";
+    QTest::newRow("out of range") << "70000";
+}
+
+void TestTcp::badPorts()
+{
+    QFETCH(QString, port);
+    m_w->ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
+    m_w->ui().EPortRemot->setText(port);
+    QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{TcpLink::ConnectFailedText}, 5000);
+    QVERIFY(!m_w->link().RemoteMode);
+    QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
+    QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    QVERIFY(!BusyCursor::shown());
+}
+
+void TestTcp::refusedWhileUsbLinked()
+{
+    m_w->link().DeviceLinked = true;
+    connectTo(m_port);
+    QCOMPARE(m_messages, QStringList{TcpLink::UsbLinkedText});
+    QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
+    QVERIFY(!m_w->tcpLink().connecting());
+}
+
+void TestTcp::eventLoopRunsWhileConnectingAndPolling()
+{
+    // A listener whose accept queue is full leaves a new connection pending.
+    QTcpServer server;
+    server.setListenBacklogSize(0);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> fillers;
+    for (int i = 0; i < 4; ++i) {
+        auto *s = new QTcpSocket(&server);
+        s->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        fillers << s;
+    }
+    QTest::qWait(200);
+
+    int fired = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] { ++fired; });
+    beat.start(10);
+    connectTo(server.serverPort());
+    if (m_w->link().RemoteMode)
+        QSKIP("the system accepted the connection at once; nothing pending to observe");
+    QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
+    QVERIFY(m_w->tcpLink().connecting() || m_w->link().RemoteMode);
+    QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
+    QVERIFY(BusyCursor::shown());
+
+    // A poll that finds nothing returns at once and takes the data when it comes.
+    m_w.reset();
+    m_w = std::make_unique<TFPrincipal>();
+    m_w->tcpLink().showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
+    linkOverTcp();
+    QVERIFY(m_sim->control("silent on"));
+    QTest::qWait(100);
+    m_w->TimerTCP->stop();
+    fired = 0;
+    m_w->tcpLink().TimerTCPTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
+}
+
+void TestTcp::serialSupervisedAgainAfterwards()
+{
+    linkOverTcp();
+    QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
+    QVERIFY(m_w->TimerCircuit->isActive());
+    QVERIFY(!m_w->link().RemoteMode);
+
+    // A module on the serial side is found by the supervisor's next ticks.
+    SimProcess serialModule;
+    const QString pty = serialModule.start();
+    QVERIFY(!pty.isEmpty());
+    LinkController &lc = m_w->linkController();
+    lc.sender().setSerialWriter([&lc](const QString &r) { lc.escriu_port(r); });
+    lc.selectPort(pty);
+    m_w->TimerCircuit->stop();
+    m_w->link().ReplyLine.clear();
+    tick();
+    QVERIFY(m_w->ComPort->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    tick();
+    QVERIFY(m_w->link().SessionOpen);
+    QCOMPARE(panelColour(m_w->ui().PUSB), fromToolkitColour(ToolkitColour::Lime));
+    m_w.reset();
+}
+
+QTEST_MAIN(TestTcp)
+#include "tst_tcp.moc"
