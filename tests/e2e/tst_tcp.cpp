@@ -2,6 +2,7 @@
 #include "colours.h"
 #include "linkcontroller.h"
 #include "principal.h"
+#include "serialtransport.h"
 #include "programmingparts.h"
 #include "simprocess.h"
 #include "statuspanels.h"
