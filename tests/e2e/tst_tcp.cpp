@@ -219,12 +219,11 @@ void TestTcp::eventLoopRunsWhileConnectingAndPolling()
     connect(&beat, &QTimer::timeout, this, [&] { ++fired; });
     beat.start(10);
     connectTo(server.serverPort());
-    if (m_w->link().RemoteMode)
-        QSKIP("the system accepted the connection at once; nothing pending to observe");
-    QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
-    QVERIFY(m_w->tcpLink().connecting() || m_w->link().RemoteMode);
+    // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
+    QVERIFY(m_w->tcpLink().connecting());
     QVERIFY(BusyCursor::shown());
+    QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 
     // A poll that finds nothing returns at once and takes the data when it comes.
     m_w.reset();
