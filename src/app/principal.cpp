@@ -71,6 +71,8 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     m_tcpLink = new TcpLink(*this, *m_linkController);
     m_programming = std::make_unique<ProgrammingParts>();
     attachProgramming();
+    attachOperatorList();
+    attachWizards();
     attachStatusAndConsole();
     attachDriverInstaller();
     FormCreate(options);

@@ -103,6 +103,8 @@ private:
     void attachStatusAndConsole(); // principal_status.cpp
     void attachDriverInstaller();  // principal_driver.cpp
     void attachProgramming();      // principal_params.cpp
+    void attachWizards();          // principal_wizards.cpp
+    void attachOperatorList();     // principal_operators.cpp
 
     PrincipalUi m_ui;
     LinkState m_link;
