@@ -61,6 +61,12 @@ public:
     void FormActivate();
     void FormDestroy();
 
+    // The operator list.
+    void MIIOperadoresClick();
+    void BBLlegirOpClick();
+    void BBSortirOpClick();
+    void Llegir_LlistaOper();
+
     // Window operations.
     void InicialitzaHint();
     void Esborra_Camps();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldrules.h"
+#include "operatorlist.h"
 #include "parameterfields.h"
 #include "parameterstage.h"
 #include "readback.h"
@@ -17,4 +18,5 @@ struct ProgrammingParts {
     std::unique_ptr<ParameterStage> editStage;
     std::unique_ptr<ParameterStage> comboStage;
     std::unique_ptr<ParameterStage> radioStage;
+    std::unique_ptr<OperatorGridStage> gridStage;
 };

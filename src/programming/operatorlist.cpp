@@ -1,0 +1,81 @@
+#include "operatorlist.h"
+
+#include "operatortable.h"
+#include "protocol.h"
+
+OperatorLine parseOperatorLine(const QString &line)
+{
+    OperatorLine result;
+    if (line.contains(u"+Axx:ok")) {
+        result.kind = OperatorLine::Kind::Closing;
+        return result;
+    }
+    const qsizetype at = line.indexOf(u"+A");
+    if (at < 0)
+        return result;
+    const int column = protocol::Hextoint(line.mid(at + 2, 1));
+    if (column >= OperatorColumns)
+        return result; // names a cell outside the table
+    result.kind = OperatorLine::Kind::Cell;
+    result.column = column;
+    result.row = protocol::Hextoint(line.mid(at + 3, 1)) + 1;
+    result.text = WriteSequencer::echoValue(line);
+    return result;
+}
+
+void OperatorGridStage::BBGravarOPClick(WriteSequencer &seq)
+{
+    seq.startPass(QStringLiteral("StringGrid"));
+    seq.GridRow = 1;
+}
+
+void OperatorGridStage::advance(WriteSequencer &seq)
+{
+    if (++seq.ProgIndex >= OperatorColumns) {
+        seq.ProgIndex = 0;
+        ++seq.GridRow;
+    }
+}
+
+bool OperatorGridStage::sendNext(WriteSequencer &seq)
+{
+    for (; seq.GridRow < OperatorRows; ++seq.GridRow, seq.ProgIndex = 0) {
+        for (; seq.ProgIndex < OperatorColumns; ++seq.ProgIndex) {
+            const QString text = m_grid.cell(seq.ProgIndex, seq.GridRow);
+            if (text != m_grid.snapshot(seq.ProgIndex, seq.GridRow)) {
+                seq.sendItem(protocol::operatorCellName(seq.ProgIndex, seq.GridRow), text);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool OperatorGridStage::takeEcho(WriteSequencer &seq)
+{
+    if (seq.ProgIndex >= OperatorColumns || seq.GridRow >= OperatorRows) {
+        seq.stageOver();
+        return false;
+    }
+    const QString &line = seq.state.ReplyLine;
+    const qsizetype at = line.indexOf(u"+A");
+    if (at < 0) {
+        seq.echoMissing();
+        return true;
+    }
+    const int column = protocol::Hextoint(line.mid(at + 2, 1));
+    const int row = protocol::Hextoint(line.mid(at + 3, 1)) + 1;
+    const QString value = WriteSequencer::echoValue(line);
+    const bool inTable = column < OperatorColumns && row < OperatorRows;
+    if (inTable && column == seq.ProgIndex && row == seq.GridRow
+        && value == m_grid.cell(column, row)) {
+        m_grid.setSnapshot(column, row, value);
+        m_grid.repaintCell(column, row);
+        m_grid.setCell(column, row, value);
+        advance(seq);
+        seq.itemDone();
+    } else {
+        seq.echoDisagreed();
+    }
+    return true;
+}
