@@ -1,0 +1,92 @@
+#include "driverinstaller.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace driverinstall;
+
+namespace {
+
+// Enough of what pkexec and the helper print to see what went wrong.
+constexpr qsizetype MaxOutput = 4000;
+
+} // namespace
+
+DriverInstaller::DriverInstaller(QObject *parent)
+    : QObject(parent), m_programDir(QCoreApplication::applicationDirPath())
+{
+}
+
+DriverInstaller::~DriverInstaller()
+{
+    if (m_process)
+        m_process->disconnect(this);
+}
+
+void DriverInstaller::MIIDriverClick()
+{
+    if (isBusy())
+        return;
+    startPlatformStep();
+}
+
+void DriverInstaller::startPlatformStep()
+{
+#if defined(Q_OS_LINUX)
+    m_helper = findHelper(m_programDir);
+    if (m_helper.isEmpty())
+        return finish(Outcome::HelperMissing, {});
+    // pkexec is a system program; the user's PATH says where this system keeps it.
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty())
+        return finish(Outcome::PkexecMissing, {});
+
+    const Command command = elevatedCommand(pkexec, m_helper);
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::finished, this,
+            [this](int exitCode, QProcess::ExitStatus status) {
+                processEnded({true, status == QProcess::CrashExit, exitCode});
+            });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        // Only a failed start ends without finished().
+        if (error == QProcess::FailedToStart)
+            processEnded({false, false, -1});
+    });
+    emit busyChanged(true);
+    m_process->start(command.program, command.arguments);
+#else
+    // Elsewhere the module needs a driver package of the system's own kind, which this
+    // program does not carry.
+    finish(Outcome::Unsupported, {});
+#endif
+}
+
+void DriverInstaller::processEnded(const Ending &ending)
+{
+    QProcess *process = m_process;
+    if (!process)
+        return;
+    m_process = nullptr;
+    QString output = QString::fromLocal8Bit(process->readAll()).right(MaxOutput);
+    if (!ending.started)
+        output += QLatin1Char('\n') + process->errorString();
+    process->disconnect(this);
+    process->deleteLater();
+
+    const Outcome outcome = outcomeOf(ending);
+    if (outcome == Outcome::Failed && ending.started && !ending.crashed)
+        output += QStringLiteral("\nCódigo de salida: %1").arg(ending.exitCode);
+    emit busyChanged(false);
+    finish(outcome, output);
+}
+
+void DriverInstaller::finish(Outcome outcome, const QString &output)
+{
+    m_lastOutcome = outcome;
+    if (m_sink)
+        m_sink(messageFor(outcome, m_helper, output));
+    emit finished();
+}
