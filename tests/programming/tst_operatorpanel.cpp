@@ -1,0 +1,141 @@
+#include "busycursor.h"
+#include "colours.h"
+#include "linkcontroller.h"
+#include "operatorcelldelegate.h"
+#include "operatorgrid.h"
+#include "principal.h"
+#include "replyrouter.h"
+#include "statuspanels.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The operator list panel in the window: reading, the red cells, the reset.
+class TestOperatorPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void readFillsGridAndSnapshot();
+    void redOnlyAfterACompleteRead();
+    void outsideASessionNothingIsStored();
+    void resetEmptiesEverything();
+    void closeAndEscapeHideThePanel();
+
+private:
+    void route(const QString &line)
+    {
+        routeReplyLine(m_w->link(), line, m_w->linkController().consumers(), LinkKind::Serial);
+    }
+    bool red(int column, int row) const
+    {
+        return OperatorCellDelegate::isRed(m_w->OperatorSnapshot, column, row,
+                                           m_w->ui().SGOperadores->cell(column, row));
+    }
+
+    std::unique_ptr<TFPrincipal> m_w;
+    QStringList m_sent;
+};
+
+void TestOperatorPanel::init()
+{
+    m_w = std::make_unique<TFPrincipal>();
+    m_sent.clear();
+    m_w->linkController().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
+    m_w->link().SessionOpen = true;
+}
+
+void TestOperatorPanel::cleanup()
+{
+    m_w.reset();
+    BusyCursor::restore();
+}
+
+void TestOperatorPanel::readFillsGridAndSnapshot()
+{
+    const PrincipalUi &u = m_w->ui();
+    u.MIIOperadores->trigger();
+    QCOMPARE(m_sent, QStringList{"\rsp+Axx\r"});
+    QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+Axx"));
+    QVERIFY(u.PLlistatOp->isVisible() || !u.PLlistatOp->isHidden());
+    QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la lista de operadoras"));
+    QVERIFY(BusyCursor::shown());
+
+    route(QStringLiteral("+A10:movistar.es\r"));
+    route(QStringLiteral("+A3F:clave\r"));
+    route(QStringLiteral("+A50:fuera\r"));
+    QCOMPARE(u.SGOperadores->cell(1, 1), QStringLiteral("movistar.es"));
+    QCOMPARE(m_w->OperatorSnapshot[1][1], QStringLiteral("movistar.es"));
+    QCOMPARE(u.SGOperadores->cell(3, 16), QStringLiteral("clave"));
+    QVERIFY(u.SGOperadores->cell(0, 1).isEmpty());
+    QVERIFY(u.SGOperadores->cell(0, 0).isEmpty());
+
+    // Closing the panel does not stop the read.
+    u.BBSortirOp->click();
+    route(QStringLiteral("+A00:Movistar\r"));
+    route(QStringLiteral("+Axx:ok\r"));
+    QCOMPARE(u.SGOperadores->cell(0, 1), QStringLiteral("Movistar"));
+    QCOMPARE(u.SGOperadores->cell(3, 0), QStringLiteral("Password"));
+    QCOMPARE(m_w->OperatorSnapshot[0][0], QStringLiteral("Operador"));
+    QVERIFY(!BusyCursor::shown());
+    QVERIFY(u.SBEstat->panelText(1).isEmpty());
+}
+
+void TestOperatorPanel::redOnlyAfterACompleteRead()
+{
+    OperatorGrid *grid = m_w->ui().SGOperadores;
+    m_w->BBLlegirOpClick();
+    route(QStringLiteral("+A10:apn\r"));
+    grid->setCell(1, 1, QStringLiteral("otro"));
+    QVERIFY(!red(1, 1));
+    route(QStringLiteral("+Axx:ok\r"));
+    QVERIFY(red(1, 1));
+    grid->setCell(1, 1, QStringLiteral("apn"));
+    QVERIFY(!red(1, 1));
+    grid->setCell(2, 7, QStringLiteral("x"));
+    QVERIFY(red(2, 7));
+    QVERIFY(!red(0, 0)); // never the header
+}
+
+void TestOperatorPanel::outsideASessionNothingIsStored()
+{
+    m_w->link().SessionOpen = false;
+    m_w->BBLlegirOpClick();
+    route(QStringLiteral("+A10:apn\r"));
+    QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());
+    QCOMPARE(m_w->link().ReplyLine, QStringLiteral("+A10:apn\r"));
+}
+
+void TestOperatorPanel::resetEmptiesEverything()
+{
+    m_w->MIIOperadoresClick();
+    route(QStringLiteral("+A10:apn\r"));
+    route(QStringLiteral("+Axx:ok\r"));
+    m_w->Esborra_Camps();
+    QVERIFY(m_w->ui().PLlistatOp->isHidden());
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 17; ++r) {
+            QVERIFY(m_w->ui().SGOperadores->cell(c, r).isEmpty());
+            QVERIFY(m_w->OperatorSnapshot[c][r].isEmpty());
+        }
+    // After the reset the next complete read shows no red cell.
+    route(QStringLiteral("+Axx:ok\r"));
+    QVERIFY(!red(1, 1));
+}
+
+void TestOperatorPanel::closeAndEscapeHideThePanel()
+{
+    m_w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    m_w->MIIOperadoresClick();
+    QVERIFY(m_w->ui().PLlistatOp->isVisible());
+    QTRY_VERIFY(m_w->ui().SGOperadores->hasFocus());
+    QTest::keyClick(m_w->ui().SGOperadores, Qt::Key_Escape);
+    QVERIFY(m_w->ui().PLlistatOp->isHidden());
+}
+
+QTEST_MAIN(TestOperatorPanel)
+#include "tst_operatorpanel.moc"
