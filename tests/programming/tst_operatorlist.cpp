@@ -141,7 +141,9 @@ void TestOperatorList::rightTextForTheWrongCellDoesNotConfirm()
     r.cells[1][3] = QStringLiteral("apn");
     r.cells[1][4] = QStringLiteral("apn");
     r.start();
-    r.echo(QStringLiteral("+A13:apn\r")); // row 4's name, while row 3 is being written
+    // Row 4's echo while row 3 is being written (set as a router would hand it over).
+    r.state.ReplyLine = QStringLiteral("+A13:apn\r");
+    r.tick();
     QVERIFY(r.snapshot[1][3].isEmpty());
     QVERIFY(r.snapshot[1][4].isEmpty());
     QCOMPARE(r.seq.ItemRetries, 2);

@@ -8,6 +8,7 @@
 #include "statuspanels.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -57,6 +58,7 @@ void TestOperatorPanel::cleanup()
 void TestOperatorPanel::readFillsGridAndSnapshot()
 {
     const PrincipalUi &u = m_w->ui();
+    u.MIIOperadores->setEnabled(true); // as a session opening leaves it
     u.MIIOperadores->trigger();
     QCOMPARE(m_sent, QStringList{"\rsp+Axx\r"});
     QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+Axx"));
@@ -129,7 +131,8 @@ void TestOperatorPanel::resetEmptiesEverything()
 void TestOperatorPanel::closeAndEscapeHideThePanel()
 {
     m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    QApplication::setActiveWindow(m_w.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
     m_w->MIIOperadoresClick();
     QVERIFY(m_w->ui().PLlistatOp->isVisible());
     QTRY_VERIFY(m_w->ui().SGOperadores->hasFocus());
