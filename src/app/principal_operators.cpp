@@ -63,7 +63,11 @@ void TFPrincipal::MIIOperadoresClick()
 {
     BBLlegirOpClick();
     showInFront(m_ui.PLlistatOp);
-    m_ui.SGOperadores->setFocus();
+    // The keyboard goes into the panel, where Escape closes it.
+    if (m_ui.SGOperadores->isEnabled())
+        m_ui.SGOperadores->setFocus();
+    else
+        m_ui.BBSortirOp->setFocus();
 }
 
 void TFPrincipal::BBSortirOpClick()

@@ -133,6 +133,7 @@ void TestOperatorPanel::closeAndEscapeHideThePanel()
     m_w->show();
     QApplication::setActiveWindow(m_w.get());
     QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    m_w->ui().SGOperadores->setEnabled(true); // as a session leaves it
     m_w->MIIOperadoresClick();
     QVERIFY(m_w->ui().PLlistatOp->isVisible());
     QTRY_VERIFY(m_w->ui().SGOperadores->hasFocus());
