@@ -11,35 +11,9 @@
 #include "statuspanels.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QToolButton>
 
 namespace {
-
-// Escape on the panel or any of its controls closes it, as its close button does.
-// A cell being edited keeps Escape for itself: its editor is not watched.
-class EscapeCloses : public QObject {
-public:
-    EscapeCloses(QObject *parent, std::function<void()> close)
-        : QObject(parent), m_close(std::move(close))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_close();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_close;
-};
-
 const QString ReadingListText = QStringLiteral("Leyendo la lista de operadoras");
 const QStringList Headers{"Operador", "APN", "Usuario", "Password"};
 } // namespace
@@ -69,11 +43,6 @@ void TFPrincipal::attachOperatorList()
     connect(u.BBSortirOp, &QToolButton::clicked, this, &TFPrincipal::BBSortirOpClick);
     connect(u.BBGravarOP, &QToolButton::clicked, this,
             [this] { OperatorGridStage::BBGravarOPClick(*m_programming->sequencer); });
-    auto *escape = new EscapeCloses(u.PLlistatOp, [this] { BBSortirOpClick(); });
-    for (QWidget *w : {static_cast<QWidget *>(u.PLlistatOp), static_cast<QWidget *>(u.SGOperadores),
-                       static_cast<QWidget *>(u.BBLlegirOp), static_cast<QWidget *>(u.BBGravarOP),
-                       static_cast<QWidget *>(u.BBSortirOp)})
-        w->installEventFilter(escape);
 }
 
 void TFPrincipal::BBLlegirOpClick()
@@ -89,7 +58,7 @@ void TFPrincipal::MIIOperadoresClick()
 {
     BBLlegirOpClick();
     showInFront(m_ui.PLlistatOp);
-    // The keyboard goes into the panel, where Escape closes it.
+    // The keyboard goes into the panel.
     if (m_ui.SGOperadores->isEnabled())
         m_ui.SGOperadores->setFocus();
     else

@@ -137,8 +137,9 @@ void TestOperatorPanel::closeAndEscapeHideThePanel()
     m_w->MIIOperadoresClick();
     QVERIFY(m_w->ui().PLlistatOp->isVisible());
     QTRY_VERIFY(m_w->ui().SGOperadores->hasFocus());
+    // Escape is the close button's shortcut, which clicks it.
     QTest::keyClick(m_w->ui().SGOperadores, Qt::Key_Escape);
-    QVERIFY(m_w->ui().PLlistatOp->isHidden());
+    QTRY_VERIFY(m_w->ui().PLlistatOp->isHidden());
 }
 
 QTEST_MAIN(TestOperatorPanel)
