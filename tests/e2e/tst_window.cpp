@@ -1,6 +1,8 @@
 #include "busycursor.h"
 #include "colours.h"
 #include "linkcontroller.h"
+#include "operatorcelldelegate.h"
+#include "operatorgrid.h"
 #include "parameterfields.h"
 #include "portcombobox.h"
 #include "principal.h"
@@ -38,6 +40,7 @@ private slots:
     void failedWriteResetsTheWindow();
     void portChangeEndsTheSession();
     void goodbyeAtExit();
+    void operatorTableRoundTrip();
 
 private:
     void startWindow();
@@ -335,6 +338,37 @@ void TestWindow::goodbyeAtExit()
     waitForReadBack();
     m_w.reset();
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
+}
+
+void TestWindow::operatorTableRoundTrip()
+{
+    link();
+    waitForReadBack();
+    OperatorGrid *grid = m_w->ui().SGOperadores;
+    m_w->MIIOperadoresClick();
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->OperatorSnapshot[0][0], QStringLiteral("Operador"), 5000);
+    QCOMPARE(grid->cell(0, 1), QStringLiteral("Movistar"));
+    QCOMPARE(grid->cell(1, 1), QStringLiteral("movistar.es"));
+
+    // Two cells in different rows; the password with Latin-1 letters.
+    grid->setCell(1, 2, QStringLiteral("ac.vodafone.es"));
+    grid->setCell(3, 5, QStringLiteral("cláveñ"));
+    QVERIFY(OperatorCellDelegate::isRed(m_w->OperatorSnapshot, 3, 5, grid->cell(3, 5)));
+    m_wire.clear();
+    QTest::mouseClick(m_w->ui().BBGravarOP, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
+    QCOMPARE(writes(), (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
+    QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
+    for (const auto &[c, r] : {std::pair{1, 2}, std::pair{3, 5}})
+        QVERIFY(!OperatorCellDelegate::isRed(m_w->OperatorSnapshot, c, r, grid->cell(c, r)));
+    m_w->TimerCircuit->stop();
+
+    // A second read shows what the module now holds.
+    grid->setCell(1, 2, QStringLiteral("x"));
+    grid->setCell(3, 5, QStringLiteral("y"));
+    m_w->BBLlegirOpClick();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->cell(3, 5), QStringLiteral("cláveñ"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->cell(1, 2), QStringLiteral("ac.vodafone.es"), 5000);
 }
 
 QTEST_MAIN(TestWindow)
