@@ -148,6 +148,16 @@ void TFPrincipal::showEvent(QShowEvent *event)
 void TFPrincipal::bringToFront(QWidget *widget)
 {
     widget->raise();
+    // An open operator list or wizard stays over the pages: bringing a page forward
+    // must not bury the panel the user is working in.
+    if (widget->property(FloatingPanelProperty).toBool() || !widget->parentWidget())
+        return;
+    const auto siblings = widget->parentWidget()->children();
+    for (QObject *sibling : siblings) {
+        auto *panel = qobject_cast<QWidget *>(sibling);
+        if (panel && panel->property(FloatingPanelProperty).toBool() && panel->isVisible())
+            panel->raise();
+    }
 }
 
 void TFPrincipal::showInFront(QWidget *panel)

@@ -75,8 +75,10 @@ public:
     void BBInfoClick();
     void MIISortirClick();
 
-    // Puts a page or a floating panel on top of its siblings.
+    // Puts a page or a floating panel on top of its siblings; open floating panels
+    // (those carrying FloatingPanelProperty) stay above the pages.
     static void bringToFront(QWidget *widget);
+    static constexpr char FloatingPanelProperty[] = "floatingPanel";
     // Shows a floating panel and puts it on top, as opening one always does.
     static void showInFront(QWidget *panel);
 

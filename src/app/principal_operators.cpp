@@ -38,6 +38,11 @@ void TFPrincipal::attachOperatorList()
 
     m_linkController->consumers().Llegir_LlistaOper = [this] { Llegir_LlistaOper(); };
 
+    for (QWidget *panel : {u.PLlistatOp, u.PAjudaAPP, u.PAjudaCra})
+        panel->setProperty(FloatingPanelProperty, true);
+    // "COM" raises the console page from the console's own code; keep the panels over it.
+    connect(u.BBUSB, &QToolButton::clicked, this, [this] { bringToFront(m_ui.PPortSerie); });
+
     connect(u.MIIOperadores, &QAction::triggered, this, &TFPrincipal::MIIOperadoresClick);
     connect(u.BBLlegirOp, &QToolButton::clicked, this, &TFPrincipal::BBLlegirOpClick);
     connect(u.BBSortirOp, &QToolButton::clicked, this, &TFPrincipal::BBSortirOpClick);

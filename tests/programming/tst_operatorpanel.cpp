@@ -25,6 +25,7 @@ private slots:
     void outsideASessionNothingIsStored();
     void resetEmptiesEverything();
     void closeAndEscapeHideThePanel();
+    void panelStaysOverThePages();
 
 private:
     void route(const QString &line)
@@ -140,6 +141,24 @@ void TestOperatorPanel::closeAndEscapeHideThePanel()
     // Escape is the close button's shortcut, which clicks it.
     QTest::keyClick(m_w->ui().SGOperadores, Qt::Key_Escape);
     QTRY_VERIFY(m_w->ui().PLlistatOp->isHidden());
+}
+
+void TestOperatorPanel::panelStaysOverThePages()
+{
+    const PrincipalUi &u = m_w->ui();
+    m_w->MIIOperadoresClick();
+    const auto above = [&](QWidget *a, QWidget *b) {
+        const QObjectList order = a->parentWidget()->children(); // last is on top
+        return order.indexOf(a) > order.indexOf(b);
+    };
+    m_w->linkController().BBLlegirEstatClick();
+    QVERIFY(above(u.PLlistatOp, u.PEstat));
+    m_w->BBInfoClick();
+    QVERIFY(above(u.PLlistatOp, u.REMemo));
+    QVERIFY(above(u.REMemo, u.PEstat));
+    QTest::mouseClick(u.BBUSB, Qt::LeftButton);
+    QVERIFY(above(u.PLlistatOp, u.PPortSerie));
+    QVERIFY(above(u.PPortSerie, u.REMemo));
 }
 
 QTEST_MAIN(TestOperatorPanel)
