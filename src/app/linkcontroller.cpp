@@ -2,6 +2,7 @@
 
 #include "busycursor.h"
 #include "colours.h"
+#include "driverinstall.h"
 #include "portcombobox.h"
 #include "principal.h"
 #include "protocol.h"
@@ -149,6 +150,24 @@ void LinkController::selectPort(const QString &name)
     refreshPortList();
 }
 
+bool LinkController::openPort(const QString &name)
+{
+    m_permissionDenied = false;
+    if (m_port.open(name))
+        return true;
+    // The usual first-day problem on Linux: the port belongs to a group the user is
+    // not in. Say so, and where the fix is.
+    m_permissionDenied = m_port.port().error() == QSerialPort::PermissionError;
+    showPermissionHint();
+    return false;
+}
+
+void LinkController::showPermissionHint()
+{
+    if (m_permissionDenied)
+        m_window.ui().SBEstat->setPanelText(1, driverinstall::permissionHint(m_port.portName()));
+}
+
 void LinkController::openSavedPort()
 {
     LinkState &link = m_window.link();
@@ -157,7 +176,7 @@ void LinkController::openSavedPort()
     const QString text = m_window.ui().CCBPort->currentText();
     if (text.isEmpty())
         return;
-    if (!m_port.open(text))
+    if (!openPort(text))
         return; // the supervisor keeps trying
     m_sender.sendHandshake();
     link.RetryCount = LinkState::FullRetries;
@@ -170,11 +189,12 @@ void LinkController::CCBPortChange()
     LinkState &link = m_window.link();
     const QString text = m_window.ui().CCBPort->currentText();
     // A port that cannot be opened is not saved.
-    if (m_port.open(text)) {
+    if (openPort(text)) {
         link.SavedPortName = text;
         GuardarConfigInicial();
     }
     m_window.Esborra_Camps();
+    showPermissionHint();
     link.SessionOpen = false;
     link.PendingCommand = protocol::VersionPrefix.toString();
     escriu_port(protocol::versionHandshake());
@@ -196,6 +216,7 @@ void LinkController::escriu_port(const QString &text)
     refreshPortList();
     m_window.link().DeviceLinked = false;
     m_window.Esborra_Camps();
+    showPermissionHint();
 }
 
 void LinkController::BBLlegirEstatClick()
@@ -228,7 +249,7 @@ bool LinkController::serialPortOpen()
 
 void LinkController::openSerialPort()
 {
-    m_port.open(m_port.portName());
+    openPort(m_port.portName());
 }
 
 void LinkController::showPortUnreachable()

@@ -63,6 +63,8 @@ public:
     static QString defaultPortName();
 
 private:
+    bool openPort(const QString &name);
+    void showPermissionHint();
     void refreshPortList();
     void applySavedPortName();
     void setStatus(const QString &panel0, const QString &panel1);
@@ -74,4 +76,5 @@ private:
     ReplyConsumers m_consumers;
     LineAssembler m_assembler;
     LinkSupervisor m_supervisor;
+    bool m_permissionDenied = false;
 };

@@ -8,6 +8,7 @@
 #include "statuspanels.h"
 
 #include <QAction>
+#include <QTextEdit>
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
