@@ -155,7 +155,7 @@ void TFPrincipal::bringToFront(QWidget *widget)
     const auto siblings = widget->parentWidget()->children();
     for (QObject *sibling : siblings) {
         auto *panel = qobject_cast<QWidget *>(sibling);
-        if (panel && panel->property(FloatingPanelProperty).toBool() && panel->isVisible())
+        if (panel && panel->property(FloatingPanelProperty).toBool() && !panel->isHidden())
             panel->raise();
     }
 }
