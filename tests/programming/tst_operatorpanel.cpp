@@ -157,7 +157,7 @@ void TestOperatorPanel::panelStaysOverThePages()
     m_w->BBInfoClick();
     QVERIFY(above(u.PLlistatOp, u.REMemo));
     QVERIFY(above(u.REMemo, u.PEstat));
-    QTest::mouseClick(u.BBUSB, Qt::LeftButton);
+    u.BBUSB->click();
     QVERIFY(above(u.PLlistatOp, u.PPortSerie));
     QVERIFY(above(u.PPortSerie, u.REMemo));
 }
