@@ -69,11 +69,12 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
 
     m_linkController = new LinkController(*this, {});
     m_tcpLink = new TcpLink(*this, *m_linkController);
+    attachStatusAndConsole();
     m_programming = std::make_unique<ProgrammingParts>();
     attachProgramming();
+    // After the console: its "COM" handler runs first, then the panels are put back on top.
     attachOperatorList();
     attachWizards();
-    attachStatusAndConsole();
     attachDriverInstaller();
     FormCreate(options);
 }
