@@ -2,6 +2,7 @@
 
 #include "colours.h"
 
+#include <QApplication>
 #include <QPainter>
 
 bool OperatorCellDelegate::isRed(const OperatorTable &snapshot, int column, int row,
@@ -17,15 +18,13 @@ bool OperatorCellDelegate::isRed(const OperatorTable &snapshot, int column, int 
 void OperatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (!isRed(m_snapshot, index.column(), index.row(), text))
-        return;
-    painter->save();
-    painter->fillRect(option.rect, fromToolkitColour(ToolkitColour::Red));
-    painter->setClipRect(option.rect);
-    painter->setFont(option.font);
-    painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(option.rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
-    painter->restore();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // A changed cell is drawn as the grid draws any cell, on red, so its text sits
+    // where the other cells' texts sit.
+    if (isRed(m_snapshot, index.column(), index.row(), opt.text))
+        opt.backgroundBrush = fromToolkitColour(ToolkitColour::Red);
+    const QWidget *view = opt.widget;
+    QStyle *style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
 }
