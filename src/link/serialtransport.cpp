@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 
+#include <QElapsedTimer>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -68,10 +69,19 @@ void SerialTransport::sortPortNames(QStringList &names)
 
 QStringList SerialTransport::availablePortNames(const QStringList &extraPorts)
 {
-    QStringList names;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        names << info.portName();
+    // Enumerating the system's ports costs tens of milliseconds or more. Start-up
+    // and a port change ask for the list several times within one step; a device
+    // cannot appear in between, so one enumeration serves them all.
+    static QStringList systemNames;
+    static QElapsedTimer enumerated;
+    if (!enumerated.isValid() || enumerated.elapsed() > EnumerationReuseMs) {
+        systemNames.clear();
+        const auto ports = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &info : ports)
+            systemNames << info.portName();
+        enumerated.start();
+    }
+    QStringList names = systemNames;
     for (const QString &extra : extraPorts)
         if (!names.contains(extra))
             names << extra;

@@ -33,6 +33,7 @@ public:
     // The system's serial ports by name, plus ports named by path (pseudo-terminals
     // are not enumerated), sorted without regard to case: COM10 before COM2.
     static QStringList availablePortNames(const QStringList &extraPorts = {});
+    static constexpr int EnumerationReuseMs = 250;
     static void sortPortNames(QStringList &names);
 
     // One byte per character, its low 8 bits. False when the port is not open or
