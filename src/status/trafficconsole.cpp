@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "protocol.h"
 #include "requestsender.h"
+#include "tracewriter.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,7 +55,7 @@ void TrafficConsole::BTestClick()
 
 void TrafficConsole::BEsborrarREportSerieClick()
 {
-    m_w.REPortserie->clear();
+    clearTrace(m_w.REPortserie);
 }
 
 bool TrafficConsole::isOn(const QWidget *toggle)

@@ -2,6 +2,8 @@
 // the trace as the serial link fills it, and the SMS help.
 #include "windowtest.h"
 
+#include "tracetest.h"
+
 #include "colours.h"
 #include "lineassembler.h"
 
@@ -11,7 +13,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -229,18 +230,13 @@ void TestConsole::traceShowsReceivedLinesInTheirColours()
     receiveSerial(*m_window, received);
     const QString after = longTimeOfDay();
 
-    QTextDocument *doc = trace->document();
-    QCOMPARE(doc->blockCount(), int(lines.size()));
+    const QList<ShownLine> shown = shownLines(trace);
+    QCOMPARE(shown.size(), lines.size());
     // One stamp for the whole text: the time of day in the user's long format.
-    const QString first = doc->firstBlock().text();
-    const QString stamp = first.left(first.indexOf(QStringLiteral(" -->")));
+    const QString stamp = shown.first().text.left(shown.first().text.indexOf(QStringLiteral(" -->")));
     QVERIFY2(stamp == before || stamp == after, qPrintable(stamp));
-    for (int i = 0; i < lines.size(); ++i) {
-        const QTextBlock block = doc->findBlockByNumber(i);
-        QCOMPARE(block.text(), stamp + u' ' + lines[i]);
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            QCOMPARE(it.fragment().charFormat().foreground().color(), fromToolkitColour(colour));
-    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QCOMPARE(shown[i], (ShownLine{stamp + u' ' + lines[i], fromToolkitColour(colour)}));
 }
 
 void TestConsole::traceKeepsTheUsersPlaceWhileLinesArrive()
@@ -262,7 +258,7 @@ void TestConsole::traceKeepsTheUsersPlaceWhileLinesArrive()
     bar->setValue(bar->maximum()); // and back to the end: following again
     receiveSerial(*m_window, QStringLiteral("g>fin\r"));
     QCOMPARE(bar->value(), bar->maximum());
-    QVERIFY(trace->document()->lastBlock().text().endsWith(QStringLiteral("-->fin")));
+    QVERIFY(shownTexts(trace).last().endsWith(QStringLiteral("-->fin")));
 }
 
 void TestConsole::smsHelp()

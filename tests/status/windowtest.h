@@ -7,6 +7,7 @@
 #include "linkcontroller.h"
 #include "principal.h"
 #include "protocol.h"
+#include "tracewriter.h"
 
 #include <QPoint>
 #include <QString>
@@ -14,10 +15,12 @@
 #include <QTest>
 #include <QWidget>
 
-// Bytes from the module, as the serial port hands them over.
+// Bytes from the module, as the serial port hands them over; then the trace shows
+// what it holds back, as the event loop would have it do a moment later.
 inline void receiveSerial(TFPrincipal &window, const QString &text)
 {
     window.linkController().assembler().ComPortRxChar(protocol::encodeSerial(text));
+    flushTrace(window.ui().REPortserie);
 }
 
 inline ConsoleController &consoleController(TFPrincipal &window)
