@@ -82,7 +82,8 @@ QFont titleFont(const QString &text, int lines, int width)
         const QFontMetrics metrics(font);
         const QRect needed =
             metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, text);
-        if (needed.width() <= width && needed.height() <= lines * metrics.lineSpacing())
+        if (needed.width() <= width
+            && needed.height() <= metrics.height() + (lines - 1) * metrics.lineSpacing())
             break;
     }
     return font;

@@ -593,6 +593,14 @@ void TestWizards::titlesAndCancelButtons()
     for (QLabel *title : {host->appUi.LAjudaAPP, host->craUi.LAjudaCra}) {
         QCOMPARE(panelColour(title), fromToolkitColour(ToolkitColour::Red));
         QVERIFY(title->font().bold() && title->font().underline());
+        // Readable and whole, clear of the cancel button.
+        QVERIFY(title->font().pointSizeF() >= 8);
+        const QRect room = title->contentsRect();
+        const QRect needed = title->fontMetrics().boundingRect(
+            room, Qt::TextWordWrap | int(title->alignment()), title->text());
+        QVERIFY2(needed.left() >= room.left() && needed.right() <= room.right(),
+                 qPrintable(title->objectName()));
+        QVERIFY(title->mapTo(title->parentWidget(), room.topRight()).x() < 303);
     }
     for (QToolButton *cancel : {host->appUi.BSortirAjudaApp, host->craUi.BSortirAjudaCra}) {
         QCOMPARE(cancel->toolTip(), QStringLiteral("Cancelar los cambios realizados"));
