@@ -1,5 +1,7 @@
 #include "widgetfactory.h"
 
+#include "typinglimit.h"
+
 #include "icons.h"
 #include "labelautosize.h"
 
@@ -74,7 +76,7 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, in
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(geometry);
     if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+        setTypingLimit(edit, maxLength);
     if (tag)
         setTag(edit, tag);
     return edit;

@@ -9,6 +9,7 @@
 #include "radiogroup.h"
 #include "statuspanels.h"
 #include "serialtransport.h"
+#include "typinglimit.h"
 #include "portcombobox.h"
 
 #include <QAction>
@@ -397,13 +398,19 @@ void TestLayout::inputLimitsAndTags()
     if (maxLength) {
         auto *edit = qobject_cast<QLineEdit *>(field);
         QVERIFY(edit);
-        QCOMPARE(edit->maxLength(), maxLength);
+        QCOMPARE(typingLimit(edit), maxLength);
         // The limit holds for typing...
         edit->setEnabled(true);
         edit->parentWidget()->setEnabled(true);
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("1234567"));
         QCOMPARE(edit->text().size(), qMin(7, maxLength));
+        // ...and only for typing: the program's text is shown whole and can be shortened.
+        edit->setText(QStringLiteral("123456789"));
+        QCOMPARE(edit->text(), QStringLiteral("123456789"));
+        edit->setCursorPosition(9);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("12345678"));
         edit->clear();
         // Typing marks the field as modified; the background tests want it clean.
         setPanelColour(edit, windowColour());

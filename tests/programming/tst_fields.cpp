@@ -231,6 +231,8 @@ void TestFields::readBackLine_data()
     QTest::newRow("type letter counts as 0") << "+144:k\r" << "RGProtocol" << "Norvel" << 0;
     QTest::newRow("type -1 selects nothing") << "+144:-1\r" << "RGProtocol" << "" << -1;
     QTest::newRow("edit box") << "+131:192.0.2.10/5000\r" << "EIPServidor" << "192.0.2.10/5000" << -2;
+    QTest::newRow("value longer than the typing limit, shown whole")
+        << "+132:12345678\r" << "ECompte" << "12345678" << -2;
     QTest::newRow("value beyond Latin-1") << QStringLiteral("+131:a\u20acb\r") << "EIPServidor" << "a?b" << -2;
     QTest::newRow("four-digit tag changes nothing") << "+1310:x\r" << "EIPServidor" << "keep" << -2;
     QTest::newRow("two-digit tag changes nothing") << "+13:x\r" << "EIPServidor" << "keep" << -2;

@@ -377,7 +377,6 @@ void TestWizards::copiedTextsAreTakenWhole()
     run({"BAjudaCra", "BNOTexecomCra", "BSIArdeloCra", "EAjudaAbonat=12", "BProgCra"});
     QCOMPARE(u.EAbonat->text(), QStringLiteral("12"));
     QCOMPARE(messages, 0);
-    QEXPECT_FAIL("", "the main edit boxes cut a program-set text to their typing limit", Continue);
     QCOMPARE(u.ECompte->text(), QStringLiteral("12345678"));
 }
 
