@@ -2,14 +2,18 @@
 
 #include <QLineEdit>
 
-TypingLimit::TypingLimit(int limit, QLineEdit *edit) : QValidator(edit), m_limit(limit), m_edit(edit)
+TypingLimit::TypingLimit(int limit, QLineEdit *edit)
+    : QValidator(edit), m_limit(limit), m_shown(edit->text().size())
 {
+    // While an edit is being checked the box already holds the new text, so the
+    // length before it is kept here.
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text.size(); });
 }
 
 QValidator::State TypingLimit::validate(QString &input, int &) const
 {
     // Growing past the limit is refused; anything that does not grow the text is not.
-    if (input.size() <= m_limit || input.size() <= m_edit->text().size())
+    if (input.size() <= m_limit || input.size() <= m_shown)
         return Acceptable;
     return Invalid;
 }

@@ -18,7 +18,7 @@ public:
 
 private:
     int m_limit;
-    const QLineEdit *m_edit;
+    qsizetype m_shown = 0; // length of the text as last accepted or set
 };
 
 void setTypingLimit(QLineEdit *edit, int limit);
