@@ -200,6 +200,7 @@ void LinkController::CCBPortChange()
     escriu_port(protocol::versionHandshake());
     link.RetryCount = LinkState::FullRetries;
     link.ReplyLine.clear();
+    link.VersionReply.clear(); // the previous port's module must not link this one
     m_window.TimerCircuit->setInterval(500);
 }
 

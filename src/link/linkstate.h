@@ -22,6 +22,10 @@ struct LinkState {
     bool SessionOpen = false;
     QString PendingCommand;
     QString ReplyLine;
+    // The last version reply accepted since the supervisor's previous tick. A module
+    // that sends status reports more often than the tick would otherwise always
+    // have its version reply overwritten in ReplyLine before the tick reads it.
+    QString VersionReply;
     int RetryCount = FullRetries;
     QString ProgStage;
     std::array<char16_t, RxBufferSize> RxBuffer{};

@@ -14,13 +14,16 @@ void LinkSupervisor::TimerCircuitTimer()
 {
     m_timer.setInterval(NormalInterval);
 
-    if (m_state.ReplyLine.isEmpty())
+    if (!m_state.VersionReply.isEmpty())
+        versionReply(m_state.VersionReply);
+    else if (m_state.ReplyLine.isEmpty())
         silentTick();
     else if (m_state.ReplyLine.contains(u"+ver:"))
-        versionReply();
+        versionReply(m_state.ReplyLine);
     // Any other accepted line only proves the module is alive.
 
     m_state.ReplyLine.clear();
+    m_state.VersionReply.clear();
 
     if (m_state.RetryCount == 0) {
         m_state.DeviceLinked = false;
@@ -66,9 +69,8 @@ void LinkSupervisor::silentTick()
     m_sender.sendHandshake();
 }
 
-void LinkSupervisor::versionReply()
+void LinkSupervisor::versionReply(const QString &line)
 {
-    const QString &line = m_state.ReplyLine;
     const QString rest = line.mid(line.indexOf(u"+ver:") + 5);
     if (!rest.contains(u" Ver "))
         return;

@@ -44,7 +44,7 @@ public:
 
 private:
     void silentTick();
-    void versionReply();
+    void versionReply(const QString &line);
 
     LinkState &m_state;
     IntervalTimer &m_timer;

@@ -43,7 +43,8 @@ ReplyRule routeReplyLine(LinkState &state, const QString &line, const ReplyConsu
 
     switch (rule) {
     case ReplyRule::Version:
-        break; // the supervisor reads ReplyLine at its next tick
+        state.VersionReply = line; // the supervisor reads it at its next tick
+        break;
     case ReplyRule::StatusReport:
         callIfAttached(consumers.Llegir_Inf);
         break;

@@ -1,4 +1,5 @@
 #include "linksupervisor.h"
+#include "replyrouter.h"
 
 #include <QTest>
 
@@ -79,6 +80,7 @@ private slots:
     void closedPortIsReopened();
     void unlistedPortGetsNoHandshake();
     void overTcp();
+    void versionReplyFollowedByAReportStillLinks();
 };
 
 void TestSupervisor::linkedTitle_data()
@@ -223,6 +225,21 @@ void TestSupervisor::overTcp()
     QCOMPARE(r.tcpSent, QStringList{"\rsp+ver\r"});
     QVERIFY(r.serialSent.isEmpty());
     QVERIFY(!r.host.calls.contains("refresh"));
+}
+
+void TestSupervisor::versionReplyFollowedByAReportStillLinks()
+{
+    // A module reporting more often than the tick: its version reply is followed by a
+    // report before every tick, and it must link all the same.
+    Rig r;
+    ReplyConsumers none;
+    routeReplyLine(r.state, Version, none, LinkKind::Serial);
+    routeReplyLine(r.state, QStringLiteral("+infv:#15#27\r"), none, LinkKind::Serial);
+    QVERIFY(!r.state.ReplyLine.contains(u"+ver:"));
+    r.tick();
+    QVERIFY(r.state.DeviceLinked);
+    QVERIFY(r.host.calls.contains("openSession"));
+    QVERIFY(r.state.VersionReply.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSupervisor)
