@@ -64,7 +64,7 @@ LinkController::LinkController(TFPrincipal &window, QStringList extraPorts)
 
 QString LinkController::defaultPortName()
 {
-    const auto ports = QSerialPortInfo::availablePorts();
+    const auto ports = SerialTransport::availablePorts();
     for (const QSerialPortInfo &info : ports)
         if (info.hasVendorIdentifier() && info.vendorIdentifier() == ModuleVendorId
             && info.hasProductIdentifier() && info.productIdentifier() == ModuleProductId)

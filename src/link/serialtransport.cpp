@@ -67,21 +67,26 @@ void SerialTransport::sortPortNames(QStringList &names)
     });
 }
 
-QStringList SerialTransport::availablePortNames(const QStringList &extraPorts)
+QList<QSerialPortInfo> SerialTransport::availablePorts()
 {
     // Enumerating the system's ports costs tens of milliseconds or more. Start-up
     // and a port change ask for the list several times within one step; a device
     // cannot appear in between, so one enumeration serves them all.
-    static QStringList systemNames;
+    static QList<QSerialPortInfo> ports;
     static QElapsedTimer enumerated;
     if (!enumerated.isValid() || enumerated.elapsed() > EnumerationReuseMs) {
-        systemNames.clear();
-        const auto ports = QSerialPortInfo::availablePorts();
-        for (const QSerialPortInfo &info : ports)
-            systemNames << info.portName();
+        ports = QSerialPortInfo::availablePorts();
         enumerated.start();
     }
-    QStringList names = systemNames;
+    return ports;
+}
+
+QStringList SerialTransport::availablePortNames(const QStringList &extraPorts)
+{
+    QStringList names;
+    const auto ports = availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        names << info.portName();
     for (const QString &extra : extraPorts)
         if (!names.contains(extra))
             names << extra;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,7 @@ public:
     // The system's serial ports by name, plus ports named by path (pseudo-terminals
     // are not enumerated), sorted without regard to case: COM10 before COM2.
     static QStringList availablePortNames(const QStringList &extraPorts = {});
+    static QList<QSerialPortInfo> availablePorts(); // the system's, enumerated at most once a step
     static constexpr int EnumerationReuseMs = 250;
     static void sortPortNames(QStringList &names);
 
