@@ -268,6 +268,8 @@ void LinkController::showLinked(const QByteArray &versionTitle)
 void LinkController::showLinkLost()
 {
     setStatus(NoLink, QString());
+    // Every silent tick while the port is refused comes here: keep saying why.
+    showPermissionHint();
 }
 
 void LinkController::openSession()
