@@ -168,7 +168,7 @@ void LinkController::showPermissionHint()
         m_window.ui().SBEstat->setPanelText(1, driverinstall::permissionHint(m_port.portName()));
 }
 
-void LinkController::openSavedPort()
+void LinkController::openSavedPort(const QString &greeted)
 {
     LinkState &link = m_window.link();
     if (!m_port.portName().isEmpty())
@@ -176,9 +176,13 @@ void LinkController::openSavedPort()
     const QString text = m_window.ui().CCBPort->currentText();
     if (text.isEmpty())
         return;
-    if (!openPort(text))
-        return; // the supervisor keeps trying
-    m_sender.sendHandshake();
+    if (m_port.isOpen() && !greeted.isEmpty() && text == greeted) {
+        link.PendingCommand = protocol::VersionPrefix.toString(); // its answer is on the way
+    } else {
+        if (!openPort(text))
+            return; // the supervisor keeps trying
+        m_sender.sendHandshake();
+    }
     link.RetryCount = LinkState::FullRetries;
     link.ReplyLine.clear();
     m_window.TimerCircuit->setInterval(100);

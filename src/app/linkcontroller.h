@@ -36,7 +36,8 @@ public:
     // store that cannot keep the value.
     void loadPortAtStartUp();
     // Opens the port the list shows and says hello to the module.
-    void openSavedPort();
+    // `greeted`: the port already open and sent the handshake before the window was built.
+    void openSavedPort(const QString &greeted = {});
     // Selects a port by name (e.g. one given on the command line) for this run.
     void selectPort(const QString &name);
 

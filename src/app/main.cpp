@@ -1,3 +1,4 @@
+#include "earlygreeting.h"
 #include "principal.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
 
     StartOptions options;
     options.port = parser.value(portOption);
+    options.greetedPort = greetModuleEarly(options.port);
     TFPrincipal window(options);
     window.show();
     return app.exec();

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent),
-      ComPort(new SerialTransport(this)),
+      ComPort(options.greetedPort ? options.greetedPort : new SerialTransport(this)),
       TimerCircuit(new IntervalTimer(1000ms, true, this)),
       TimerGravar(new IntervalTimer(100ms, false, this)),
       TimerTCP(new IntervalTimer(3000ms, false, this))
@@ -45,7 +45,10 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     // Every control inherits this unless it sets its own.
     setFont(toolkitFont(Face::Tahoma, 8));
 
+    ComPort->setParent(this);
     ComPort->setObjectName(QStringLiteral("ComPort"));
+    if (options.greetedPort)
+        m_greetedPortName = ComPort->portName();
     ComPort->setPortName(QStringLiteral("COM1"));
     TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
     TimerGravar->setObjectName(QStringLiteral("TimerGravar"));
@@ -100,7 +103,8 @@ void TFPrincipal::FormCreate(const StartOptions &options)
 
     m_ui.SBEstat->setPanelText(0, QStringLiteral("SIN CONEXION"));
     m_ui.SBEstat->setPanelText(1, QString());
-    m_linkController->openSavedPort();
+    m_linkController->openSavedPort(m_greetedPortName);
+    m_greetedPortName.clear();
 }
 
 void TFPrincipal::FormActivate()

@@ -19,6 +19,9 @@ class SerialTransport;
 // What the command line may change for one run.
 struct StartOptions {
     QString port; // a serial port by name or path, selected instead of the saved one
+    // Already open, the handshake already sent (greetModuleEarly); the window takes
+    // it over and greets no second time when it chooses the same port.
+    SerialTransport *greetedPort = nullptr;
 };
 
 // The program's one window. It owns every control, the serial port object, the
@@ -122,4 +125,5 @@ private:
     std::unique_ptr<ProgrammingParts> m_programming;
     bool m_destroyed = false;
     bool m_centred = false;
+    QString m_greetedPortName; // the port greeted before the window existed
 };
