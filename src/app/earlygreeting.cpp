@@ -7,15 +7,11 @@
 
 #include <QSettings>
 
-#include <memory>
-
 SerialTransport *greetModuleEarly(const QString &portOption)
 {
     QString name = portOption;
     if (name.isEmpty()) {
-        const std::unique_ptr<QSettings> store = openSettingsStore();
-        if (store && store->status() == QSettings::NoError)
-            name = store->value(QLatin1String(PortSettingName)).toString();
+        name = savedPortName(openSettingsStore().get());
         if (name.isEmpty())
             name = LinkController::defaultPortName();
         if (!SerialTransport::availablePortNames().contains(name))

@@ -112,10 +112,7 @@ void LinkController::applySavedPortName()
 bool LinkController::LLegirConfigInicial()
 {
     LinkState &link = m_window.link();
-    QSettings *store = link.SettingsStore;
-    link.SavedPortName.clear();
-    if (store && store->status() == QSettings::NoError)
-        link.SavedPortName = store->value(QLatin1String(PortSettingName)).toString();
+    link.SavedPortName = savedPortName(link.SettingsStore);
     if (link.SavedPortName.isEmpty()) {
         link.SavedPortName = defaultPortName();
         return false;

@@ -2,6 +2,13 @@
 
 #include <QSettings>
 
+QString savedPortName(const QSettings *store)
+{
+    if (!store || store->status() != QSettings::NoError)
+        return {};
+    return store->value(QLatin1String(PortSettingName)).toString();
+}
+
 std::unique_ptr<QSettings> openSettingsStore()
 {
 #ifdef Q_OS_WIN

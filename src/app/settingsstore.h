@@ -12,3 +12,6 @@ class QSettings;
 std::unique_ptr<QSettings> openSettingsStore();
 
 inline constexpr char PortSettingName[] = "Port USB";
+
+// The saved port name; empty when none is saved or the store cannot be read.
+QString savedPortName(const QSettings *store);
