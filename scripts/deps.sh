@@ -20,13 +20,17 @@ ardelo_ensure_packages() {
     fi
 }
 
-# What building and running the program needs.
+# What building and running the program needs. The window is laid out for Tahoma
+# (fonts-wine) and an Arial-metric face (fonts-liberation2); `file` serves CPack's
+# library scan when the package is built.
 ARDELO_BUILD_PACKAGES=(
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-serialport-dev libgl-dev
-    qt6-qpa-plugins fonts-dejavu-core fonts-wine fontconfig imagemagick
+    build-essential cmake ninja-build pkg-config file
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
+    qt6-qpa-plugins fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
 )
-# What the tests, the sanitizer build, the fuzzer and the benchmarks add.
+# What the tests, the sanitizer build, the fuzzer and the benchmarks add; the
+# desktop entry and the metainfo are checked with the validators of their formats.
 ARDELO_TEST_PACKAGES=(
     clang libclang-rt-14-dev libbenchmark-dev xvfb xauth
+    desktop-file-utils appstream
 )

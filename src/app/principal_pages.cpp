@@ -170,7 +170,7 @@ void TFPrincipal::buildCircuitGroup()
         image->setObjectName(QLatin1String(p.name));
         image->setGeometry(94, 49, 105, 105);
         image->setScaledContents(true);
-        image->setPixmap(appPicture(QLatin1String(p.picture), 128));
+        image->setPixmap(appPicture(QLatin1String(p.picture), image->width()));
         *p.member = image;
     }
 
