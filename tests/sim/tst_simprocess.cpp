@@ -231,6 +231,8 @@ void TestSimProcess::commandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("says");
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QByteArray("--tcp");
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0
+                             << QByteArray("ardelo-sim " ARDELO_VERSION "\n");
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << QByteArray("bogus");
     QTest::newRow("nothing to talk on") << QStringList{u"--no-pty"_s} << 2 << QByteArray("--tcp");
     QTest::newRow("SMS code with a letter") << QStringList{u"--sms-code"_s, u"12a4"_s} << 2

@@ -57,6 +57,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the program's version."));
+    parser.addOption(version);
     const auto opt = [&parser](const QString &name, const QString &text,
                                const QString &valueName = QString()) {
         parser.addOption(QCommandLineOption(name, text, valueName));
@@ -95,6 +98,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return fail(parser.errorText());
     if (parser.isSet(help))
         return CommandLine{std::nullopt, 0, parser.helpText()};
+    if (parser.isSet(version))
+        return CommandLine{std::nullopt, 0, QStringLiteral("ardelo-sim " ARDELO_VERSION)};
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
 
