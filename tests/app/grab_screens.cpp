@@ -3,10 +3,12 @@
 // and filled as they are while a module is linked.
 //   app_grab_screens [output folder]
 #include "gauge.h"
+#include "intervaltimer.h"
 #include "operatorgrid.h"
 #include "principal.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -37,7 +39,13 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
 
     TFPrincipal window;
+    // No module here: the supervisor's ticks would reset what the pictures fill in.
+    window.TimerCircuit->stop();
     window.show();
+    // The first activation shows the status screen; let it pass before anything is
+    // filled in.
+    window.activateWindow();
+    app.processEvents();
     const PrincipalUi &u = window.ui();
     save(&window, folder, "principal_start");
 
@@ -97,5 +105,16 @@ int main(int argc, char *argv[])
     u.SGOperadores->setCell(3, 1, QStringLiteral("MOVISTAR"));
     TFPrincipal::showInFront(u.PLlistatOp);
     save(&window, folder, "principal_operators_filled");
+    u.PLlistatOp->hide();
+
+    // Both wizards as they open, over the filled window.
+    for (QAbstractButton *open : {u.BAjudaAPP, u.BAjudaCra}) {
+        open->setEnabled(true);
+        open->click();
+        app.processEvents();
+        save(&window, folder, open == u.BAjudaAPP ? "wizard_app" : "wizard_cra");
+        u.PAjudaAPP->hide();
+        u.PAjudaCra->hide();
+    }
     return 0;
 }
