@@ -1,8 +1,17 @@
 #include "driverinstall.h"
 
+#include "ruletext.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSerialPortInfo>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace driverinstall {
 
@@ -63,6 +72,57 @@ QString manualCommand(const QString &helper)
     return QStringLiteral("sudo ") + shellQuoted(helper);
 }
 
+QStringList ruleFolders()
+{
+    return {QStringLiteral("/etc/udev/rules.d"), QStringLiteral("/usr/lib/udev/rules.d"),
+            QStringLiteral("/lib/udev/rules.d")};
+}
+
+QString installedRule(const QString &root, const QByteArray &text)
+{
+    for (const QString &folder : ruleFolders()) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(udevrule::FileName);
+        QFile file(root + path);
+        // A rule file is small; anything much larger is not ours.
+        if (file.open(QIODevice::ReadOnly) && file.size() <= 64 * 1024 && file.readAll() == text)
+            return path;
+    }
+    return {};
+}
+
+QString installedRule(const QString &root)
+{
+    return installedRule(root, QByteArray(udevrule::Text));
+}
+
+FileStatus statFile(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {true, S_ISDIR(info.st_mode), uint(info.st_uid), uint(info.st_mode & 07777)};
+}
+
+TrustVerdict helperTrust(const QString &helper, const StatFunction &stat)
+{
+    // Group members count as "anyone but root": a group may hold any user.
+    constexpr uint WrittenByOthers = S_IWGRP | S_IWOTH;
+    QString path = QDir::cleanPath(helper);
+    while (true) {
+        const FileStatus status = stat(path);
+        if (!status.exists || status.owner != 0)
+            return {Trust::NotOwnedByRoot, path};
+        if (status.mode & WrittenByOthers)
+            return {Trust::WritableByOthers, path};
+        if (path == QLatin1String("/"))
+            return {Trust::Trusted, {}};
+        const QString parent = QFileInfo(path).path();
+        if (parent == path || parent.isEmpty())
+            return {Trust::NotOwnedByRoot, path}; // not an absolute path
+        path = parent;
+    }
+}
+
 Outcome outcomeOf(const Ending &ending)
 {
     if (!ending.started || ending.crashed)
@@ -83,15 +143,16 @@ Outcome outcomeOf(const Ending &ending)
     }
 }
 
-Message messageFor(Outcome outcome, const QString &helper, const QString &output)
+Message messageFor(Outcome outcome, const Details &details)
 {
+    const QString &helper = details.helper;
     using Icon = Message::Icon;
     const QString rule = QLatin1String(RuleFile);
     const QString byHand =
         QStringLiteral("\n\nPuede hacerlo a mano en un terminal con:\n\n") + manualCommand(helper);
     Message m;
     m.title = title();
-    m.details = output.trimmed();
+    m.details = details.output.trimmed();
     switch (outcome) {
     case Outcome::Installed:
         m.icon = Icon::Information;
@@ -144,13 +205,65 @@ Message messageFor(Outcome outcome, const QString &helper, const QString &output
         m.icon = Icon::Warning;
         m.text = QStringLiteral("En este sistema el programa no instala el driver.");
         break;
+    case Outcome::AlreadyInstalled:
+        m.icon = Icon::Information;
+        m.text = QStringLiteral("El acceso USB al módulo ya está instalado (%1). No se ha "
+                                "cambiado nada.")
+                     .arg(details.ruleFound);
+        break;
+    case Outcome::NoSeat:
+        m.icon = Icon::Warning;
+        m.text = QStringLiteral("El acceso USB al módulo está instalado, pero solo se concede a "
+                                "quien ha iniciado la sesión en este equipo. Para abrir %1 añada "
+                                "su usuario al grupo %2 y vuelva a iniciar la sesión:\n\n")
+                     .arg(details.port, details.group) +
+                 QStringLiteral("sudo usermod -aG %1 %2")
+                     .arg(shellQuoted(details.group), shellQuoted(details.user));
+        break;
+    case Outcome::HelperUntrusted:
+        m.icon = Icon::Warning;
+        m.text = QStringLiteral("Esta copia del programa no está instalada en el sistema, así "
+                                "que no pide permiso de administrador para ejecutar %1. Puede "
+                                "hacerlo a mano en un terminal con:\n\n")
+                     .arg(helper) +
+                 manualCommand(helper);
+        break;
     }
     return m;
 }
 
-QString permissionHint(const QString &port)
+QString permissionHint(const QString &port, bool ruleInstalled, const QString &group)
 {
+    if (ruleInstalled && !group.isEmpty())
+        return QStringLiteral("Sin permiso para abrir %1: añada su usuario al grupo %2 y vuelva a "
+                              "iniciar la sesión")
+            .arg(port, group);
     return QStringLiteral("Sin permiso para abrir %1: use Sistema > Instalar driver").arg(port);
+}
+
+QString deviceNode(const QString &port)
+{
+    if (port.startsWith(QLatin1Char('/')))
+        return port;
+    const QString location = QSerialPortInfo(port).systemLocation();
+    return location.isEmpty() ? QStringLiteral("/dev/") + port : location;
+}
+
+QString owningGroup(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    if (const group *g = ::getgrgid(info.st_gid))
+        return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(info.st_gid);
+}
+
+QString currentUserName()
+{
+    if (const passwd *user = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
 } // namespace driverinstall

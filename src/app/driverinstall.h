@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // "Instalar driver" on Linux: the decisions, apart from running anything or showing
 // anything, so that each one can be checked on its own.
@@ -17,6 +20,43 @@ namespace driverinstall {
 inline constexpr char HelperName[] = "ardelo-udev-install";
 // Where the helper puts the rule; shown to the user.
 inline constexpr char RuleFile[] = "/etc/udev/rules.d/60-ardelo.rules";
+// The one pkexec we run: the system's, never one found on PATH.
+inline constexpr char SystemPkexec[] = "/usr/bin/pkexec";
+
+// The folders udev reads rules from on Debian: the administrator's (where the helper
+// writes), then the packages' (merged /usr and the older /lib).
+QStringList ruleFolders();
+// The first rule file of those folders, under `root` ("" for this machine), whose text
+// is exactly `text`; empty when there is none. The path is given without `root`.
+QString installedRule(const QString &root, const QByteArray &text);
+// The same, for the module's rule as this program carries it.
+QString installedRule(const QString &root = {});
+
+// Who owns a file or folder and who may write to it: what decides whether a helper
+// may run with root's rights.
+struct FileStatus {
+    bool exists = false;
+    bool isDir = false;
+    uint owner = 0;
+    uint mode = 0; // the permission bits, as stat() gives them
+};
+using StatFunction = std::function<FileStatus(const QString &path)>;
+// The real one: stat() on the path.
+FileStatus statFile(const QString &path);
+
+enum class Trust {
+    Trusted,
+    NotOwnedByRoot,   // the helper, or a folder above it, belongs to a user
+    WritableByOthers, // the helper, or a folder above it, can be changed by a user
+};
+struct TrustVerdict {
+    Trust trust = Trust::Trusted;
+    QString path; // the first file or folder that failed
+};
+// Whether `helper` (an absolute path with no links in it) may be elevated: it and
+// every folder up to "/" belong to root and nobody else may write to them. Otherwise
+// a user could swap the program that pkexec runs as root.
+TrustVerdict helperTrust(const QString &helper, const StatFunction &stat = statFile);
 
 // Where the helper is looked for, from the program's own folder: where `cmake
 // --install` puts it (libexec beside bin), then beside the program (the build tree).
@@ -46,6 +86,9 @@ enum class Outcome {
     RuleNotWritten,
     Failed,      // anything else: did not start, crashed, an unknown exit code
     Unsupported, // a platform without this step
+    AlreadyInstalled, // the same rule is in place already: nothing to do
+    NoSeat,           // the rule is in place and still the port is refused
+    HelperUntrusted,  // a copy not installed by root: not elevated
 };
 
 // How the elevated command ended.
@@ -63,11 +106,28 @@ struct Message {
     QString text;
     QString details; // what pkexec and the helper printed, for whoever helps the installer
 };
-// What the user is told. `helper` is the helper's path (for the command to run by
-// hand); `output` what the command printed.
-Message messageFor(Outcome outcome, const QString &helper, const QString &output);
+// What a message may name beside the outcome.
+struct Details {
+    QString helper;    // the helper's path, for the command to run by hand
+    QString output;    // what the command printed
+    QString ruleFound; // the rule file already in place
+    QString port;      // the port refused for lack of permission
+    QString group;     // the group that owns that port's device node
+    QString user;      // the user running the program
+};
+Message messageFor(Outcome outcome, const Details &details);
 
 // Panel 1 of the status bar when the port cannot be opened for lack of permission.
-QString permissionHint(const QString &port);
+// Without the rule: where the fix is. With the rule in place (`ruleInstalled`), the
+// user is not at the machine's seat, and the way in is the device's `group`.
+QString permissionHint(const QString &port, bool ruleInstalled = false,
+                       const QString &group = {});
+
+// The device node behind a port name as the system lists it ("ttyACM0") or a path.
+QString deviceNode(const QString &port);
+// The name of the group that owns `path`; empty when it cannot be told.
+QString owningGroup(const QString &path);
+// The name of the user running this program.
+QString currentUserName();
 
 } // namespace driverinstall

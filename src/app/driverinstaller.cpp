@@ -1,8 +1,8 @@
 #include "driverinstaller.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 using namespace driverinstall;
 
@@ -31,18 +31,35 @@ void DriverInstaller::MIIDriverClick()
     startPlatformStep();
 }
 
+void DriverInstaller::setRefusedPort(const QString &port, const QString &group)
+{
+    m_refusedPort = port;
+    m_refusedGroup = port.isEmpty() ? QString() : group;
+}
+
 void DriverInstaller::startPlatformStep()
 {
 #if defined(Q_OS_LINUX)
+    // With the rule in place there is nothing to install: asking for the
+    // administrator's password again would only send the user round in a loop.
+    m_ruleFound = installedRule(m_root);
+    if (!m_ruleFound.isEmpty()) {
+        if (!m_refusedPort.isEmpty() && !m_refusedGroup.isEmpty())
+            return finish(Outcome::NoSeat, {});
+        return finish(Outcome::AlreadyInstalled, {});
+    }
+
     m_helper = findHelper(m_programDir);
     if (m_helper.isEmpty())
         return finish(Outcome::HelperMissing, {});
-    // pkexec is a system program; the user's PATH says where this system keeps it.
-    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-    if (pkexec.isEmpty())
+    // What is checked is what runs: the path with every link resolved.
+    m_helper = QFileInfo(m_helper).canonicalFilePath();
+    if (helperTrust(m_helper, m_stat).trust != Trust::Trusted)
+        return finish(Outcome::HelperUntrusted, {});
+    if (!QFileInfo(m_pkexec).isExecutable())
         return finish(Outcome::PkexecMissing, {});
 
-    const Command command = elevatedCommand(pkexec, m_helper);
+    const Command command = elevatedCommand(m_pkexec, m_helper);
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
@@ -83,10 +100,22 @@ void DriverInstaller::processEnded(const Ending &ending)
     finish(outcome, output);
 }
 
+Details DriverInstaller::details(const QString &output) const
+{
+    Details d;
+    d.helper = m_helper;
+    d.output = output;
+    d.ruleFound = m_ruleFound;
+    d.port = m_refusedPort;
+    d.group = m_refusedGroup;
+    d.user = currentUserName();
+    return d;
+}
+
 void DriverInstaller::finish(Outcome outcome, const QString &output)
 {
     m_lastOutcome = outcome;
     if (m_sink)
-        m_sink(messageFor(outcome, m_helper, output));
+        m_sink(messageFor(outcome, details(output)));
     emit finished();
 }

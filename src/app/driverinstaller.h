@@ -25,6 +25,16 @@ public:
     // Shows the outcome; the window puts it in a message box, tests keep it.
     void setMessageSink(MessageSink sink) { m_sink = std::move(sink); }
 
+    // What tests put in place of the machine: a folder standing for "/" where the
+    // rule folders are looked at, the pkexec to run, and who owns what.
+    void setSystemRoot(const QString &root) { m_root = root; }
+    void setPkexec(const QString &path) { m_pkexec = path; }
+    void setStatFunction(driverinstall::StatFunction stat) { m_stat = std::move(stat); }
+
+    // The port the link last failed to open for lack of permission, with the group
+    // that owns its device node; empty once a port opens.
+    void setRefusedPort(const QString &port, const QString &group);
+
     bool isBusy() const { return m_process != nullptr; }
     driverinstall::Outcome lastOutcome() const { return m_lastOutcome; }
 
@@ -42,7 +52,15 @@ private:
     void processEnded(const driverinstall::Ending &ending);
     void finish(driverinstall::Outcome outcome, const QString &output);
 
+    driverinstall::Details details(const QString &output) const;
+
     QString m_programDir;
+    QString m_root;
+    QString m_pkexec = QLatin1String(driverinstall::SystemPkexec);
+    driverinstall::StatFunction m_stat = driverinstall::statFile;
+    QString m_refusedPort;
+    QString m_refusedGroup;
+    QString m_ruleFound;
     QString m_helper;
     MessageSink m_sink;
     QProcess *m_process = nullptr;

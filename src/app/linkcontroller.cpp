@@ -150,11 +150,19 @@ void LinkController::selectPort(const QString &name)
 bool LinkController::openPort(const QString &name)
 {
     m_permissionDenied = false;
-    if (m_port.open(name))
+    if (m_port.open(name)) {
+        emit portAccessChecked({}, {});
         return true;
+    }
     // The usual first-day problem on Linux: the port belongs to a group the user is
-    // not in. Say so, and where the fix is.
+    // not in. Say so, and where the fix is. With our rule already in place the user is
+    // not at the machine's seat (SSH, no logind), and only the device's group helps.
     m_permissionDenied = m_port.port().error() == QSerialPort::PermissionError;
+    if (m_permissionDenied) {
+        m_ruleInstalled = !driverinstall::installedRule().isEmpty();
+        m_deviceGroup = driverinstall::owningGroup(driverinstall::deviceNode(name));
+    }
+    emit portAccessChecked(m_permissionDenied ? name : QString(), m_deviceGroup);
     showPermissionHint();
     return false;
 }
@@ -162,7 +170,8 @@ bool LinkController::openPort(const QString &name)
 void LinkController::showPermissionHint()
 {
     if (m_permissionDenied)
-        m_window.ui().SBEstat->setPanelText(1, driverinstall::permissionHint(m_port.portName()));
+        m_window.ui().SBEstat->setPanelText(
+            1, driverinstall::permissionHint(m_port.portName(), m_ruleInstalled, m_deviceGroup));
 }
 
 void LinkController::openSavedPort(const QString &greeted)

@@ -63,6 +63,11 @@ public:
     // else "COM1".
     static QString defaultPortName();
 
+signals:
+    // After every attempt to open a port: the port refused for lack of permission and
+    // the group that owns its device node, or empty when the attempt was not refused.
+    void portAccessChecked(const QString &refusedPort, const QString &group);
+
 private:
     bool openPort(const QString &name);
     void showPermissionHint();
@@ -78,4 +83,6 @@ private:
     LineAssembler m_assembler;
     LinkSupervisor m_supervisor;
     bool m_permissionDenied = false;
+    bool m_ruleInstalled = false;
+    QString m_deviceGroup;
 };

@@ -1,6 +1,7 @@
 #include "principal.h"
 
 #include "driverinstaller.h"
+#include "linkcontroller.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -37,4 +38,7 @@ void TFPrincipal::attachDriverInstaller()
     // One installation at a time, and the menu shows that one is under way.
     connect(installer, &DriverInstaller::busyChanged, entry,
             [entry](bool busy) { entry->setEnabled(!busy); });
+    // A port refused although the rule is in place changes what the entry says.
+    connect(m_linkController, &LinkController::portAccessChecked, installer,
+            &DriverInstaller::setRefusedPort);
 }

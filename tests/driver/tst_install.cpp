@@ -1,6 +1,7 @@
-// "Instalar driver" from the program's side, with pkexec replaced by a fake one on
-// PATH that writes down its arguments and then runs the real helper against a folder
-// standing for "/", or answers as pkexec does when the consent prompt ends otherwise.
+// "Instalar driver" from the program's side, with pkexec replaced by a fake one that
+// writes down its arguments and then runs the real helper against a folder standing
+// for "/", or answers as pkexec does when the consent prompt ends otherwise. Who owns
+// the helper is told to the installer: a build run as root owns its own tree.
 
 #include "driverinstaller.h"
 #include "drivertest.h"
@@ -55,6 +56,19 @@ public:
     QString pkexecPath() const { return m_bin.filePath(QStringLiteral("pkexec")); }
     QString argsFile() const { return m_tmpArgs.filePath(QStringLiteral("pkexec.args")); }
     bool pkexecCalled() const { return QFileInfo::exists(argsFile()); }
+
+    // The machine as the installer sees it: this bench's "/" and pkexec, and a helper
+    // installed by root (or, with `owner`, by a user).
+    void setUp(DriverInstaller &installer, uint owner = 0) const
+    {
+        installer.setProgramDir(QStringLiteral(ARDELO_PROGRAM_DIR));
+        installer.setSystemRoot(m_root.path());
+        installer.setPkexec(pkexecPath());
+        installer.setStatFunction([owner](const QString &path) {
+            return FileStatus{true, !path.endsWith(QLatin1String(HelperName)),
+                              path.endsWith(QLatin1String(HelperName)) ? owner : 0u, 0755};
+        });
+    }
     QStringList pkexecArguments() const
     {
         return QString::fromLocal8Bit(readAll(argsFile()))
@@ -88,6 +102,8 @@ private slots:
     void initTestCase();
     void install_data();
     void install();
+    void notElevated_data();
+    void notElevated();
     void secondClickWhileBusyIsIgnored();
     void menuEntryShowsTheOutcomeInAMessageBox();
 };
@@ -146,7 +162,7 @@ void TestInstall::install()
         QVERIFY(writeScript(bench.root().rulesDir(), "not a folder\n"));
 
     DriverInstaller installer;
-    installer.setProgramDir(QStringLiteral(ARDELO_PROGRAM_DIR));
+    bench.setUp(installer);
     QList<Message> shown;
     installer.setMessageSink([&](const Message &m) { shown.append(m); });
     QSignalSpy finished(&installer, &DriverInstaller::finished);
@@ -178,7 +194,7 @@ void TestInstall::secondClickWhileBusyIsIgnored()
 {
     Bench bench(QStringLiteral("dismissed"));
     DriverInstaller installer;
-    installer.setProgramDir(QStringLiteral(ARDELO_PROGRAM_DIR));
+    bench.setUp(installer);
     int shown = 0;
     installer.setMessageSink([&](const Message &) { ++shown; });
     QSignalSpy busy(&installer, &DriverInstaller::busyChanged);
@@ -204,7 +220,7 @@ void TestInstall::menuEntryShowsTheOutcomeInAMessageBox()
     TFPrincipal window;
     auto *installer = window.findChild<DriverInstaller *>(QStringLiteral("driverInstaller"));
     QVERIFY(installer);
-    installer->setProgramDir(QStringLiteral(ARDELO_PROGRAM_DIR));
+    bench.setUp(*installer);
     QSignalSpy finished(installer, &DriverInstaller::finished);
     QAction *entry = window.ui().MIIDriver;
 
@@ -223,6 +239,64 @@ void TestInstall::menuEntryShowsTheOutcomeInAMessageBox()
     QVERIFY(box->text().startsWith(QStringLiteral("Instalación cancelada")));
     box->close();
     QCOMPARE(bench.pkexecArguments(), QStringList{Helper});
+}
+
+// Where nothing is elevated: the rule is already in place (a package or an earlier
+// run put it there), possibly with the port still refused, or the helper is a copy
+// that a user could have changed.
+void TestInstall::notElevated_data()
+{
+    QTest::addColumn<QString>("ruleFolder"); // where our rule already is; empty: nowhere
+    QTest::addColumn<QString>("refusedPort");
+    QTest::addColumn<uint>("helperOwner");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("installed by the package")
+        << "usr/lib/udev/rules.d" << "" << 0u << Outcome::AlreadyInstalled
+        << "El acceso USB al módulo ya está instalado (/usr/lib/udev/rules.d/60-ardelo.rules). "
+           "No se ha cambiado nada.";
+    QTest::newRow("installed earlier by the menu entry")
+        << "etc/udev/rules.d" << "" << 0u << Outcome::AlreadyInstalled
+        << "ya está instalado (/etc/udev/rules.d/60-ardelo.rules)";
+    QTest::newRow("installed, port still refused")
+        << "lib/udev/rules.d" << "ttyACM0" << 0u << Outcome::NoSeat
+        << "solo se concede a quien ha iniciado la sesión en este equipo. Para abrir ttyACM0 "
+           "añada su usuario al grupo dialout";
+    QTest::newRow("helper owned by a user")
+        << "" << "" << 1000u << Outcome::HelperUntrusted
+        << "Esta copia del programa no está instalada en el sistema, así que no pide permiso de "
+           "administrador para ejecutar " + Helper + ". Puede hacerlo a mano en un terminal "
+           "con:\n\nsudo " + Helper;
+}
+
+void TestInstall::notElevated()
+{
+    QFETCH(QString, ruleFolder);
+    QFETCH(QString, refusedPort);
+    QFETCH(uint, helperOwner);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, says);
+
+    Bench bench(QStringLiteral("runs"));
+    if (!ruleFolder.isEmpty()) {
+        QVERIFY(QDir().mkpath(bench.root().file(ruleFolder)));
+        QVERIFY(writeScript(bench.root().file(ruleFolder + QStringLiteral("/60-ardelo.rules")),
+                            QByteArray(udevrule::Text)));
+    }
+    DriverInstaller installer;
+    bench.setUp(installer, helperOwner);
+    installer.setRefusedPort(refusedPort, QStringLiteral("dialout"));
+    QList<Message> shown;
+    installer.setMessageSink([&](const Message &m) { shown.append(m); });
+
+    installer.MIIDriverClick();
+    QVERIFY(!installer.isBusy());
+    QCOMPARE(installer.lastOutcome(), outcome);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(says), qPrintable(shown.first().text));
+    QVERIFY(!bench.pkexecCalled());
+    QCOMPARE(bench.root().udevadmCalls(), QStringList());
 }
 
 QTEST_MAIN(TestInstall)
