@@ -55,18 +55,29 @@ void BM_AssembleAndRoute(benchmark::State &bs)
     int turn = 0;
     for (auto _ : bs) {
         switch (turn++ % 3) {
-        case 0: state.ProgStage = QStringLiteral("xxx"); state.PendingCommand.clear(); break;
-        case 1: state.ProgStage.clear(); state.PendingCommand = QStringLiteral("+Axx"); break;
-        case 2: state.ProgStage = QStringLiteral("edit"); state.PendingCommand = QStringLiteral("+120"); break;
+        case 0:
+            state.ProgStage = QStringLiteral("xxx");
+            state.PendingCommand.clear();
+            break;
+        case 1:
+            state.ProgStage.clear();
+            state.PendingCommand = QStringLiteral("+Axx");
+            break;
+        case 2:
+            state.ProgStage = QStringLiteral("edit");
+            state.PendingCommand = QStringLiteral("+120");
+            break;
         }
         for (qsizetype at = 0; at < traffic.size(); at += chunk)
-            assembler.ComPortRxChar(QByteArrayView(traffic).sliced(at, qMin<qsizetype>(chunk, traffic.size() - at)));
+            assembler.ComPortRxChar(
+                QByteArrayView(traffic).sliced(at, qMin<qsizetype>(chunk, traffic.size() - at)));
     }
     benchmark::DoNotOptimize(consumed);
     benchmark::DoNotOptimize(traced);
     bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * traffic.size());
-    bs.counters["x_wire_rate"] = benchmark::Counter(
-        static_cast<double>(bs.iterations()) * traffic.size() / 11520.0, benchmark::Counter::kIsRate);
+    bs.counters["x_wire_rate"] =
+        benchmark::Counter(static_cast<double>(bs.iterations()) * traffic.size() / 11520.0,
+                           benchmark::Counter::kIsRate);
 }
 
 } // namespace

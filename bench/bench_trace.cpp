@@ -58,13 +58,29 @@ QByteArray moduleRound()
         "+infv:#15#26#32B4F#41A3C#5192.0.2.45",
         "+infc:#1B2#25#30#41#50#61#",
         "+inft:Conectado con CRA",
-        "g>+CSQ: 25,0", "g>OK", "g>Telemod TM-900", "g>OK", "g>+CREG: 0,1", "g>OK",
-        "+100:7", "+120:10001", "+130:2", "+131:192.0.2.10/5000", "+132:123456", "+133:10",
-        "+140:2", "+141:198.51.100.20/9000", "+142:1234", "+143:30", "+144:1", "+180:1234",
+        "g>+CSQ: 25,0",
+        "g>OK",
+        "g>Telemod TM-900",
+        "g>OK",
+        "g>+CREG: 0,1",
+        "g>OK",
+        "+100:7",
+        "+120:10001",
+        "+130:2",
+        "+131:192.0.2.10/5000",
+        "+132:123456",
+        "+133:10",
+        "+140:2",
+        "+141:198.51.100.20/9000",
+        "+142:1234",
+        "+143:30",
+        "+144:1",
+        "+180:1234",
         "+1xx:ok",
         "u>RX central: evento 1/3",
         "+inft:Transmision a CRA correcta",
-        "+tst:ok", "u>Test UART correcto",
+        "+tst:ok",
+        "u>Test UART correcto",
     };
     QByteArray round;
     for (const char *line : lines)
@@ -248,8 +264,9 @@ int main(int argc, char *argv[])
     std::printf("share of a core:  %.2f %%   (goal: at most 2 %%)  %s\n", share,
                 share <= 2.0 ? "ok" : "OVER");
     std::printf("  without trace:  %.2f %%\n", 100.0 * bare.cpu / wireSeconds);
-    std::printf("trace lines:      %d added, %lld shown in %d blocks (the trace has no line limit)\n",
-                added, static_cast<long long>(shownLines), blocks);
+    std::printf(
+        "trace lines:      %d added, %lld shown in %d blocks (the trace has no line limit)\n",
+        added, static_cast<long long>(shownLines), blocks);
     std::printf("heap per line:    %.0f bytes   (goal: low hundreds)\n", perLine);
     return 0;
 }

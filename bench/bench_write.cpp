@@ -25,7 +25,8 @@ namespace {
 
 QString startSimulator(QProcess &sim, const QString &program)
 {
-    sim.start(program, {QStringLiteral("--quiet"), QStringLiteral("--period"), QStringLiteral("60000")});
+    sim.start(program,
+              {QStringLiteral("--quiet"), QStringLiteral("--period"), QStringLiteral("60000")});
     if (!sim.waitForStarted(5000))
         return {};
     for (int i = 0; i < 100 && !sim.canReadLine(); ++i)
@@ -49,7 +50,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString simPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ARDELO_SIM_PATH);
+    const QString simPath =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ARDELO_SIM_PATH);
     const int runs = argc > 2 ? atoi(argv[2]) : 10;
     QTemporaryDir config;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
@@ -82,10 +84,14 @@ int main(int argc, char *argv[])
     qint64 wireBytes = 0;
     for (int run = 0; run < runs; ++run) {
         const QString n = QString::number(run % 10);
-        const QList<QPair<QLineEdit *, QString>> edits{
-            {u.EPort, "1000" + n}, {u.EPasSMS, "123" + n}, {u.EIPServidor, "192.0.2." + n + "/5000"},
-            {u.ECompte, "12345" + n}, {u.ETempsPolling, "1" + n}, {u.EIPCra, "198.51.100." + n + "/9000"},
-            {u.EAbonat, "432" + n}, {u.ETempsXec, "3" + n}};
+        const QList<QPair<QLineEdit *, QString>> edits{{u.EPort, "1000" + n},
+                                                       {u.EPasSMS, "123" + n},
+                                                       {u.EIPServidor, "192.0.2." + n + "/5000"},
+                                                       {u.ECompte, "12345" + n},
+                                                       {u.ETempsPolling, "1" + n},
+                                                       {u.EIPCra, "198.51.100." + n + "/9000"},
+                                                       {u.EAbonat, "432" + n},
+                                                       {u.ETempsXec, "3" + n}};
         for (const auto &[edit, text] : edits) {
             edit->setText(text);
             FieldState::mark(edit);
@@ -94,8 +100,9 @@ int main(int argc, char *argv[])
         u.CBIPServidor->setCurrentIndex(run % 3);
         u.CBIPCRA->setCurrentIndex((run + 1) % 3);
         u.RGProtocol->setItemIndex(run % 2);
-        for (QWidget *f : {static_cast<QWidget *>(u.CBBaudrate), static_cast<QWidget *>(u.CBIPServidor),
-                           static_cast<QWidget *>(u.CBIPCRA), static_cast<QWidget *>(u.RGProtocol)})
+        for (QWidget *f :
+             {static_cast<QWidget *>(u.CBBaudrate), static_cast<QWidget *>(u.CBIPServidor),
+              static_cast<QWidget *>(u.CBIPCRA), static_cast<QWidget *>(u.RGProtocol)})
             FieldState::mark(f);
 
         commands.clear();

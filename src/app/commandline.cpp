@@ -13,8 +13,8 @@ namespace {
 struct Parser {
     Parser()
     {
-        parser.setApplicationDescription(QStringLiteral(
-            "Configuración y supervisión del módulo de comunicación GPRS Ardelo."));
+        parser.setApplicationDescription(
+            QStringLiteral("Configuración y supervisión del módulo de comunicación GPRS Ardelo."));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(port);

@@ -55,8 +55,7 @@ void showInformationBox(const QString &text)
 } // namespace
 
 ConsoleController::ConsoleController(TFPrincipal &window)
-    : QObject(&window),
-      showInformation(showInformationBox),
+    : QObject(&window), showInformation(showInformationBox),
       m_statusScreen(statusScreenOf(window.ui()), window.ModuleIP, window.ModulePort),
       m_console(consoleOf(window.ui()), window.linkController().sender())
 {

@@ -178,14 +178,14 @@ Message messageFor(Outcome outcome, const Details &details)
         m.icon = Icon::Warning;
         m.text = QStringLiteral("No se ha obtenido el permiso de administrador (usuario no "
                                 "autorizado, contraseña incorrecta o ningún agente de "
-                                "autenticación disponible). No se ha cambiado nada.") +
-                 byHand;
+                                "autenticación disponible). No se ha cambiado nada.")
+                 + byHand;
         break;
     case Outcome::PkexecMissing:
         m.icon = Icon::Warning;
         m.text = QStringLiteral("No se encuentra pkexec, con el que el programa pide el permiso "
-                                "de administrador. No se ha cambiado nada.") +
-                 byHand;
+                                "de administrador. No se ha cambiado nada.")
+                 + byHand;
         break;
     case Outcome::HelperMissing:
         m.icon = Icon::Critical;
@@ -216,17 +216,17 @@ Message messageFor(Outcome outcome, const Details &details)
         m.text = QStringLiteral("El acceso USB al módulo está instalado, pero solo se concede a "
                                 "quien ha iniciado la sesión en este equipo. Para abrir %1 añada "
                                 "su usuario al grupo %2 y vuelva a iniciar la sesión:\n\n")
-                     .arg(details.port, details.group) +
-                 QStringLiteral("sudo usermod -aG %1 %2")
-                     .arg(shellQuoted(details.group), shellQuoted(details.user));
+                     .arg(details.port, details.group)
+                 + QStringLiteral("sudo usermod -aG %1 %2")
+                       .arg(shellQuoted(details.group), shellQuoted(details.user));
         break;
     case Outcome::HelperUntrusted:
         m.icon = Icon::Warning;
         m.text = QStringLiteral("Esta copia del programa no está instalada en el sistema, así "
                                 "que no pide permiso de administrador para ejecutar %1. Puede "
                                 "hacerlo a mano en un terminal con:\n\n")
-                     .arg(helper) +
-                 manualCommand(helper);
+                     .arg(helper)
+                 + manualCommand(helper);
         break;
     }
     return m;

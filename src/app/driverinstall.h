@@ -84,8 +84,8 @@ enum class Outcome {
     PkexecMissing,
     HelperMissing,
     RuleNotWritten,
-    Failed,      // anything else: did not start, crashed, an unknown exit code
-    Unsupported, // a platform without this step
+    Failed,           // anything else: did not start, crashed, an unknown exit code
+    Unsupported,      // a platform without this step
     AlreadyInstalled, // the same rule is in place already: nothing to do
     NoSeat,           // the rule is in place and still the port is refused
     HelperUntrusted,  // a copy not installed by root: not elevated
@@ -120,8 +120,7 @@ Message messageFor(Outcome outcome, const Details &details);
 // Panel 1 of the status bar when the port cannot be opened for lack of permission.
 // Without the rule: where the fix is. With the rule in place (`ruleInstalled`), the
 // user is not at the machine's seat, and the way in is the device's `group`.
-QString permissionHint(const QString &port, bool ruleInstalled = false,
-                       const QString &group = {});
+QString permissionHint(const QString &port, bool ruleInstalled = false, const QString &group = {});
 
 // The device node behind a port name as the system lists it ("ttyACM0") or a path.
 QString deviceNode(const QString &port);

@@ -15,12 +15,13 @@ void TFPrincipal::InicialitzaHint()
     const QString smsCode = factorySmsCode();
     const PrincipalUi &u = m_ui;
 
-    u.CCBPort->setToolTip(
-        QStringLiteral("Puerto USB\nPuerto de comunicación de este programa con el circuito Ardelo"));
+    u.CCBPort->setToolTip(QStringLiteral(
+        "Puerto USB\nPuerto de comunicación de este programa con el circuito Ardelo"));
     u.EPort->setToolTip(
         QStringLiteral("Programación\nPuerto de comunicación por GPRS \n Ejemplo: 10001"));
     u.EPasSMS->setToolTip(
-        QStringLiteral("Programación\nCódigo a enviar en el mensaje SMS para conocer la IP \n Por defecto ")
+        QStringLiteral(
+            "Programación\nCódigo a enviar en el mensaje SMS para conocer la IP \n Por defecto ")
         + smsCode + QStringLiteral("\nSMS a enviar : *") + smsCode + QStringLiteral("*ipport?"));
     u.CBBaudrate->setToolTip(QStringLiteral(
         "Programación\nVelocidad del puerto serie para la comunicación con la Central Texecom "
@@ -35,8 +36,8 @@ void TFPrincipal::InicialitzaHint()
     u.ECompte->setToolTip(QStringLiteral(
         "Programación\nNúmero de cuenta suministrado por el Servidor de APP al registrarse \n "
         "Ejemplo: 100237"));
-    u.ETempsPolling->setToolTip(
-        QStringLiteral("Programación\nTiempo de polling a la APP, expresado en minutos \n Ejemplo: 15"));
+    u.ETempsPolling->setToolTip(QStringLiteral(
+        "Programación\nTiempo de polling a la APP, expresado en minutos \n Ejemplo: 15"));
     u.CBIPCRA->setToolTip(QStringLiteral(
         "Programación\nOpciones para la configuración de la Central Receptora de Alarmas "));
     u.EIPCra->setToolTip(QStringLiteral(
@@ -44,8 +45,8 @@ void TFPrincipal::InicialitzaHint()
         "puerto en formato .../ \n  Ejemplo: 198.51.100.40/5001"));
     u.EAbonat->setToolTip(QStringLiteral(
         "Programación\nCódigo de abonado de la Central Receptora de Alarmas \n Ejemplo: 0421"));
-    u.ETempsXec->setToolTip(
-        QStringLiteral("Programación\nTiempo de polling a la CRA, expresado en minutos \n Ejemplo: 10"));
+    u.ETempsXec->setToolTip(QStringLiteral(
+        "Programación\nTiempo de polling a la CRA, expresado en minutos \n Ejemplo: 10"));
     u.BBLlegir->setToolTip(QStringLiteral("Programación\nLee la programación del circuito "));
     u.BBGravar->setToolTip(
         QStringLiteral("Programación\nGuarda los datos modificados en el circuito "));
@@ -55,6 +56,7 @@ void TFPrincipal::InicialitzaHint()
     u.SGOperadores->setToolTip(QStringLiteral("GPRS\nListado de las operadoras de GPRS "));
     u.BBLlegirEstat->setToolTip(
         QStringLiteral("Botón ESTADO\nMuestra la pantalla de estado del circuito "));
-    u.BBUSB->setToolTip(QStringLiteral("Botón USB\nMuestra la comunicación con el circuito Ardelo "));
+    u.BBUSB->setToolTip(
+        QStringLiteral("Botón USB\nMuestra la comunicación con el circuito Ardelo "));
     u.BBInfo->setToolTip(QStringLiteral("Botón INFO\nInformación sobre el circuito Ardelo "));
 }

@@ -11,10 +11,10 @@
 #include "statuspanels.h"
 #include "tracewriter.h"
 
+#include "operatorgrid.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include "operatorgrid.h"
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSettings>
@@ -28,11 +28,8 @@ const QString NoLink = QStringLiteral("SIN CONEXION");
 } // namespace
 
 LinkController::LinkController(TFPrincipal &window, QStringList extraPorts)
-    : QObject(&window),
-      m_window(window),
-      m_port(*window.ComPort),
-      m_extraPorts(std::move(extraPorts)),
-      m_sender(window.link()),
+    : QObject(&window), m_window(window), m_port(*window.ComPort),
+      m_extraPorts(std::move(extraPorts)), m_sender(window.link()),
       m_assembler(
           window.link(),
           [this](int colour, const QString &text) {
@@ -266,7 +263,7 @@ void LinkController::openSerialPort()
 void LinkController::showPortUnreachable()
 {
     m_window.ui().SBEstat->setPanelText(1, QStringLiteral(" No se puede acceder al puerto :")
-                                                + m_port.portName());
+                                               + m_port.portName());
 }
 
 void LinkController::showLinked(const QByteArray &versionTitle)
@@ -290,10 +287,10 @@ void LinkController::openSession()
         w->setEnabled(true);
     for (QAction *a : {ui.MIILlegir, ui.MIIGravar, ui.MIIOperadores})
         a->setEnabled(true);
-    for (QWidget *w : {static_cast<QWidget *>(ui.CBBaudrate), static_cast<QWidget *>(ui.EPort),
-                       static_cast<QWidget *>(ui.EPasSMS), static_cast<QWidget *>(ui.SGOperadores),
-                       static_cast<QWidget *>(ui.PServidorAPP),
-                       static_cast<QWidget *>(ui.PIPReceptora)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui.CBBaudrate), static_cast<QWidget *>(ui.EPort),
+          static_cast<QWidget *>(ui.EPasSMS), static_cast<QWidget *>(ui.SGOperadores),
+          static_cast<QWidget *>(ui.PServidorAPP), static_cast<QWidget *>(ui.PIPReceptora)})
         w->setEnabled(true);
     m_window.Inicialitza_PEstat();
     m_sender.send(protocol::statusReportsOn());

@@ -35,7 +35,8 @@ void MenuBarStyle::drawControl(ControlElement element, const QStyleOption *optio
     const QRect r = item->rect;
     const int left = r.x() + (r.width() - contentWidth) / 2;
     painter->drawPixmap(left, r.y() + (r.height() - IconSize) / 2, pixmap);
-    const QRect textRect(left + IconSize + Gap, r.y(), r.right() - left - IconSize - Gap + 1, r.height());
+    const QRect textRect(left + IconSize + Gap, r.y(), r.right() - left - IconSize - Gap + 1,
+                         r.height());
     const bool selected = item->state & (State_Selected | State_Sunken);
     drawItemText(painter, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
                  item->palette, enabled, item->text,

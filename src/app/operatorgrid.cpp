@@ -37,8 +37,8 @@ OperatorGrid::OperatorGrid(int columns, int rows, QWidget *parent)
     m_frozenHeader->setShowGrid(true);
     for (int row = 1; row < rows; ++row)
         m_frozenHeader->setRowHidden(row, true);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged,
-            m_frozenHeader->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozenHeader->horizontalScrollBar(),
+            &QScrollBar::setValue);
 }
 
 QString OperatorGrid::cell(int column, int row) const
@@ -91,5 +91,6 @@ void OperatorGrid::updateGeometries()
     if (!m_frozenHeader)
         return;
     const QRect area = viewport()->geometry();
-    m_frozenHeader->setGeometry(area.x(), area.y(), area.width(), rowCount() > 0 ? rowHeight(0) : 0);
+    m_frozenHeader->setGeometry(area.x(), area.y(), area.width(),
+                                rowCount() > 0 ? rowHeight(0) : 0);
 }

@@ -4,16 +4,16 @@
 #include "icons.h"
 #include "intervaltimer.h"
 #include "linkcontroller.h"
-#include "tcplink.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
+#include "tcplink.h"
 
-#include <QSettings>
-#include "statuspanels.h"
 #include "portcombobox.h"
 #include "radiogroup.h"
+#include "statuspanels.h"
 #include "widgetfactory.h"
+#include <QSettings>
 
 #include <QAction>
 #include <QComboBox>
@@ -199,12 +199,29 @@ void TFPrincipal::setTabOrders()
         }
     };
     const PrincipalUi &u = m_ui;
-    chain({u.CBBaudrate, u.EPort, u.EPasSMS,
+    chain({u.CBBaudrate,
+           u.EPort,
+           u.EPasSMS,
            u.CCBPort,
-           u.CBIPCRA, u.RGProtocol->button(0), u.RGProtocol->button(1), u.EIPCra, u.EAbonat,
-           u.ETempsXec, u.BAjudaCra,
-           u.CBIPServidor, u.EIPServidor, u.ECompte, u.ETempsPolling, u.BAjudaAPP,
-           u.BBGravar, u.BBLlegir,
-           u.EIPRemot, u.EPortRemot, u.BBConectarRemot, u.BInfoSMS,
-           u.BBLlegirEstat, u.BBUSB, u.BBInfo});
+           u.CBIPCRA,
+           u.RGProtocol->button(0),
+           u.RGProtocol->button(1),
+           u.EIPCra,
+           u.EAbonat,
+           u.ETempsXec,
+           u.BAjudaCra,
+           u.CBIPServidor,
+           u.EIPServidor,
+           u.ECompte,
+           u.ETempsPolling,
+           u.BAjudaAPP,
+           u.BBGravar,
+           u.BBLlegir,
+           u.EIPRemot,
+           u.EPortRemot,
+           u.BBConectarRemot,
+           u.BInfoSMS,
+           u.BBLlegirEstat,
+           u.BBUSB,
+           u.BBInfo});
 }

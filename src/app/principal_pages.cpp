@@ -71,9 +71,9 @@ void TFPrincipal::buildButtonColumn()
         {&m_ui.BBUSB, "BBUSB", 132, "COM", "com", ToolkitColour::Green},
     };
     for (const Button &b : buttons) {
-        QToolButton *button = makePictureButton(m_ui.PBotons, b.name, QRect(6, b.y, 53, 57),
-                                                QString::fromUtf8(b.caption),
-                                                QString::fromLatin1(b.picture), 28);
+        QToolButton *button =
+            makePictureButton(m_ui.PBotons, b.name, QRect(6, b.y, 53, 57),
+                              QString::fromUtf8(b.caption), QString::fromLatin1(b.picture), 28);
         button->setFont(captionFont);
         setCaptionColour(button, fromToolkitColour(b.colour));
         *b.member = button;
@@ -114,8 +114,9 @@ void TFPrincipal::buildModemGroup()
     QFrame *group = m_ui.Panel10;
 
     const QFont titleFont = toolkitFont(Face::MsSansSerif, 10, Bold | Underline);
-    m_ui.Label220 = makeLabel(group, "Label220", QRect(-2, 14, 275, QFontMetrics(titleFont).height() + 2),
-                              QStringLiteral("Módem GPRS"), Qt::AlignCenter, titleFont);
+    m_ui.Label220 =
+        makeLabel(group, "Label220", QRect(-2, 14, 275, QFontMetrics(titleFont).height() + 2),
+                  QStringLiteral("Módem GPRS"), Qt::AlignCenter, titleFont);
 
     struct Row {
         const char *captionName;
@@ -137,8 +138,8 @@ void TFPrincipal::buildModemGroup()
     for (int i = 0; i <= lastRow; ++i) {
         const int y = 50 + 30 * i;
         const QFont captionFont = toolkitFont(Face::MsSansSerif, 8, i == lastRow ? Bold : Plain);
-        m_ui.ModemCaptions[size_t(i)] =
-            makeLabel(group, rows[i].captionName, 16, y, QString::fromUtf8(rows[i].caption), captionFont);
+        m_ui.ModemCaptions[size_t(i)] = makeLabel(group, rows[i].captionName, 16, y,
+                                                  QString::fromUtf8(rows[i].caption), captionFont);
         *rows[i].value = makeValueLabel(group, rows[i].valueName, 131, y);
     }
     setCaptionColour(m_ui.LGPRS, fromToolkitColour(ToolkitColour::ValueBlue));
@@ -190,7 +191,8 @@ void TFPrincipal::buildCircuitGroup()
     m_ui.GCobertura->setObjectName(QStringLiteral("GCobertura"));
     m_ui.GCobertura->setGeometry(112, 232, 113, 15);
     m_ui.GCobertura->setRange(0, 9);
-    m_ui.GCobertura->setColours(fromToolkitColour(ToolkitColour::GaugeRed), fromToolkitColour(ToolkitColour::Green));
+    m_ui.GCobertura->setColours(fromToolkitColour(ToolkitColour::GaugeRed),
+                                fromToolkitColour(ToolkitColour::Green));
     m_ui.LCob = makeLabel(group, "LCob", 236, 232, QStringLiteral("--"),
                           toolkitFont(Face::MsSansSerif, 8, Bold));
     setCaptionColour(m_ui.LCob, fromToolkitColour(ToolkitColour::CoverageGreen));
@@ -230,10 +232,12 @@ void TFPrincipal::buildConsole()
 
     m_ui.EEnviarArdelo = makeEdit(page, "EEnviarArdelo", QRect(6, 5, 135, 21));
     m_ui.EEnviarArdelo->setPlaceholderText(QStringLiteral("Enviar al ArdeloTex"));
-    m_ui.BEnviarArdelo = makeButton(page, "BEnviarArdelo", QRect(147, 5, 123, 25), QStringLiteral("Enviar al ArdeloTex"));
+    m_ui.BEnviarArdelo = makeButton(page, "BEnviarArdelo", QRect(147, 5, 123, 25),
+                                    QStringLiteral("Enviar al ArdeloTex"));
     m_ui.EEnviarModul = makeEdit(page, "EEnviarModul", QRect(6, 36, 138, 21));
     m_ui.EEnviarModul->setPlaceholderText(QStringLiteral("Enviar al módulo"));
-    m_ui.BEnviarModul = makeButton(page, "BEnviarModul", QRect(147, 32, 123, 25), QStringLiteral("Enviar al GSM"));
+    m_ui.BEnviarModul =
+        makeButton(page, "BEnviarModul", QRect(147, 32, 123, 25), QStringLiteral("Enviar al GSM"));
 
     // The toggles keep their on/off state in the caption colour; all start off.
     m_ui.BInfo = makeButton(page, "BInfo", QRect(4, 63, 41, 25), QStringLiteral("Info"));
@@ -242,9 +246,11 @@ void TFPrincipal::buildConsole()
     for (QPushButton *toggle : {m_ui.BInfo, m_ui.BGsm, m_ui.BUart})
         setCaptionColour(toggle, windowTextColour());
     m_ui.BTest = makeButton(page, "BTest", QRect(139, 63, 50, 25), QStringLiteral("Test"));
-    m_ui.BEsborrarREportSerie = makeButton(page, "BEsborrarREportSerie", QRect(220, 63, 50, 25), QStringLiteral("Borrar"));
+    m_ui.BEsborrarREportSerie =
+        makeButton(page, "BEsborrarREportSerie", QRect(220, 63, 50, 25), QStringLiteral("Borrar"));
 
-    for (QWidget *w : std::initializer_list<QWidget *>{m_ui.EEnviarArdelo, m_ui.BEnviarArdelo, m_ui.EEnviarModul,
-                                                        m_ui.BEnviarModul, m_ui.BTest, m_ui.BEsborrarREportSerie})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_ui.EEnviarArdelo, m_ui.BEnviarArdelo, m_ui.EEnviarModul,
+                                          m_ui.BEnviarModul, m_ui.BTest, m_ui.BEsborrarREportSerie})
         w->setEnabled(false);
 }

@@ -23,8 +23,9 @@ void TFPrincipal::buildFloatingPanels()
     setPanelColour(m_ui.PLlistatOp, fromToolkitColour(ToolkitColour::OperatorGrey));
     QFrame *list = m_ui.PLlistatOp;
     const QFont titleFont = toolkitFont(Face::Arial, 10, Bold | Underline);
-    m_ui.LLlistatOp = makeLabel(list, "LLlistatOp", QRect(21, 3, 360, 19),
-                                QStringLiteral("LISTADO DE OPERADORAS"), Qt::AlignCenter, titleFont);
+    m_ui.LLlistatOp =
+        makeLabel(list, "LLlistatOp", QRect(21, 3, 360, 19),
+                  QStringLiteral("LISTADO DE OPERADORAS"), Qt::AlignCenter, titleFont);
 
     m_ui.SGOperadores = new OperatorGrid(OperatorColumns, OperatorRows, list);
     m_ui.SGOperadores->setObjectName(QStringLiteral("SGOperadores"));
@@ -33,11 +34,13 @@ void TFPrincipal::buildFloatingPanels()
     m_ui.SGOperadores->setRowHeights(22);
     m_ui.SGOperadores->setHeaderColour(fromToolkitColour(ToolkitColour::TitleBlue));
 
-    m_ui.BBLlegirOp = makePictureButton(list, "BBLlegirOp", QRect(387, 48, 62, 56), QStringLiteral("Leer"),
-                                        QStringLiteral("leer"), 28);
-    m_ui.BBGravarOP = makePictureButton(list, "BBGravarOP", QRect(387, 115, 62, 56),
-                                        QStringLiteral("Programar"), QStringLiteral("programar"), 28);
-    m_ui.BBSortirOp = makeImageButton(list, "BBSortirOp", QRect(431, 6, 20, 20), QStringLiteral("cerrar"));
+    m_ui.BBLlegirOp = makePictureButton(list, "BBLlegirOp", QRect(387, 48, 62, 56),
+                                        QStringLiteral("Leer"), QStringLiteral("leer"), 28);
+    m_ui.BBGravarOP =
+        makePictureButton(list, "BBGravarOP", QRect(387, 115, 62, 56), QStringLiteral("Programar"),
+                          QStringLiteral("programar"), 28);
+    m_ui.BBSortirOp =
+        makeImageButton(list, "BBSortirOp", QRect(431, 6, 20, 20), QStringLiteral("cerrar"));
     m_ui.BBSortirOp->setToolTip(QStringLiteral("Cerrar"));
     m_ui.BBSortirOp->setShortcut(QKeySequence(Qt::Key_Escape));
     list->hide();
@@ -69,22 +72,25 @@ void TFPrincipal::buildMenu()
 
     auto addEntry = [](QMenu *menu, const char *name, const char *caption, const char *picture,
                        const char *hint) {
-        QAction *action = menu->addAction(appIcon(QLatin1String(picture)), QString::fromUtf8(caption));
+        QAction *action =
+            menu->addAction(appIcon(QLatin1String(picture)), QString::fromUtf8(caption));
         action->setObjectName(QLatin1String(name));
         if (hint)
             action->setToolTip(QString::fromUtf8(hint));
         return action;
     };
 
-    m_ui.MISistema = m_ui.MainMenu1->addMenu(appIcon(QStringLiteral("sistema")), QStringLiteral("Sistema"));
+    m_ui.MISistema =
+        m_ui.MainMenu1->addMenu(appIcon(QStringLiteral("sistema")), QStringLiteral("Sistema"));
     m_ui.MISistema->setObjectName(QStringLiteral("MISistema"));
     m_ui.MISistema->setToolTipsVisible(true);
-    m_ui.MIIDriver = addEntry(m_ui.MISistema, "MIIDriver", "Instalar driver", "driver",
-                              "Instala automáticamente el driver para la comuniación con el circuito ArdeloTex");
+    m_ui.MIIDriver =
+        addEntry(m_ui.MISistema, "MIIDriver", "Instalar driver", "driver",
+                 "Instala automáticamente el driver para la comuniación con el circuito ArdeloTex");
     m_ui.MIISortir = addEntry(m_ui.MISistema, "MIISortir", "Salir", "salir", nullptr);
 
-    m_ui.MIProgramacio =
-        m_ui.MainMenu1->addMenu(appIcon(QStringLiteral("programacion")), QStringLiteral("Programación"));
+    m_ui.MIProgramacio = m_ui.MainMenu1->addMenu(appIcon(QStringLiteral("programacion")),
+                                                 QStringLiteral("Programación"));
     m_ui.MIProgramacio->setObjectName(QStringLiteral("MIProgramacio"));
     m_ui.MIProgramacio->setToolTipsVisible(true);
     m_ui.MIILlegir = addEntry(m_ui.MIProgramacio, "MIILlegir", "Leer", "leer",
@@ -98,10 +104,12 @@ void TFPrincipal::buildMenu()
         a->setEnabled(false);
 
     // Two entries of the bar act at once instead of opening a menu.
-    m_ui.Programar1 = m_ui.MainMenu1->addAction(appIcon(QStringLiteral("estado")), QStringLiteral("Estado"));
+    m_ui.Programar1 =
+        m_ui.MainMenu1->addAction(appIcon(QStringLiteral("estado")), QStringLiteral("Estado"));
     m_ui.Programar1->setObjectName(QStringLiteral("Programar1"));
     m_ui.Programar1->setToolTip(QStringLiteral("Muestra la pantalla de estado del circuito"));
-    m_ui.MIInfo = m_ui.MainMenu1->addAction(appIcon(QStringLiteral("info")), QStringLiteral("Info"));
+    m_ui.MIInfo =
+        m_ui.MainMenu1->addAction(appIcon(QStringLiteral("info")), QStringLiteral("Info"));
     m_ui.MIInfo->setObjectName(QStringLiteral("MIInfo"));
     m_ui.MIInfo->setToolTip(QStringLiteral("Información sobre el circuito ArdeloTex"));
 }

@@ -46,15 +46,18 @@ void TFPrincipal::attachProgramming()
     p.readBack->showActivity = showActivity;
     p.readBack->showGprsPort = showGprsPort;
 
-    p.sequencer = std::make_unique<WriteSequencer>(m_link, lc.sender(), *TimerGravar, *TimerCircuit);
+    p.sequencer =
+        std::make_unique<WriteSequencer>(m_link, lc.sender(), *TimerGravar, *TimerCircuit);
     p.sequencer->showActivity = showActivity;
     p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
     p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);
     p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, p.fields);
     p.editStage->showGprsPort = showGprsPort;
     p.sequencer->addStage(QStringLiteral("edit"), QStringLiteral("ComboBox"), p.editStage.get());
-    p.sequencer->addStage(QStringLiteral("ComboBox"), QStringLiteral("RadioGroup"), p.comboStage.get());
-    p.sequencer->addStage(QStringLiteral("RadioGroup"), QStringLiteral("final"), p.radioStage.get());
+    p.sequencer->addStage(QStringLiteral("ComboBox"), QStringLiteral("RadioGroup"),
+                          p.comboStage.get());
+    p.sequencer->addStage(QStringLiteral("RadioGroup"), QStringLiteral("final"),
+                          p.radioStage.get());
 
     ReplyConsumers &consumers = lc.consumers();
     consumers.Llegir_pantalla = [this] { m_programming->readBack->Llegir_pantalla(); };
@@ -64,11 +67,15 @@ void TFPrincipal::attachProgramming()
 
     connect(TimerGravar, &IntervalTimer::timeout, this,
             [this] { m_programming->sequencer->TimerGravarTimer(); });
-    connect(u.BBLlegir, &QToolButton::clicked, this, [this] { m_programming->readBack->BBLlegirClick(); });
-    connect(u.MIILlegir, &QAction::triggered, this, [this] { m_programming->readBack->BBLlegirClick(); });
-    connect(u.BBGravar, &QToolButton::clicked, this, [this] { m_programming->sequencer->BBGravarClick(); });
+    connect(u.BBLlegir, &QToolButton::clicked, this,
+            [this] { m_programming->readBack->BBLlegirClick(); });
+    connect(u.MIILlegir, &QAction::triggered, this,
+            [this] { m_programming->readBack->BBLlegirClick(); });
+    connect(u.BBGravar, &QToolButton::clicked, this,
+            [this] { m_programming->sequencer->BBGravarClick(); });
     // The menu entry does what its button does.
-    connect(u.MIIGravar, &QAction::triggered, this, [this] { m_programming->sequencer->BBGravarClick(); });
+    connect(u.MIIGravar, &QAction::triggered, this,
+            [this] { m_programming->sequencer->BBGravarClick(); });
 }
 
 void TFPrincipal::showModulePort(const QString &port)

@@ -28,7 +28,8 @@ void TFPrincipal::buildProgrammingArea()
                               toolkitFont(Face::Tahoma, 10));
     setPanelColour(m_ui.Label2, fromToolkitColour(ToolkitColour::TitleBlue));
 
-    m_ui.Label146 = makeLabel(area, "Label146", 133, 30, QStringLiteral("Puerto de comunicación GPRS:"));
+    m_ui.Label146 =
+        makeLabel(area, "Label146", 133, 30, QStringLiteral("Puerto de comunicación GPRS:"));
     m_ui.EPort = makeEdit(area, "EPort", QRect(285, 26, 53, 21), 5, 120);
     m_ui.Label19 = makeLabel(area, "Label19", 133, 54, QStringLiteral("Password SMS :"));
     m_ui.EPasSMS = makeEdit(area, "EPasSMS", QRect(212, 49, 53, 21), 4, 180);
@@ -36,17 +37,18 @@ void TFPrincipal::buildProgrammingArea()
     // The speed towards the panel is a parameter like the others, but the CRA
     // group is created after it and covers it: the user never sees it.
     m_ui.Label4 = makeLabel(area, "Label4", 375, 32, QStringLiteral("Baudrate"));
-    m_ui.CBBaudrate = makeCombo(area, "CBBaudrate", QRect(425, 29, 76, 21),
-                                {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
-                                 QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                                 QStringLiteral("56000"), QStringLiteral("115200")},
-                                true, 100);
+    m_ui.CBBaudrate =
+        makeCombo(area, "CBBaudrate", QRect(425, 29, 76, 21),
+                  {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
+                   QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+                   QStringLiteral("56000"), QStringLiteral("115200")},
+                  true, 100);
 
     buildTcpPanel();
     buildUsbPanel();
 
-    m_ui.BBLlegir = makePictureButton(area, "BBLlegir", QRect(5, 145, 54, 51), QStringLiteral("Leer"),
-                                      QStringLiteral("leer"), 24);
+    m_ui.BBLlegir = makePictureButton(area, "BBLlegir", QRect(5, 145, 54, 51),
+                                      QStringLiteral("Leer"), QStringLiteral("leer"), 24);
     m_ui.BBGravar = makePictureButton(area, "BBGravar", QRect(66, 145, 54, 51),
                                       QStringLiteral("Programar"), QStringLiteral("programar"), 24);
 
@@ -61,27 +63,32 @@ void TFPrincipal::buildTcpPanel()
     QFrame *panel = m_ui.PIP;
     const QColor captionGrey = fromToolkitColour(ToolkitColour::LabelGrey);
 
-    m_ui.Label17 = makeLabel(panel, "Label17", QRect(6, 8, 22, 20), QStringLiteral("IP"), Qt::AlignCenter);
+    m_ui.Label17 =
+        makeLabel(panel, "Label17", QRect(6, 8, 22, 20), QStringLiteral("IP"), Qt::AlignCenter);
     setPanelColour(m_ui.Label17, captionGrey);
     m_ui.EIPRemot = makeEdit(panel, "EIPRemot", QRect(30, 9, 89, 21));
     m_ui.EIPRemot->setText(QStringLiteral("000.000.000.000"));
-    m_ui.Label18 = makeLabel(panel, "Label18", QRect(6, 36, 53, 20), QStringLiteral("Puerto"), Qt::AlignCenter);
+    m_ui.Label18 = makeLabel(panel, "Label18", QRect(6, 36, 53, 20), QStringLiteral("Puerto"),
+                             Qt::AlignCenter);
     setPanelColour(m_ui.Label18, captionGrey);
     m_ui.EPortRemot = makeEdit(panel, "EPortRemot", QRect(65, 36, 50, 21));
     m_ui.EPortRemot->setText(QStringLiteral("10001"));
     m_ui.EPortRemot->setAlignment(Qt::AlignCenter);
 
-    m_ui.BBConectarRemot = makeButton(panel, "BBConectarRemot", QRect(6, 61, 87, 20), QStringLiteral("Conectar"));
+    m_ui.BBConectarRemot =
+        makeButton(panel, "BBConectarRemot", QRect(6, 61, 87, 20), QStringLiteral("Conectar"));
     m_ui.BBConectarRemot->setFont(toolkitFont(Face::Tahoma, 8, Bold));
     setCaptionColour(m_ui.BBConectarRemot, hotTrackColour());
-    m_ui.BInfoSMS = makeImageButton(panel, "BInfoSMS", QRect(94, 58, 25, 25), QStringLiteral("sms"));
+    m_ui.BInfoSMS =
+        makeImageButton(panel, "BInfoSMS", QRect(94, 58, 25, 25), QStringLiteral("sms"));
 }
 
 void TFPrincipal::buildUsbPanel()
 {
     m_ui.PUSB = makePanel(m_ui.PProgramacio, "PUSB", QRect(2, 110, 122, 31));
     setPanelColour(m_ui.PUSB, fromToolkitColour(ToolkitColour::Red));
-    m_ui.Label1 = makeLabel(m_ui.PUSB, "Label1", QRect(10, 8, 37, 16), QStringLiteral("USB"), Qt::AlignCenter);
+    m_ui.Label1 = makeLabel(m_ui.PUSB, "Label1", QRect(10, 8, 37, 16), QStringLiteral("USB"),
+                            Qt::AlignCenter);
     setPanelColour(m_ui.Label1, fromToolkitColour(ToolkitColour::LabelGrey));
     // The link code fills the list with the system's ports.
     m_ui.CCBPort = new PortComboBox(m_ui.PUSB);
@@ -103,14 +110,17 @@ void TFPrincipal::buildServerGroup()
                                    QStringLiteral("Servidor APP programado en TexeCom"),
                                    QStringLiteral("Servidor APP programado en Ardelo")},
                                   true, 130);
-    m_ui.BAjudaAPP = makeImageButton(group, "BAjudaAPP", QRect(223, 0, 25, 25), QStringLiteral("asistente"));
+    m_ui.BAjudaAPP =
+        makeImageButton(group, "BAjudaAPP", QRect(223, 0, 25, 25), QStringLiteral("asistente"));
     m_ui.BAjudaAPP->setToolTip(QStringLiteral("Asistente a la programación del servidor de APP"));
 
-    m_ui.LIPServidor = makeLabel(group, "LIPServidor", 5, 60, QStringLiteral("IP/puerto del servidor: "));
+    m_ui.LIPServidor =
+        makeLabel(group, "LIPServidor", 5, 60, QStringLiteral("IP/puerto del servidor: "));
     m_ui.EIPServidor = makeEdit(group, "EIPServidor", QRect(120, 58, 125, 21), 0, 131);
     m_ui.LCompte = makeLabel(group, "LCompte", 5, 89, QStringLiteral("Núm. cuenta: "));
     m_ui.ECompte = makeEdit(group, "ECompte", QRect(80, 86, 53, 21), 6, 132);
-    m_ui.LTempsPolling = makeLabel(group, "LTempsPolling", 139, 89, QStringLiteral("Tiempo polling: "));
+    m_ui.LTempsPolling =
+        makeLabel(group, "LTempsPolling", 139, 89, QStringLiteral("Tiempo polling: "));
     m_ui.ETempsPolling = makeEdit(group, "ETempsPolling", QRect(214, 86, 30, 21), 3, 133);
 }
 
@@ -120,19 +130,23 @@ void TFPrincipal::buildCraGroup()
     setPanelColour(m_ui.PIPReceptora, fromToolkitColour(ToolkitColour::GroupBlue));
     QFrame *group = m_ui.PIPReceptora;
 
-    m_ui.Label10 = makeTopBand(group, "Label10", 15, QStringLiteral("CENTRAL RECEPTORA DE ALARMAS "),
-                               toolkitFont(Face::Arial, 9, Bold | Underline));
+    m_ui.Label10 =
+        makeTopBand(group, "Label10", 15, QStringLiteral("CENTRAL RECEPTORA DE ALARMAS "),
+                    toolkitFont(Face::Arial, 9, Bold | Underline));
     setPanelColour(m_ui.Label10, hotTrackColour());
-    m_ui.CBIPCRA = makeCombo(group, "CBIPCRA", QRect(9, 28, 215, 21),
-                             {QStringLiteral("No enviar a CRA"), QStringLiteral("CRA programada en TexeCom"),
-                              QStringLiteral("CRA programada en Ardelo")},
-                             true, 140);
-    m_ui.BAjudaCra = makeImageButton(group, "BAjudaCra", QRect(247, 1, 25, 25), QStringLiteral("asistente"));
+    m_ui.CBIPCRA =
+        makeCombo(group, "CBIPCRA", QRect(9, 28, 215, 21),
+                  {QStringLiteral("No enviar a CRA"), QStringLiteral("CRA programada en TexeCom"),
+                   QStringLiteral("CRA programada en Ardelo")},
+                  true, 140);
+    m_ui.BAjudaCra =
+        makeImageButton(group, "BAjudaCra", QRect(247, 1, 25, 25), QStringLiteral("asistente"));
     m_ui.BAjudaCra->setToolTip(
         QStringLiteral("Asistente a la programación de la Central Receptora de Alarmas (CRA)"));
 
     m_ui.Label16 = makeLabel(group, "Label16", 50, 65, QStringLiteral("Tipo de CRA : "));
-    m_ui.RGProtocol = new RadioGroup({QStringLiteral("Norvel"), QStringLiteral("Ardelo")}, 2, group);
+    m_ui.RGProtocol =
+        new RadioGroup({QStringLiteral("Norvel"), QStringLiteral("Ardelo")}, 2, group);
     m_ui.RGProtocol->setObjectName(QStringLiteral("RGProtocol"));
     m_ui.RGProtocol->setGeometry(125, 52, 129, 30);
     setTag(m_ui.RGProtocol, 144);

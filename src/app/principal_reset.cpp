@@ -89,8 +89,8 @@ void TFPrincipal::Inicialitza_PEstat()
 {
     const PrincipalUi &u = m_ui;
     const QString dashes = QStringLiteral("----------");
-    for (QLabel *value : {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6, u.LLocActual,
-                          u.LGPRS, u.LIP})
+    for (QLabel *value :
+         {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6, u.LLocActual, u.LGPRS, u.LIP})
         value->setText(dashes);
 
     u.GCobertura->show();

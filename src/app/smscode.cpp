@@ -10,7 +10,8 @@ QString factorySmsCode(const QSettings &settings)
         settings.value(QLatin1String(FactorySmsCodeKey), QLatin1String(FactorySmsCodeDefault))
             .toString();
     // The module takes exactly four digits; anything else cannot be a valid example.
-    if (code.size() != 4 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); }))
+    if (code.size() != 4
+        || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); }))
         return QLatin1String(FactorySmsCodeDefault);
     return code;
 }

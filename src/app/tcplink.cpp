@@ -17,7 +17,8 @@ const QString TcpLink::ConnectFailedText =
     QStringLiteral("No se puede conectar con el circuito\r\nCompruebe la IP y el puerto.");
 const QString TcpLink::UsbLinkedText = QStringLiteral(
     "Hay un equipo conectado al puerto USB.\r\nDesconecte el puerto USB antes de conectar por internet");
-const QString TcpLink::InternetErrorText = QStringLiteral("Error de internet\r\nInténtelo de nuevo.");
+const QString TcpLink::InternetErrorText =
+    QStringLiteral("Error de internet\r\nInténtelo de nuevo.");
 const QString TcpLink::FinishedText = QStringLiteral("Conexión por internet finalizada");
 
 namespace {
@@ -29,9 +30,10 @@ TcpLink::TcpLink(TFPrincipal &window, LinkController &link)
     : QObject(&window), m_window(window), m_link(link), m_splitter(window.link(), link.consumers())
 {
     showMessage = [this](QMessageBox::Icon icon, const QString &text) {
-        auto *box = new QMessageBox(icon, m_window.windowTitle(),
-                                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                                    QMessageBox::Ok, &m_window);
+        auto *box =
+            new QMessageBox(icon, m_window.windowTitle(),
+                            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                            QMessageBox::Ok, &m_window);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
@@ -42,7 +44,8 @@ TcpLink::TcpLink(TFPrincipal &window, LinkController &link)
             attemptFailed();
     });
     link.sender().setTcpWriter([this](const QString &text) { escriu_TCP(text); });
-    connect(window.ui().BBConectarRemot, &QPushButton::clicked, this, [this] { BBConectarRemotClick(); });
+    connect(window.ui().BBConectarRemot, &QPushButton::clicked, this,
+            [this] { BBConectarRemotClick(); });
     connect(window.TimerTCP, &IntervalTimer::timeout, this, [this] { TimerTCPTimer(); });
 }
 
@@ -140,8 +143,9 @@ void TcpLink::connected()
     state.RemoteMode = true;
     m_splitter.reset();
     m_window.ui().BBConectarRemot->setText(QStringLiteral("Comunicando"));
-    setStatus(QStringLiteral("Comunicando"),
-              QStringLiteral("Estableciendo la comunicación con el circuito. Un momento, por favor"));
+    setStatus(
+        QStringLiteral("Comunicando"),
+        QStringLiteral("Estableciendo la comunicación con el circuito. Un momento, por favor"));
     m_link.sender().sendHandshake();
     if (!state.RemoteMode)
         return; // the handshake's write failed and took the link down

@@ -80,8 +80,8 @@ QFont titleFont(const QString &text, int lines, int width)
     for (qreal size = font.pointSizeF(); size > 6; size -= 0.5) {
         font.setPointSizeF(size);
         const QFontMetrics metrics(font);
-        const QRect needed =
-            metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignHCenter, text);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1000),
+                                                  Qt::TextWordWrap | Qt::AlignHCenter, text);
         if (needed.width() <= width
             && needed.height() <= metrics.height() + (lines - 1) * metrics.lineSpacing())
             break;
@@ -157,7 +157,8 @@ QLabel *makeSunkenText(QWidget *page, const char *name, const QRect &geometry, c
 // "PROCESO FINALIZADO": only its corner is fixed; the box fits the text.
 QLabel *makeFinishedText(QWidget *page, const char *name, int x, int y)
 {
-    QLabel *label = makeLabel(page, name, x, y, QStringLiteral("PROCESO FINALIZADO"), arialPixels(15));
+    QLabel *label =
+        makeLabel(page, name, x, y, QStringLiteral("PROCESO FINALIZADO"), arialPixels(15));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMargin(2);
     label->adjustSize();
@@ -233,17 +234,20 @@ AppWizardUi buildAppWizard(QFrame *panel, const AppWizardWidgets &mainFields)
     const QString question = QStringLiteral("pregunta");
 
     QWidget *p0 = addPage(stack, "TSAjudaAPP1", question);
-    makeSunkenText(p0, "LPreguntaAPP1", QRect(100, 34, 201, 76),
-                   QStringLiteral("¿Ha programado la dirección IP del servidor APP en la central de "
-                                  "alarmas TEXECOM?"));
+    makeSunkenText(
+        p0, "LPreguntaAPP1", QRect(100, 34, 201, 76),
+        QStringLiteral("¿Ha programado la dirección IP del servidor APP en la central de "
+                       "alarmas TEXECOM?"));
     ui.BSITexecom = makeWizardButton(p0, "BSITexecom", 188, 116, QStringLiteral("SI"));
     ui.BNOTexecom = makeWizardButton(p0, "BNOTexecom", 247, 116, QStringLiteral("NO"));
     chainTabs({ui.BSITexecom, ui.BNOTexecom});
 
     QWidget *p1 = addPage(stack, "TSAjudaAPP2", question);
-    makeSunkenText(p1, "LPreguntaAPP2", QRect(102, 41, 189, 56),
-                   QStringLiteral("¿Desea programar la dirección IP del servidor APP en el Ardelo?"));
-    ui.BEndarreraArdelo = makeWizardButton(p1, "BEndarreraArdelo", 89, 116, QStringLiteral("Atrás"));
+    makeSunkenText(
+        p1, "LPreguntaAPP2", QRect(102, 41, 189, 56),
+        QStringLiteral("¿Desea programar la dirección IP del servidor APP en el Ardelo?"));
+    ui.BEndarreraArdelo =
+        makeWizardButton(p1, "BEndarreraArdelo", 89, 116, QStringLiteral("Atrás"));
     ui.BSIArdelo = makeWizardButton(p1, "BSIArdelo", 188, 116, QStringLiteral("SI"));
     ui.BNOArdelo = makeWizardButton(p1, "BNOArdelo", 247, 116, QStringLiteral("NO"));
     chainTabs({ui.BSIArdelo, ui.BEndarreraArdelo, ui.BNOArdelo});
@@ -257,12 +261,13 @@ AppWizardUi buildAppWizard(QFrame *panel, const AppWizardWidgets &mainFields)
     makeEntryCaption(p2, QStringLiteral("Tiempo polling: "), StripWidth + 2, f.EAjudaTempsPolling);
     ui.BEndarreraProg = makeWizardButton(p2, "BEndarreraProg", 89, 116, QStringLiteral("Atrás"));
     ui.BProgAPP = makeWizardButton(p2, "BProgAPP", 208, 116, QStringLiteral("Programar"), 94);
-    chainTabs({f.EAjudaIPServidor, f.EAjudaCompte, f.EAjudaTempsPolling, ui.BProgAPP,
-               ui.BEndarreraProg});
+    chainTabs(
+        {f.EAjudaIPServidor, f.EAjudaCompte, f.EAjudaTempsPolling, ui.BProgAPP, ui.BEndarreraProg});
 
     QWidget *p3 = addPage(stack, "TSAjudaAPP4", QStringLiteral("finalizado"));
     makeFinishedText(p3, "LFinalAPP", 114, 59);
-    ui.BTancarAJudaAPP = makeWizardButton(p3, "BTancarAJudaAPP", 150, 116, QStringLiteral("CERRAR"), 83);
+    ui.BTancarAJudaAPP =
+        makeWizardButton(p3, "BTancarAJudaAPP", 150, 116, QStringLiteral("CERRAR"), 83);
 
     ui.BSortirAjudaApp = makeCancelButton(panel, "BSortirAjudaApp");
     return ui;
@@ -274,10 +279,10 @@ CraWizardUi buildCraWizard(QFrame *panel, const CraWizardWidgets &mainFields)
     ui.fields = mainFields;
     CraWizardWidgets &f = ui.fields;
     f.PAjudaCra = panel;
-    f.PCAjudaCra = frameWizard(
-        panel, "LAjudaCra", 30,
-        QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"), "PCAjudaCra",
-        ui.LAjudaCra);
+    f.PCAjudaCra =
+        frameWizard(panel, "LAjudaCra", 30,
+                    QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"),
+                    "PCAjudaCra", ui.LAjudaCra);
     QStackedWidget *stack = f.PCAjudaCra;
     const QString question = QStringLiteral("pregunta");
 
@@ -306,14 +311,16 @@ CraWizardUi buildCraWizard(QFrame *panel, const CraWizardWidgets &mainFields)
     makeEntryCaption(p2, QStringLiteral("IP/puerto : "), StripWidth + 2, f.EAjudaIPCra);
     makeEntryCaption(p2, QStringLiteral("Abonado : "), StripWidth + 2, f.EAjudaAbonat);
     makeEntryCaption(p2, QStringLiteral("T. Polling: "), 204, f.EAjudaTempsXec);
-    ui.BEndarreraProgCra = makeWizardButton(p2, "BEndarreraProgCra", 89, 148, QStringLiteral("Atrás"));
+    ui.BEndarreraProgCra =
+        makeWizardButton(p2, "BEndarreraProgCra", 89, 148, QStringLiteral("Atrás"));
     ui.BProgCra = makeWizardButton(p2, "BProgCra", 208, 148, QStringLiteral("Programar"), 94);
     chainTabs({f.RGAjudaProtocol->button(0), f.RGAjudaProtocol->button(1), f.EAjudaIPCra,
                f.EAjudaAbonat, f.EAjudaTempsXec, ui.BProgCra, ui.BEndarreraProgCra});
 
     QWidget *p3 = addPage(stack, "TSAjudaCra4", QStringLiteral("finalizado"));
     makeFinishedText(p3, "LFinalCra", 114, 67);
-    ui.BAjudaTancarCra = makeWizardButton(p3, "BAjudaTancarCra", 150, 131, QStringLiteral("CERRAR"), 83);
+    ui.BAjudaTancarCra =
+        makeWizardButton(p3, "BAjudaTancarCra", 150, 131, QStringLiteral("CERRAR"), 83);
 
     QWidget *p4 = addPage(stack, "TSAjudaCra31", question);
     f.RGAjudaProtocol1 = makeTypeGroup(p4, "RGAjudaProtocol1", QRect(112, 52, 157, 33));

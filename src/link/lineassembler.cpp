@@ -50,8 +50,8 @@ void LineAssembler::traceStep(const QString &traceText)
         qsizetype start = 0;
         const int colour = held == 0 ? reportColour(traceText, start) : TraceColour::Maroon;
         m_trace(colour, QStringLiteral("-->") + traceText.mid(start));
-    } else if (buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && held > 3
-               && buf[3] >= u'0' && buf[3] <= u'9') {
+    } else if (buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && held > 3 && buf[3] >= u'0'
+               && buf[3] <= u'9') {
         m_trace(TraceColour::Blue, QStringLiteral("-->") + heldLine(3));
     } else {
         m_trace(TraceColour::Fuchsia, QStringLiteral("-->") + heldLine());

@@ -12,8 +12,8 @@ namespace TraceColour {
 inline constexpr int Maroon = 128;
 inline constexpr int Blue = 16711680;
 inline constexpr int Fuchsia = 16711935;
-inline constexpr int Red = 255;      // the module's Uart report ("u>")
-inline constexpr int Green = 32768;  // the module's Gsm report ("g>")
+inline constexpr int Red = 255;     // the module's Uart report ("u>")
+inline constexpr int Green = 32768; // the module's Gsm report ("g>")
 } // namespace TraceColour
 
 // Turns the bytes of the serial link into reply lines. A reply line runs from a '+'

@@ -20,7 +20,7 @@ public:
     virtual void openSerialPort() = 0; // a failure to open is not reported
     virtual void showPortUnreachable() = 0;
     virtual void showLinked(const QByteArray &versionTitle) = 0; // titles
-    virtual void showLinkLost() = 0;                              // "SIN CONEXION"
+    virtual void showLinkLost() = 0;                             // "SIN CONEXION"
     virtual void openSession() = 0;  // the connected state, reports on, read-back
     virtual void closeSession() = 0; // back to the disconnected state
 };

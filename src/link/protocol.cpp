@@ -17,16 +17,46 @@ QString moduleCommand(QStringView word)
     return request(QStringLiteral("sp+") + word.toString());
 }
 
-QString versionHandshake() { return moduleCommand(u"ver"); }
-QString statusReportsOn() { return moduleCommand(u"Sinf"); }
-QString statusReportsOff() { return moduleCommand(u"Ninf"); }
-QString gsmReportsOn() { return moduleCommand(u"Sgsm"); }
-QString gsmReportsOff() { return moduleCommand(u"Ngsm"); }
-QString uartReportsOn() { return moduleCommand(u"Suar"); }
-QString uartReportsOff() { return moduleCommand(u"Nuar"); }
-QString testCommand() { return moduleCommand(u"tst"); }
-QString readBack() { return moduleCommand(u"1xx"); }
-QString operatorList() { return moduleCommand(u"Axx"); }
+QString versionHandshake()
+{
+    return moduleCommand(u"ver");
+}
+QString statusReportsOn()
+{
+    return moduleCommand(u"Sinf");
+}
+QString statusReportsOff()
+{
+    return moduleCommand(u"Ninf");
+}
+QString gsmReportsOn()
+{
+    return moduleCommand(u"Sgsm");
+}
+QString gsmReportsOff()
+{
+    return moduleCommand(u"Ngsm");
+}
+QString uartReportsOn()
+{
+    return moduleCommand(u"Suar");
+}
+QString uartReportsOff()
+{
+    return moduleCommand(u"Nuar");
+}
+QString testCommand()
+{
+    return moduleCommand(u"tst");
+}
+QString readBack()
+{
+    return moduleCommand(u"1xx");
+}
+QString operatorList()
+{
+    return moduleCommand(u"Axx");
+}
 
 QString parameterName(int tag)
 {

@@ -47,13 +47,31 @@ bool readDecimal(const QString &text, int &value)
 
 namespace FieldState {
 
-QColor modified() { return fromToolkitColour(ToolkitColour::Red); }
-QColor cleanField() { return windowColour(); }
-QColor cleanRadio() { return fromToolkitColour(ToolkitColour::GroupBlue); }
-QColor rejected() { return buttonFaceColour(); }
+QColor modified()
+{
+    return fromToolkitColour(ToolkitColour::Red);
+}
+QColor cleanField()
+{
+    return windowColour();
+}
+QColor cleanRadio()
+{
+    return fromToolkitColour(ToolkitColour::GroupBlue);
+}
+QColor rejected()
+{
+    return buttonFaceColour();
+}
 
-bool isModified(const QWidget *field) { return panelColour(field) == modified(); }
-bool isRejected(const QWidget *field) { return panelColour(field) == rejected(); }
+bool isModified(const QWidget *field)
+{
+    return panelColour(field) == modified();
+}
+bool isRejected(const QWidget *field)
+{
+    return panelColour(field) == rejected();
+}
 
 void mark(QWidget *field)
 {

@@ -32,14 +32,14 @@ QString fieldTagText(const QWidget *field);
 
 // A field's programming state is its background colour.
 namespace FieldState {
-QColor modified();               // red, 255
-QColor cleanField();             // the window colour, edit boxes and lists
-QColor cleanRadio();             // 15785934, the panel the radio group sits on
-QColor rejected();               // the button-face colour
+QColor modified();   // red, 255
+QColor cleanField(); // the window colour, edit boxes and lists
+QColor cleanRadio(); // 15785934, the panel the radio group sits on
+QColor rejected();   // the button-face colour
 bool isModified(const QWidget *field);
 bool isRejected(const QWidget *field);
-void mark(QWidget *field);       // red, repainted at once
-void setClean(QWidget *field);   // the clean colour of its kind
+void mark(QWidget *field);     // red, repainted at once
+void setClean(QWidget *field); // the clean colour of its kind
 void setRejected(QWidget *field);
 } // namespace FieldState
 

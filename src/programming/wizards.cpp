@@ -81,7 +81,8 @@ void AppWizard::BAjudaAPPClick()
 void AppWizard::BSortirAjudaAppClick()
 {
     // Texts and selection only: a field that turned red meanwhile stays red.
-    setServer(m_backup.serverOption, m_backup.serverAddress, m_backup.account, m_backup.pollingTime);
+    setServer(m_backup.serverOption, m_backup.serverAddress, m_backup.account,
+              m_backup.pollingTime);
     close();
 }
 
@@ -115,10 +116,9 @@ void AppWizard::apply(WizardEffect effect)
                   m_w.EAjudaTempsPolling->text());
         break;
     case WizardEffect::MarkAppGroup:
-        for (QWidget *field : {static_cast<QWidget *>(m_w.CBIPServidor),
-                               static_cast<QWidget *>(m_w.EIPServidor),
-                               static_cast<QWidget *>(m_w.ECompte),
-                               static_cast<QWidget *>(m_w.ETempsPolling)})
+        for (QWidget *field :
+             {static_cast<QWidget *>(m_w.CBIPServidor), static_cast<QWidget *>(m_w.EIPServidor),
+              static_cast<QWidget *>(m_w.ECompte), static_cast<QWidget *>(m_w.ETempsPolling)})
             FieldState::mark(field);
         break;
     default:

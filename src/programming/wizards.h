@@ -72,11 +72,11 @@ public:
     // Shows the panel on top of the window; the window supplies it.
     std::function<void(QWidget *panel)> showPanel;
 
-    int page() const;            // WizardClosed while the panel is hidden
+    int page() const; // WizardClosed while the panel is hidden
     bool isOpen() const;
 
 protected:
-    void open();                 // page 0, panel shown
+    void open(); // page 0, panel shown
     void step(WizardButton button);
     void close();
     virtual void apply(WizardEffect effect) = 0;

@@ -9,18 +9,18 @@ enum class WizardButton { Si, No, Atras, Programar, Cerrar };
 enum class WizardEffect {
     None,
     // APP-server wizard
-    ServerInTexecom,  // CBIPServidor item 1; address, account and polling time emptied
-    NoServer,         // CBIPServidor item 0; address, account and polling time emptied
-    StartAppEntry,    // the wizard's three boxes emptied, focus to the address box
-    CopyAppAnswers,   // CBIPServidor item 2; the three typed answers copied whole
-    MarkAppGroup,     // the four APP fields red, panel hidden
+    ServerInTexecom, // CBIPServidor item 1; address, account and polling time emptied
+    NoServer,        // CBIPServidor item 0; address, account and polling time emptied
+    StartAppEntry,   // the wizard's three boxes emptied, focus to the address box
+    CopyAppAnswers,  // CBIPServidor item 2; the three typed answers copied whole
+    MarkAppGroup,    // the four APP fields red, panel hidden
     // CRA wizard
-    NoCra,            // CBIPCRA item 0; no type; address, subscriber and polling emptied
-    ClearCraFields,   // no type; address, subscriber and polling emptied; CBIPCRA kept
-    StartCraEntry,    // wizard type "Ardelo", its three boxes emptied, focus to the type
-    CopyCraAnswers,   // CBIPCRA item 2; type and the three answers copied
-    CopyCraType,      // CBIPCRA item 1; type copied from the page-4 group
-    MarkCraGroup,     // the five CRA fields red, panel hidden
+    NoCra,          // CBIPCRA item 0; no type; address, subscriber and polling emptied
+    ClearCraFields, // no type; address, subscriber and polling emptied; CBIPCRA kept
+    StartCraEntry,  // wizard type "Ardelo", its three boxes emptied, focus to the type
+    CopyCraAnswers, // CBIPCRA item 2; type and the three answers copied
+    CopyCraType,    // CBIPCRA item 1; type copied from the page-4 group
+    MarkCraGroup,   // the five CRA fields red, panel hidden
 };
 
 inline constexpr int WizardClosed = -1;

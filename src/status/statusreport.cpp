@@ -50,8 +50,8 @@ StatusEffects identityReport(const QString &line)
 
 StatusEffect gprsEffect(const QString &piece)
 {
-    return {StatusTarget::GprsState, gprsStateText(piece.size() > 1 ? piece[1] : QChar(),
-                                                   piece.size() > 1)};
+    return {StatusTarget::GprsState,
+            gprsStateText(piece.size() > 1 ? piece[1] : QChar(), piece.size() > 1)};
 }
 
 StatusEffects networkReport(const QString &line)
@@ -105,13 +105,22 @@ StatusEffects circuitReport(const QString &line)
         case u'2':
             effects.append(gprsEffect(piece));
             break;
-        case u'3': flag3 = piece.mid(1); break;
-        case u'5': flag5 = piece.mid(1); break;
-        case u'6': flag6 = piece.mid(1); break;
-        default: break;
+        case u'3':
+            flag3 = piece.mid(1);
+            break;
+        case u'5':
+            flag5 = piece.mid(1);
+            break;
+        case u'6':
+            flag6 = piece.mid(1);
+            break;
+        default:
+            break;
         }
     }
-    const auto is = [](const QString &flag, const char *value) { return flag == QLatin1String(value); };
+    const auto is = [](const QString &flag, const char *value) {
+        return flag == QLatin1String(value);
+    };
     int state = -1;
     if (is(flag3, "0") && is(flag5, "0") && is(flag6, "0"))
         state = int(CircuitState::Configurando);
@@ -141,11 +150,16 @@ StatusEffects eventReport(const QString &line)
 StatusEffects parseStatusReport(const QString &line)
 {
     switch (reportKind(line)) {
-    case ReportKind::Identity: return identityReport(line);
-    case ReportKind::Network: return networkReport(line);
-    case ReportKind::Circuit: return circuitReport(line);
-    case ReportKind::Event: return eventReport(line);
-    case ReportKind::None: break;
+    case ReportKind::Identity:
+        return identityReport(line);
+    case ReportKind::Network:
+        return networkReport(line);
+    case ReportKind::Circuit:
+        return circuitReport(line);
+    case ReportKind::Event:
+        return eventReport(line);
+    case ReportKind::None:
+        break;
     }
     return {};
 }
@@ -154,13 +168,20 @@ QString gprsStateText(QChar code, bool present)
 {
     if (present) {
         switch (code.unicode()) {
-        case u'0': return QStringLiteral("Buscando módulo");
-        case u'1': return QStringLiteral("Módulo encontrado");
-        case u'2': return QStringLiteral("Detectando SIM");
-        case u'3': return QStringLiteral("Configurando el módulo");
-        case u'4': return QStringLiteral("Esperando el registro");
-        case u'5': return QStringLiteral("Registrado en la red");
-        default: break;
+        case u'0':
+            return QStringLiteral("Buscando módulo");
+        case u'1':
+            return QStringLiteral("Módulo encontrado");
+        case u'2':
+            return QStringLiteral("Detectando SIM");
+        case u'3':
+            return QStringLiteral("Configurando el módulo");
+        case u'4':
+            return QStringLiteral("Esperando el registro");
+        case u'5':
+            return QStringLiteral("Registrado en la red");
+        default:
+            break;
         }
     }
     return QString(27, u'-');
@@ -182,10 +203,14 @@ QString supplyText(int measurement, const QLocale &locale)
 QString circuitStateText(CircuitState state)
 {
     switch (state) {
-    case CircuitState::Configurando: return QStringLiteral("Configurando");
-    case CircuitState::Escucha: return QStringLiteral("A la escucha");
-    case CircuitState::Conectado: return QStringLiteral("Conectado");
-    case CircuitState::App: return QStringLiteral("App o bidireccional");
+    case CircuitState::Configurando:
+        return QStringLiteral("Configurando");
+    case CircuitState::Escucha:
+        return QStringLiteral("A la escucha");
+    case CircuitState::Conectado:
+        return QStringLiteral("Conectado");
+    case CircuitState::App:
+        return QStringLiteral("App o bidireccional");
     }
     return {};
 }

@@ -8,14 +8,14 @@
 // says it. The screen applies the effects one after the other; the parser itself
 // touches nothing.
 enum class StatusTarget {
-    Identity,   // index 1..6: LEst1..LEst6 := text
-    GprsState,  // LGPRS := text
-    Coverage,   // number 0..9: the gauge, and LCob (see applyCoverage)
-    Cell,       // LLocActual := text
-    ModuleIP,   // ModuleIP := text; LIP shows it with the port when not empty
-    Supply,     // LAlim := the voltage of `number`, formatted
-    Circuit,    // number: a CircuitState
-    Event,      // event log line and LEstat := text
+    Identity,  // index 1..6: LEst1..LEst6 := text
+    GprsState, // LGPRS := text
+    Coverage,  // number 0..9: the gauge, and LCob (see applyCoverage)
+    Cell,      // LLocActual := text
+    ModuleIP,  // ModuleIP := text; LIP shows it with the port when not empty
+    Supply,    // LAlim := the voltage of `number`, formatted
+    Circuit,   // number: a CircuitState
+    Event,     // event log line and LEstat := text
 };
 
 enum class CircuitState { Configurando, Escucha, Conectado, App };

@@ -86,7 +86,7 @@ QString smsHelpText(const QString &exampleCode, const QString &lineBreak)
         QStringLiteral("*password SMS*ipport?"),
         QString(),
         QStringLiteral("Por ejemplo, para el password ") + exampleCode
-            + QStringLiteral(" el SMS a enviar sería *") + exampleCode
-            + QStringLiteral("*ipport?"),
-    }.join(lineBreak);
+            + QStringLiteral(" el SMS a enviar sería *") + exampleCode + QStringLiteral("*ipport?"),
+    }
+        .join(lineBreak);
 }

@@ -7,7 +7,8 @@ TypingLimit::TypingLimit(int limit, QLineEdit *edit)
 {
     // While an edit is being checked the box already holds the new text, so the
     // length before it is kept here.
-    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text.size(); });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_shown = text.size(); });
 }
 
 QValidator::State TypingLimit::validate(QString &input, int &) const

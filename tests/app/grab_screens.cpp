@@ -7,8 +7,8 @@
 #include "operatorgrid.h"
 #include "principal.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
 
     // Everything enabled and filled, to see the longest texts in place.
     for (QWidget *w : std::initializer_list<QWidget *>{u.PServidorAPP, u.PIPReceptora, u.CBBaudrate,
-                                                        u.EPort, u.EPasSMS, u.BBLlegir, u.BBGravar})
+                                                       u.EPort, u.EPasSMS, u.BBLlegir, u.BBGravar})
         w->setEnabled(true);
     u.CBIPServidor->setCurrentIndex(1);
     u.CBIPCRA->setCurrentIndex(2);

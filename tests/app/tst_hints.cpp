@@ -37,11 +37,14 @@ void TestHints::hints_data()
     };
     row("CCBPort", "Puerto USB\nPuerto de comunicación de este programa con el circuito Ardelo");
     row("EPort", "Programación\nPuerto de comunicación por GPRS \n Ejemplo: 10001");
-    row("CBBaudrate", "Programación\nVelocidad del puerto serie para la comunicación con la Central "
-                      "Texecom TEXECOM PREMIER. \n Ejemplo: 19200");
+    row("CBBaudrate",
+        "Programación\nVelocidad del puerto serie para la comunicación con la Central "
+        "Texecom TEXECOM PREMIER. \n Ejemplo: 19200");
     row("RGProtocol", "Programación\nFormato de transmisión de los datos según el tipo de CRA ");
-    row("ETempsXec", "Programación\nTiempo de polling a la CRA, expresado en minutos \n Ejemplo: 10");
-    row("BBGravarOP", "GPRS\nGuarda los cambios realizados en el listado de las operadoras de GPRS ");
+    row("ETempsXec",
+        "Programación\nTiempo de polling a la CRA, expresado en minutos \n Ejemplo: 10");
+    row("BBGravarOP",
+        "GPRS\nGuarda los cambios realizados en el listado de las operadoras de GPRS ");
     row("SGOperadores", "GPRS\nListado de las operadoras de GPRS ");
     row("BBUSB", "Botón USB\nMuestra la comunicación con el circuito Ardelo ");
     row("BAjudaCra", "Asistente a la programación de la Central Receptora de Alarmas (CRA)");
@@ -80,12 +83,16 @@ void TestHints::smsCodeHint()
             settings.remove(QLatin1String(FactorySmsCodeKey));
     }
     TFPrincipal window;
-    QCOMPARE(window.ui().EPasSMS->toolTip(),
-             QStringLiteral("Programación\nCódigo a enviar en el mensaje SMS para conocer la IP \n Por defecto ")
-                 + shown + QStringLiteral("\nSMS a enviar : *") + shown + QStringLiteral("*ipport?"));
+    QCOMPARE(
+        window.ui().EPasSMS->toolTip(),
+        QStringLiteral(
+            "Programación\nCódigo a enviar en el mensaje SMS para conocer la IP \n Por defecto ")
+            + shown + QStringLiteral("\nSMS a enviar : *") + shown + QStringLiteral("*ipport?"));
     // The other example values are fixed samples of the right shape.
-    QVERIFY(window.ui().EAbonat->toolTip().contains(QRegularExpression(QStringLiteral("Ejemplo: \\d{4}$"))));
-    QVERIFY(window.ui().ECompte->toolTip().contains(QRegularExpression(QStringLiteral("Ejemplo: \\d{6}$"))));
+    QVERIFY(window.ui().EAbonat->toolTip().contains(
+        QRegularExpression(QStringLiteral("Ejemplo: \\d{4}$"))));
+    QVERIFY(window.ui().ECompte->toolTip().contains(
+        QRegularExpression(QStringLiteral("Ejemplo: \\d{6}$"))));
     QVERIFY(window.ui().EIPCra->toolTip().contains(
         QRegularExpression(QStringLiteral("Ejemplo: \\d+\\.\\d+\\.\\d+\\.\\d+/\\d+$"))));
 }

@@ -6,11 +6,11 @@
 #include "icons.h"
 #include "intervaltimer.h"
 #include "operatorgrid.h"
-#include "radiogroup.h"
-#include "statuspanels.h"
-#include "serialtransport.h"
-#include "typinglimit.h"
 #include "portcombobox.h"
+#include "radiogroup.h"
+#include "serialtransport.h"
+#include "statuspanels.h"
+#include "typinglimit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,7 +92,8 @@ void TestLayout::windowFrame()
     QCOMPARE(m_window->ui().ClientArea->pos(), QPoint(0, m_window->menuBar()->height()));
     QCOMPARE(m_window->size(), QSize(653, 573 + m_window->menuBar()->height()));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Módulo de comunicación GPRS para TEXECOM PREMIER"));
+    QCOMPARE(m_window->windowTitle(),
+             QStringLiteral("Módulo de comunicación GPRS para TEXECOM PREMIER"));
     QVERIFY(!m_window->windowIcon().isNull());
 
     const Qt::WindowFlags flags = m_window->windowFlags();
@@ -102,8 +103,10 @@ void TestLayout::windowFrame()
 
     const QPoint screenCentre = m_window->screen()->availableGeometry().center();
     const QPoint windowCentre = m_window->frameGeometry().center();
-    QVERIFY2((screenCentre - windowCentre).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("window centre %1,%2").arg(windowCentre.x()).arg(windowCentre.y())));
+    QVERIFY2(
+        (screenCentre - windowCentre).manhattanLength() <= 2,
+        qPrintable(
+            QStringLiteral("window centre %1,%2").arg(windowCentre.x()).arg(windowCentre.y())));
 }
 
 void TestLayout::geometry_data()
@@ -112,8 +115,10 @@ void TestLayout::geometry_data()
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("rect"); // width and height -1: a label sized to its text
 
-    const auto row = [](const char *name, const char *parent, int x, int y, int w = -1, int h = -1) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << QRect(x, y, w, h);
+    const auto row = [](const char *name, const char *parent, int x, int y, int w = -1,
+                        int h = -1) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent)
+                            << QRect(x, y, w, h);
     };
     row("BUSBProgramacio", "ClientArea", 0, 0, 653, 200);
     row("PProgramacio", "ClientArea", 0, 2, 654, 200);
@@ -337,13 +342,15 @@ void TestLayout::listItems_data()
     QTest::addColumn<bool>("editable");
     QTest::addColumn<int>("selected");
     QTest::newRow("CBBaudrate") << QStringLiteral("CBBaudrate")
-                                << QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "56000", "115200"}
+                                << QStringList{"1200",  "2400",  "4800",  "9600",
+                                               "19200", "38400", "56000", "115200"}
                                 << true << -1;
-    QTest::newRow("CBIPServidor") << QStringLiteral("CBIPServidor")
-                                  << QStringList{QStringLiteral("NO enviar a Servidor APP"),
-                                                 QStringLiteral("Servidor APP programado en TexeCom"),
-                                                 QStringLiteral("Servidor APP programado en Ardelo")}
-                                  << true << -1;
+    QTest::newRow("CBIPServidor")
+        << QStringLiteral("CBIPServidor")
+        << QStringList{QStringLiteral("NO enviar a Servidor APP"),
+                       QStringLiteral("Servidor APP programado en TexeCom"),
+                       QStringLiteral("Servidor APP programado en Ardelo")}
+        << true << -1;
     QTest::newRow("CBIPCRA") << QStringLiteral("CBIPCRA")
                              << QStringList{QStringLiteral("No enviar a CRA"),
                                             QStringLiteral("CRA programada en TexeCom"),
@@ -516,7 +523,8 @@ void TestLayout::fonts()
     QVERIFY(widget);
     const QFont font = widget->font();
     // A stand-in face is drawn a little smaller; never more than one point off.
-    QVERIFY2(qAbs(font.pointSizeF() - pointSize) < 1.0, qPrintable(QString::number(font.pointSizeF())));
+    QVERIFY2(qAbs(font.pointSizeF() - pointSize) < 1.0,
+             qPrintable(QString::number(font.pointSizeF())));
     QCOMPARE(font.bold(), bold);
     QCOMPARE(font.underline(), underline);
     QVERIFY(QFontInfo(font).family() != QStringLiteral("DejaVu Serif"));
@@ -524,13 +532,12 @@ void TestLayout::fonts()
 
 void TestLayout::tabOrder()
 {
-    const QStringList expected = {
-        "CBBaudrate", "EPort", "EPasSMS", "CCBPort",
-        "CBIPCRA", "RGProtocol", "EIPCra", "EAbonat", "ETempsXec", "BAjudaCra",
-        "CBIPServidor", "EIPServidor", "ECompte", "ETempsPolling", "BAjudaAPP",
-        "BBGravar", "BBLlegir",
-        "EIPRemot", "EPortRemot", "BBConectarRemot", "BInfoSMS",
-        "BBLlegirEstat", "BBUSB", "BBInfo"};
+    const QStringList expected = {"CBBaudrate", "EPort",         "EPasSMS",      "CCBPort",
+                                  "CBIPCRA",    "RGProtocol",    "EIPCra",       "EAbonat",
+                                  "ETempsXec",  "BAjudaCra",     "CBIPServidor", "EIPServidor",
+                                  "ECompte",    "ETempsPolling", "BAjudaAPP",    "BBGravar",
+                                  "BBLlegir",   "EIPRemot",      "EPortRemot",   "BBConectarRemot",
+                                  "BInfoSMS",   "BBLlegirEstat", "BBUSB",        "BBInfo"};
     // Walk the focus chain once round, naming each stop by the nearest listed control.
     QStringList seen;
     QWidget *start = m_window->ui().CBBaudrate;
@@ -554,17 +561,33 @@ void TestLayout::menu_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("MIIDriver") << "MIIDriver" << "MISistema" << "Instalar driver" << true
-                               << QStringLiteral("Instala automáticamente el driver para la comuniación con el circuito ArdeloTex");
-    QTest::newRow("MIISortir") << "MIISortir" << "MISistema" << "Salir" << true << QString();
-    QTest::newRow("MIILlegir") << "MIILlegir" << "MIProgramacio" << "Leer" << false
+    QTest::newRow("MIIDriver")
+        << "MIIDriver"
+        << "MISistema"
+        << "Instalar driver" << true
+        << QStringLiteral(
+               "Instala automáticamente el driver para la comuniación con el circuito ArdeloTex");
+    QTest::newRow("MIISortir") << "MIISortir"
+                               << "MISistema"
+                               << "Salir" << true << QString();
+    QTest::newRow("MIILlegir") << "MIILlegir"
+                               << "MIProgramacio"
+                               << "Leer" << false
                                << QStringLiteral("Lee la programación del circuito");
-    QTest::newRow("MIIGravar") << "MIIGravar" << "MIProgramacio" << "Programar" << false
+    QTest::newRow("MIIGravar") << "MIIGravar"
+                               << "MIProgramacio"
+                               << "Programar" << false
                                << QStringLiteral("Graba la programación en el circuito");
-    QTest::newRow("MIIOperadores") << "MIIOperadores" << "MIProgramacio" << "Listado operadoras" << false << QString();
-    QTest::newRow("Programar1") << "Programar1" << "MainMenu1" << "Estado" << true
+    QTest::newRow("MIIOperadores") << "MIIOperadores"
+                                   << "MIProgramacio"
+                                   << "Listado operadoras" << false << QString();
+    QTest::newRow("Programar1") << "Programar1"
+                                << "MainMenu1"
+                                << "Estado" << true
                                 << QStringLiteral("Muestra la pantalla de estado del circuito");
-    QTest::newRow("MIInfo") << "MIInfo" << "MainMenu1" << "Info" << true
+    QTest::newRow("MIInfo") << "MIInfo"
+                            << "MainMenu1"
+                            << "Info" << true
                             << QStringLiteral("Información sobre el circuito ArdeloTex");
 }
 

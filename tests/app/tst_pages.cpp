@@ -1,6 +1,6 @@
 // Which page or panel the user sees in front, and the window's own commands.
-#include "colours.h"
 #include "apptest.h"
+#include "colours.h"
 
 #include <QAction>
 #include <QLabel>
@@ -136,12 +136,14 @@ void TestPages::consoleMembersLieAboveEventLog()
     const PrincipalUi &u = m_window->ui();
     QWidget *page = u.PPortSerie;
     QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.BTest));
-    QCOMPARE(topChildAt(page, centreIn(u.REPortserie, page)), static_cast<QWidget *>(u.REPortserie));
+    QCOMPARE(topChildAt(page, centreIn(u.REPortserie, page)),
+             static_cast<QWidget *>(u.REPortserie));
     QCOMPARE(topChildAt(page, QPoint(400, 200)), static_cast<QWidget *>(u.MInformacio));
     // Raised, the event log still leaves the console in view beside it.
     TFPrincipal::bringToFront(u.MInformacio);
     QCOMPARE(topChildAt(page, centreIn(u.BTest, page)), static_cast<QWidget *>(u.BTest));
-    QCOMPARE(topChildAt(page, centreIn(u.EEnviarArdelo, page)), static_cast<QWidget *>(u.EEnviarArdelo));
+    QCOMPARE(topChildAt(page, centreIn(u.EEnviarArdelo, page)),
+             static_cast<QWidget *>(u.EEnviarArdelo));
     QCOMPARE(topChildAt(page, QPoint(400, 200)), static_cast<QWidget *>(u.MInformacio));
 }
 

@@ -1,11 +1,11 @@
 // The return to the disconnected state (Esborra_Camps) and its two page resets,
 // checked through what the window shows.
-#include "portcombobox.h"
 #include "apptest.h"
 #include "colours.h"
 #include "gauge.h"
 #include "intervaltimer.h"
 #include "operatorgrid.h"
+#include "portcombobox.h"
 #include "radiogroup.h"
 #include "statuspanels.h"
 
@@ -37,9 +37,9 @@ void dirty(TFPrincipal &w)
     w.link().DeviceLinked = true;
     setPanelColour(u.PUSB, QColor(0, 255, 0));
     setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Orange));
-    for (QWidget *c : std::initializer_list<QWidget *>{u.BBLlegir, u.BBGravar, u.CBBaudrate, u.EPort,
-                                                        u.EPasSMS, u.PServidorAPP, u.PIPReceptora,
-                                                        u.SGOperadores})
+    for (QWidget *c :
+         std::initializer_list<QWidget *>{u.BBLlegir, u.BBGravar, u.CBBaudrate, u.EPort, u.EPasSMS,
+                                          u.PServidorAPP, u.PIPReceptora, u.SGOperadores})
         c->setEnabled(true);
     for (QAction *a : {u.MIILlegir, u.MIIGravar, u.MIIOperadores})
         a->setEnabled(true);
@@ -138,7 +138,8 @@ void TestReset::disconnectedState()
     QCOMPARE(panelColour(u.PUSB), QColor(255, 0, 0));
     QCOMPARE(panelColour(u.PIP), QColor(255, 0, 0));
     // The user sees it too: a corner of each panel no child covers.
-    QCOMPARE(u.PUSB->grab().toImage().pixelColor(u.PUSB->width() - 3, u.PUSB->height() - 3), QColor(255, 0, 0));
+    QCOMPARE(u.PUSB->grab().toImage().pixelColor(u.PUSB->width() - 3, u.PUSB->height() - 3),
+             QColor(255, 0, 0));
     QCOMPARE(u.PIP->grab().toImage().pixelColor(u.PIP->width() - 3, 4), QColor(255, 0, 0));
 
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -152,8 +153,8 @@ void TestReset::disconnectedState()
         QCOMPARE(list->currentText(), QString());
         QVERIFY(!list->isEnabled());
     }
-    for (QLineEdit *edit : {u.EPort, u.EPasSMS, u.EIPServidor, u.ECompte, u.ETempsPolling,
-                            u.EIPCra, u.EAbonat, u.ETempsXec}) {
+    for (QLineEdit *edit : {u.EPort, u.EPasSMS, u.EIPServidor, u.ECompte, u.ETempsPolling, u.EIPCra,
+                            u.EAbonat, u.ETempsXec}) {
         QCOMPARE(edit->text(), QString());
         QVERIFY(!edit->isEnabled());
     }
@@ -172,13 +173,14 @@ void TestReset::disconnectedState()
     QVERIFY(u.PLlistatOp->isHidden());
     QVERIFY(u.BBUSB->isVisible());
 
-    for (QLabel *value : {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6, u.LLocActual,
-                          u.LGPRS, u.LIP})
+    for (QLabel *value :
+         {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6, u.LLocActual, u.LGPRS, u.LIP})
         QCOMPARE(value->text(), Dashes);
     QCOMPARE(u.LAlim->text(), QStringLiteral("--"));
     QVERIFY(u.GCobertura->isVisible());
     QCOMPARE(u.GCobertura->value(), 0);
-    QCOMPARE(u.GCobertura->grab().toImage().pixelColor(u.GCobertura->width() / 2, 7), QColor(255, 36, 36));
+    QCOMPARE(u.GCobertura->grab().toImage().pixelColor(u.GCobertura->width() / 2, 7),
+             QColor(255, 36, 36));
     QVERIFY(u.LCob->isHidden());
     QCOMPARE(u.LCob->text(), QStringLiteral("--"));
     QCOMPARE(u.LEstat->text(), QString());
@@ -188,15 +190,16 @@ void TestReset::disconnectedState()
     QVERIFY(w.ModulePort.isEmpty());
 
     // Over USB the console ends disabled and its event log empty.
-    for (QWidget *c : std::initializer_list<QWidget *>{u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo,
-                                                        u.BEnviarModul, u.BGsm, u.BUart, u.BTest,
-                                                        u.BEsborrarREportSerie, u.BInfo})
+    for (QWidget *c : std::initializer_list<QWidget *>{
+             u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
+             u.BTest, u.BEsborrarREportSerie, u.BInfo})
         QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
     QCOMPARE(u.MInformacio->toPlainText(), QString());
 
     // What stays usable while disconnected.
-    for (QWidget *c : std::initializer_list<QWidget *>{u.BBLlegirEstat, u.BBInfo, u.BBUSB, u.CCBPort,
-                                                        u.BBConectarRemot, u.EIPRemot, u.EPortRemot})
+    for (QWidget *c :
+         std::initializer_list<QWidget *>{u.BBLlegirEstat, u.BBInfo, u.BBUSB, u.CCBPort,
+                                          u.BBConectarRemot, u.EIPRemot, u.EPortRemot})
         QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
     for (QAction *a : {u.MIIDriver, u.MIISortir, u.Programar1, u.MIInfo})
         QVERIFY(a->isEnabled());
@@ -206,8 +209,8 @@ void TestReset::groupsKeepTheirMembersOwnState()
 {
     const PrincipalUi &u = m_window->ui();
     // Disabled through their group only: enabling the group gives them back.
-    for (QWidget *member : std::initializer_list<QWidget *>{u.CBIPServidor, u.EIPServidor, u.BAjudaAPP,
-                                                             u.CBIPCRA, u.RGProtocol, u.BAjudaCra})
+    for (QWidget *member : std::initializer_list<QWidget *>{
+             u.CBIPServidor, u.EIPServidor, u.BAjudaAPP, u.CBIPCRA, u.RGProtocol, u.BAjudaCra})
         QVERIFY2(!member->testAttribute(Qt::WA_ForceDisabled), qPrintable(member->objectName()));
     u.PServidorAPP->setEnabled(true);
     QVERIFY(u.EIPServidor->isEnabled());
@@ -271,9 +274,9 @@ void TestReset::consoleResetOnlyOverUsb()
     w.Esborra_Camps();
 
     QCOMPARE(w.link().RemoteMode, remote);
-    for (QWidget *c : std::initializer_list<QWidget *>{u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo,
-                                                        u.BEnviarModul, u.BGsm, u.BUart, u.BTest,
-                                                        u.BEsborrarREportSerie, u.BInfo})
+    for (QWidget *c : std::initializer_list<QWidget *>{
+             u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
+             u.BTest, u.BEsborrarREportSerie, u.BInfo})
         QVERIFY2(c->isEnabled() == remote, qPrintable(c->objectName()));
     QCOMPARE(u.MInformacio->toPlainText(), remote ? QStringLiteral("12:00:00 evento") : QString());
     // The status screen is reset either way.

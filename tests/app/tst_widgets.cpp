@@ -96,7 +96,9 @@ void TestWidgets::panelColourRoundTrip()
     w->setEnabled(true);
     // What is painted near the right edge, away from any text, is that colour.
     const QImage image = w->grab().toImage();
-    QCOMPARE(image.pixelColor(image.width() - (kind == QLatin1String("list") ? 24 : 8), image.height() / 2), red);
+    QCOMPARE(image.pixelColor(image.width() - (kind == QLatin1String("list") ? 24 : 8),
+                              image.height() / 2),
+             red);
 
     const QColor lime = fromToolkitColour(ToolkitColour::Lime);
     setPanelColour(w, lime);
@@ -139,7 +141,8 @@ void TestWidgets::radioGroupUserClick()
     group.setGeometry(0, 0, 129, 30);
     group.show();
     QSignalSpy spy(&group, &RadioGroup::itemClicked);
-    QTest::mouseClick(group.button(0), Qt::LeftButton, {}, QPoint(6, group.button(0)->height() / 2));
+    QTest::mouseClick(group.button(0), Qt::LeftButton, {},
+                      QPoint(6, group.button(0)->height() / 2));
     QCOMPARE(group.itemIndex(), 0);
     QCOMPARE(spy.count(), 1);
     // Two columns side by side.
@@ -206,7 +209,8 @@ void TestWidgets::operatorGridKeepsHeaderInSight()
     // Moving to an entry never leaves it under the header row.
     for (int row : {16, 1, 8}) {
         grid.setCurrentCell(row, 0);
-        QVERIFY2(grid.rowViewportPosition(row) >= grid.rowHeight(0), qPrintable(QString::number(row)));
+        QVERIFY2(grid.rowViewportPosition(row) >= grid.rowHeight(0),
+                 qPrintable(QString::number(row)));
         QVERIFY(grid.rowViewportPosition(row) + grid.rowHeight(row) <= grid.viewport()->height());
     }
 }
@@ -219,7 +223,8 @@ void TestWidgets::statusPanelsTexts()
     bar.setPanelText(0, QStringLiteral("Conectando"));
     bar.setPanelText(1, QStringLiteral("Conectándose a internet. Un momento, por favor"));
     QCOMPARE(bar.panelText(0), QStringLiteral("Conectando"));
-    QCOMPARE(bar.panel(1)->text(), QStringLiteral("Conectándose a internet. Un momento, por favor"));
+    QCOMPARE(bar.panel(1)->text(),
+             QStringLiteral("Conectándose a internet. Un momento, por favor"));
     QCOMPARE(bar.panelText(2), QString());
     QCOMPARE(bar.panel(0)->width(), StatusPanels::FirstPanelWidth);
 }

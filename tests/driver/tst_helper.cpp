@@ -108,9 +108,9 @@ void TestHelper::installs()
         QVERIFY(rule.isFile());
         QCOMPARE(readAll(root.ruleFile()), QByteArray(udevrule::Text));
         // Readable by udev and everyone, writable by its owner only.
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther
+                            | QFileDevice::ExeOther;
         QCOMPARE(rule.permissions() & others, QFileDevice::ReadGroup | QFileDevice::ReadOther);
         QVERIFY(rule.permissions() & QFileDevice::WriteOwner);
     } else {

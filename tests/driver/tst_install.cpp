@@ -37,10 +37,10 @@ public:
         else if (pkexec == QLatin1String("dismissed"))
             QVERIFY(writeScript(pkexecPath(), "#!/bin/sh\n" + record + "exit 126\n"));
         else if (pkexec == QLatin1String("not authorised"))
-            QVERIFY(
-                writeScript(pkexecPath(), "#!/bin/sh\n" + record +
-                                              "echo 'Error executing command as another user: Not "
-                                              "authorized' >&2\nexit 127\n"));
+            QVERIFY(writeScript(pkexecPath(),
+                                "#!/bin/sh\n" + record
+                                    + "echo 'Error executing command as another user: Not "
+                                      "authorized' >&2\nexit 127\n"));
         qputenv("PATH", m_bin.path().toLocal8Bit());
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
         qputenv(udevinstall::TestRootVariable, m_root.path().toLocal8Bit());
@@ -253,21 +253,28 @@ void TestInstall::notElevated_data()
     QTest::addColumn<QString>("says");
 
     QTest::newRow("installed by the package")
-        << "usr/lib/udev/rules.d" << "" << 0u << Outcome::AlreadyInstalled
+        << "usr/lib/udev/rules.d"
+        << "" << 0u << Outcome::AlreadyInstalled
         << "El acceso USB al módulo ya está instalado (/usr/lib/udev/rules.d/60-ardelo.rules). "
            "No se ha cambiado nada.";
     QTest::newRow("installed earlier by the menu entry")
-        << "etc/udev/rules.d" << "" << 0u << Outcome::AlreadyInstalled
+        << "etc/udev/rules.d"
+        << "" << 0u << Outcome::AlreadyInstalled
         << "ya está instalado (/etc/udev/rules.d/60-ardelo.rules)";
     QTest::newRow("installed, port still refused")
-        << "lib/udev/rules.d" << "ttyACM0" << 0u << Outcome::NoSeat
+        << "lib/udev/rules.d"
+        << "ttyACM0" << 0u << Outcome::NoSeat
         << "solo se concede a quien ha iniciado la sesión en este equipo. Para abrir ttyACM0 "
            "añada su usuario al grupo dialout";
     QTest::newRow("helper owned by a user")
-        << "" << "" << 1000u << Outcome::HelperUntrusted
+        << ""
+        << "" << 1000u << Outcome::HelperUntrusted
         << "Esta copia del programa no está instalada en el sistema, así que no pide permiso de "
-           "administrador para ejecutar " + Helper + ". Puede hacerlo a mano en un terminal "
-           "con:\n\nsudo " + Helper;
+           "administrador para ejecutar "
+               + Helper
+               + ". Puede hacerlo a mano en un terminal "
+                 "con:\n\nsudo "
+               + Helper;
 }
 
 void TestInstall::notElevated()

@@ -232,8 +232,8 @@ void TestOutcomes::helperTrust_data()
         << helper << 0u << 0775u << Trust::WritableByOthers << helper;
     QTest::newRow("helper writable by anyone")
         << helper << 0u << 0757u << Trust::WritableByOthers << helper;
-    QTest::newRow("helper read-only for root, fine") << helper << 0u << 0500u << Trust::Trusted
-                                                     << QString();
+    QTest::newRow("helper read-only for root, fine")
+        << helper << 0u << 0500u << Trust::Trusted << QString();
     QTest::newRow("its folder owned by a user")
         << "/usr/local/libexec/ardelo-config" << 1000u << 0755u << Trust::NotOwnedByRoot
         << "/usr/local/libexec/ardelo-config";
@@ -241,8 +241,8 @@ void TestOutcomes::helperTrust_data()
         << "/usr/local" << 0u << 02775u << Trust::WritableByOthers << "/usr/local";
     QTest::newRow("a world-writable sticky folder above")
         << "/usr/local/libexec" << 0u << 01777u << Trust::WritableByOthers << "/usr/local/libexec";
-    QTest::newRow("\"/\" writable by anyone") << "/" << 0u << 0777u << Trust::WritableByOthers
-                                              << "/";
+    QTest::newRow("\"/\" writable by anyone")
+        << "/" << 0u << 0777u << Trust::WritableByOthers << "/";
 }
 
 void TestOutcomes::helperTrust()
@@ -263,15 +263,16 @@ void TestOutcomes::helperTrust()
         }
         return status;
     };
-    const TrustVerdict verdict =
-        driverinstall::helperTrust(QStringLiteral("/usr/local/libexec/ardelo-config/ardelo-udev-install"), stat);
+    const TrustVerdict verdict = driverinstall::helperTrust(
+        QStringLiteral("/usr/local/libexec/ardelo-config/ardelo-udev-install"), stat);
     QCOMPARE(verdict.trust, trust);
     QCOMPARE(verdict.path, failing);
     if (trust == Trust::Trusted)
-        QCOMPARE(asked, (QStringList{QStringLiteral("/usr/local/libexec/ardelo-config/ardelo-udev-install"),
-                                     QStringLiteral("/usr/local/libexec/ardelo-config"),
-                                     QStringLiteral("/usr/local/libexec"), QStringLiteral("/usr/local"),
-                                     QStringLiteral("/usr"), QStringLiteral("/")}));
+        QCOMPARE(asked, (QStringList{
+                            QStringLiteral("/usr/local/libexec/ardelo-config/ardelo-udev-install"),
+                            QStringLiteral("/usr/local/libexec/ardelo-config"),
+                            QStringLiteral("/usr/local/libexec"), QStringLiteral("/usr/local"),
+                            QStringLiteral("/usr"), QStringLiteral("/")}));
 }
 
 // The rule counts as installed only with our exact text, in a folder udev reads;
@@ -294,8 +295,8 @@ void TestOutcomes::installedRuleIsLookedForWhereUdevReads_data()
     QTest::newRow("a changed copy is not ours") << QStringList() << QStringList{etc} << QString();
     QTest::newRow("changed in /etc, ours in /usr/lib")
         << QStringList{usrLib} << QStringList{etc} << usrLib + name;
-    QTest::newRow("another folder") << QStringList{QStringLiteral("/usr/local/lib/udev/rules.d")}
-                                    << QStringList() << QString();
+    QTest::newRow("another folder")
+        << QStringList{QStringLiteral("/usr/local/lib/udev/rules.d")} << QStringList() << QString();
 }
 
 void TestOutcomes::installedRuleIsLookedForWhereUdevReads()
@@ -338,7 +339,8 @@ void TestOutcomes::refusedPortHint_data()
         << "Sin permiso para abrir ttyACM0: añada su usuario al grupo uucp y vuelva a iniciar la "
            "sesión";
     QTest::newRow("rule, group unknown")
-        << true << "" << "Sin permiso para abrir ttyACM0: use Sistema > Instalar driver";
+        << true << ""
+        << "Sin permiso para abrir ttyACM0: use Sistema > Instalar driver";
 }
 
 void TestOutcomes::refusedPortHint()

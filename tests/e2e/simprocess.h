@@ -29,10 +29,10 @@ public:
     // Started with --no-pty --tcp 0: the loopback port it listens on, or 0.
     quint16 startTcp(const QStringList &arguments = {})
     {
-        const QString line = start(QStringList{QStringLiteral("--no-pty"), QStringLiteral("--tcp"),
-                                               QStringLiteral("0")}
-                                   + arguments,
-                                   QStringLiteral("TCP 127.0.0.1:"));
+        const QString line = start(
+            QStringList{QStringLiteral("--no-pty"), QStringLiteral("--tcp"), QStringLiteral("0")}
+                + arguments,
+            QStringLiteral("TCP 127.0.0.1:"));
         return line.isEmpty() ? 0 : line.toUShort();
     }
 

@@ -52,8 +52,8 @@ void TestEarlyGreeting::init()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config->path());
     m_sim = std::make_unique<SimProcess>();
-    m_pty = m_sim->start({QStringLiteral("--verbose"), QStringLiteral("--period"),
-                          QStringLiteral("60000")});
+    m_pty = m_sim->start(
+        {QStringLiteral("--verbose"), QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(!m_pty.isEmpty());
 }
 
@@ -92,10 +92,13 @@ void TestEarlyGreeting::greetsTheSavedListedPortOnly_data()
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("option");
     // Nothing sure to open: the window decides, and says why if it cannot.
-    QTest::newRow("saved port not listed") << "ttyNOTHERE9" << "";
-    QTest::newRow("option that cannot be opened") << "" << "/nonexistent/ttyACM9";
+    QTest::newRow("saved port not listed") << "ttyNOTHERE9"
+                                           << "";
+    QTest::newRow("option that cannot be opened") << ""
+                                                  << "/nonexistent/ttyACM9";
     // A pseudo-terminal is never listed by the system: saved, it is not greeted early.
-    QTest::newRow("saved pty") << "PTY" << "";
+    QTest::newRow("saved pty") << "PTY"
+                               << "";
 }
 
 void TestEarlyGreeting::greetsTheSavedListedPortOnly()
@@ -115,8 +118,8 @@ void TestEarlyGreeting::greetsTheSavedListedPortOnly()
 void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
 {
     SimProcess other;
-    const QString otherPty = other.start({QStringLiteral("--verbose"), QStringLiteral("--period"),
-                                          QStringLiteral("60000")});
+    const QString otherPty = other.start(
+        {QStringLiteral("--verbose"), QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(!otherPty.isEmpty());
     SerialTransport *early = greetModuleEarly(otherPty);
     QVERIFY(early);

@@ -85,9 +85,8 @@ void TestSerialHandshake::readBackLinesReachTheirConsumer()
 {
     m_state.ProgStage = QStringLiteral("xxx");
     m_sender->send(protocol::readBack());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_parameterLines.isEmpty()
-                                 && m_parameterLines.last().contains(u"xx:ok"),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !m_parameterLines.isEmpty() && m_parameterLines.last().contains(u"xx:ok"), 5000);
     QCOMPARE(m_parameterLines.size(), 13);
     QVERIFY(m_parameterLines.contains(QStringLiteral("+120:10001\r")));
 }

@@ -2,8 +2,8 @@
 #include "colours.h"
 #include "linkcontroller.h"
 #include "principal.h"
-#include "serialtransport.h"
 #include "programmingparts.h"
+#include "serialtransport.h"
 #include "simprocess.h"
 #include "statuspanels.h"
 #include "tcplink.h"
@@ -53,8 +53,8 @@ void TestTcp::init()
     m_config = std::make_unique<QTemporaryDir>();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
     m_sim = std::make_unique<SimProcess>();
-    m_port = m_sim->startTcp({QStringLiteral("--verbose"), QStringLiteral("--period"),
-                              QStringLiteral("60000")});
+    m_port = m_sim->startTcp(
+        {QStringLiteral("--verbose"), QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(m_port != 0);
     m_w = std::make_unique<TFPrincipal>();
     m_w->TimerCircuit->stop();
@@ -158,7 +158,8 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
 {
     linkOverTcp();
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState,
+                             5000);
     const QStringList before = m_messages;
     m_w->linkController().sender().sendHandshake();
     QCOMPARE(m_messages, before);

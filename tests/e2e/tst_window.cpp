@@ -64,8 +64,8 @@ void TestWindow::init()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config->path());
     m_sim = std::make_unique<SimProcess>();
-    m_pty = m_sim->start({QStringLiteral("--verbose"), QStringLiteral("--period"),
-                          QStringLiteral("60000")});
+    m_pty = m_sim->start(
+        {QStringLiteral("--verbose"), QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(!m_pty.isEmpty());
     m_wire.clear();
 }
@@ -132,14 +132,16 @@ void TestWindow::linksAndReadsTheParameters()
     link();
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(m_w->windowTitle(),
-             QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]"));
+             QStringLiteral(
+                 "Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]"));
     QCOMPARE(u.LTitol->text(), QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"));
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Lime));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(m_wire, (QStringList{"\rsp+Sinf\r", "\rsp+1xx\r"}));
-    for (QWidget *w : {static_cast<QWidget *>(u.BBLlegir), static_cast<QWidget *>(u.EPort),
-                       static_cast<QWidget *>(u.PServidorAPP), static_cast<QWidget *>(u.PIPReceptora)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(u.BBLlegir), static_cast<QWidget *>(u.EPort),
+          static_cast<QWidget *>(u.PServidorAPP), static_cast<QWidget *>(u.PIPReceptora)})
         QVERIFY(w->isEnabled());
     QVERIFY(u.MIIGravar->isEnabled());
 
@@ -199,7 +201,8 @@ void TestWindow::writesExactlyTheChangedFields()
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Programando los datos modificados"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
-    QCOMPARE(m_wire, (QStringList{"\rsp+120=10002\r", "\rsp+143=45\r", "\rsp+140=1\r", "\rsp+ver\r"}));
+    QCOMPARE(m_wire,
+             (QStringList{"\rsp+120=10002\r", "\rsp+143=45\r", "\rsp+140=1\r", "\rsp+ver\r"}));
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.ETempsXec),
                        static_cast<QWidget *>(u.CBIPCRA)})
         QCOMPARE(panelColour(f), FieldState::cleanField());
@@ -309,8 +312,8 @@ void TestWindow::portChangeEndsTheSession()
     link();
     waitForReadBack();
     SimProcess other;
-    const QString otherPty = other.start({QStringLiteral("--version-text"),
-                                          QStringLiteral("Otro Ver 9:x")});
+    const QString otherPty =
+        other.start({QStringLiteral("--version-text"), QStringLiteral("Otro Ver 9:x")});
     QVERIFY(!otherPty.isEmpty());
     LinkController &lc = m_w->linkController();
     lc.selectPort(m_pty); // keep the first listed
@@ -357,7 +360,8 @@ void TestWindow::operatorTableRoundTrip()
     m_wire.clear();
     QTest::mouseClick(m_w->ui().BBGravarOP, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
-    QCOMPARE(writes(), (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
+    QCOMPARE(writes(),
+             (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
     for (const auto &[c, r] : {std::pair{1, 2}, std::pair{3, 5}})
         QVERIFY(!OperatorCellDelegate::isRed(m_w->OperatorSnapshot, c, r, grid->cell(c, r)));

@@ -12,11 +12,16 @@ namespace {
 QString colourName(int colour)
 {
     switch (colour) {
-    case TraceColour::Maroon: return QStringLiteral("maroon");
-    case TraceColour::Blue: return QStringLiteral("blue");
-    case TraceColour::Fuchsia: return QStringLiteral("fuchsia");
-    case TraceColour::Red: return QStringLiteral("red");
-    case TraceColour::Green: return QStringLiteral("green");
+    case TraceColour::Maroon:
+        return QStringLiteral("maroon");
+    case TraceColour::Blue:
+        return QStringLiteral("blue");
+    case TraceColour::Fuchsia:
+        return QStringLiteral("fuchsia");
+    case TraceColour::Red:
+        return QStringLiteral("red");
+    case TraceColour::Green:
+        return QStringLiteral("green");
     }
     return QString::number(colour);
 }
@@ -25,11 +30,10 @@ struct Harness {
     LinkState state;
     QStringList traces; // "colour:text"
     QStringList lines;
-    LineAssembler assembler{state,
-                            [this](int colour, const QString &text) {
-                                traces << colourName(colour) + u':' + text;
-                            },
-                            [this](const QString &line) { lines << line; }};
+    LineAssembler assembler{
+        state,
+        [this](int colour, const QString &text) { traces << colourName(colour) + u':' + text; },
+        [this](const QString &line) { lines << line; }};
 
     void feed(const Chunks &chunks)
     {
@@ -81,8 +85,7 @@ void TestAssembler::traceAndLines_data()
         << Chunks{"ab+\r"} << QStringList{"maroon:-->ab+\r"} << QStringList{"+\r"};
     QTest::newRow("no '+': maroon, never a line")
         << Chunks{"hello\r"} << QStringList{"maroon:-->hello\r"} << QStringList{};
-    QTest::newRow("bare CR")
-        << Chunks{"\r"} << QStringList{"maroon:-->\r"} << QStringList{};
+    QTest::newRow("bare CR") << Chunks{"\r"} << QStringList{"maroon:-->\r"} << QStringList{};
     QTest::newRow("uart report in red from its third character")
         << Chunks{"u>uart 1\r"} << QStringList{"red:-->uart 1\r"} << QStringList{};
     QTest::newRow("gsm report in green from its third character")
@@ -97,8 +100,8 @@ void TestAssembler::traceAndLines_data()
     QTest::newRow("a later '+' stays inside the line")
         << Chunks{"+a+b:1\r"} << QStringList{"fuchsia:-->+a+b:1\r"} << QStringList{"+a+b:1\r"};
     QTest::newRow("reply split across notifications is whole")
-        << Chunks{"+ver:Ar", "delo Ver", " 1:x\r"} << QStringList{"fuchsia:-->+ver:Ardelo Ver 1:x\r"}
-        << QStringList{"+ver:Ardelo Ver 1:x\r"};
+        << Chunks{"+ver:Ar", "delo Ver", " 1:x\r"}
+        << QStringList{"fuchsia:-->+ver:Ardelo Ver 1:x\r"} << QStringList{"+ver:Ardelo Ver 1:x\r"};
     QTest::newRow("line without '+' split: only the last part is traced")
         << Chunks{"hel", "lo\r"} << QStringList{"maroon:-->lo\r"} << QStringList{};
     QTest::newRow("CR LF: the LF starts the next trace text, never a line")
@@ -106,14 +109,16 @@ void TestAssembler::traceAndLines_data()
         << QStringList{"fuchsia:-->+120:1\r", "fuchsia:-->+121:2\r"}
         << QStringList{"+120:1\r", "+121:2\r"};
     QTest::newRow("CR LF before a uart report")
-        << Chunks{"+a:1\r\nu>x\r\n\r"} << QStringList{"fuchsia:-->+a:1\r", "red:-->x\r", "maroon:-->\n\r"}
+        << Chunks{"+a:1\r\nu>x\r\n\r"}
+        << QStringList{"fuchsia:-->+a:1\r", "red:-->x\r", "maroon:-->\n\r"}
         << QStringList{"+a:1\r"};
     QTest::newRow("two lines in one notification, in order")
         << Chunks{"+A00:Movistar\r+A10:movistar.es\r"}
         << QStringList{"fuchsia:-->+A00:Movistar\r", "fuchsia:-->+A10:movistar.es\r"}
         << QStringList{"+A00:Movistar\r", "+A10:movistar.es\r"};
     QTest::newRow("NUL and Latin-1 bytes are kept")
-        << Chunks{QByteArray("+1\0\xf3:\r", 6)} << QStringList{QStringLiteral("fuchsia:-->+1\u0000ó:\r")}
+        << Chunks{QByteArray("+1\0\xf3:\r", 6)}
+        << QStringList{QStringLiteral("fuchsia:-->+1\u0000ó:\r")}
         << QStringList{QStringLiteral("+1\u0000ó:\r")};
     QTest::newRow("no CR yet: nothing traced")
         << Chunks{"+ver:abc"} << QStringList{} << QStringList{};

@@ -14,8 +14,8 @@ void TestPortNames::sortedWithoutRegardToCase_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("COM10 before COM2") << QStringList{"COM2", "COM10", "COM1"}
-                                       << QStringList{"COM1", "COM10", "COM2"};
+    QTest::newRow("COM10 before COM2")
+        << QStringList{"COM2", "COM10", "COM1"} << QStringList{"COM1", "COM10", "COM2"};
     QTest::newRow("case is ignored") << QStringList{"ttyUSB0", "TTYACM1", "ttyACM0"}
                                      << QStringList{"ttyACM0", "TTYACM1", "ttyUSB0"};
     QTest::newRow("paths among names") << QStringList{"ttyS0", "/dev/pts/3", "ttyACM0"}
@@ -32,8 +32,7 @@ void TestPortNames::sortedWithoutRegardToCase()
 
 void TestPortNames::extraPortsAreListedOnce()
 {
-    const QStringList names =
-        SerialTransport::availablePortNames({"/dev/pts/77", "/dev/pts/77"});
+    const QStringList names = SerialTransport::availablePortNames({"/dev/pts/77", "/dev/pts/77"});
     QCOMPARE(names.count("/dev/pts/77"), 1);
 }
 

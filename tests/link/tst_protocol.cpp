@@ -89,7 +89,8 @@ void TestProtocol::serialEncoding_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << "\rsp+ver\r" << QByteArray("\rsp+ver\r");
     QTest::newRow("latin-1 keeps its byte") << QStringLiteral("ñó") << QByteArray("\xf1\xf3");
-    QTest::newRow("above U+00FF: low 8 bits") << QStringLiteral("\u20ac\u0141") << QByteArray("\xac\x41");
+    QTest::newRow("above U+00FF: low 8 bits")
+        << QStringLiteral("\u20ac\u0141") << QByteArray("\xac\x41");
     QTest::newRow("NUL") << QString(QChar(0)) << QByteArray(1, '\0');
 }
 

@@ -89,12 +89,15 @@ void TestSupervisor::linkedTitle_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("name part before the first ':'")
         << QByteArray("ArdeloTex GPRS Ver 2.07:SIM:x")
-        << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]");
+        << QStringLiteral(
+               "Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]");
     QTest::newRow("no ':' gives an empty name part")
         << QByteArray("ArdeloTex Ver 2")
         << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [>]");
     QTest::newRow("Latin-1 kept")
-        << QByteArray("M\xf3" "dulo Ver 1:") << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [Módulo Ver 1>]");
+        << QByteArray("M\xf3"
+                      "dulo Ver 1:")
+        << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [Módulo Ver 1>]");
 }
 
 void TestSupervisor::linkedTitle()
@@ -152,8 +155,7 @@ void TestSupervisor::threeSilentTicksCloseTheSession()
         QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
         QCOMPARE(r.state.DeviceLinked, i < 2);
     }
-    QCOMPARE(r.host.calls,
-             (QStringList{"cursor", "refresh", "lost", "cursor", "closeSession"}));
+    QCOMPARE(r.host.calls, (QStringList{"cursor", "refresh", "lost", "cursor", "closeSession"}));
     QVERIFY(!r.state.SessionOpen);
 
     // At 0 the handshake goes on every 3000 ms and nothing is counted.

@@ -26,8 +26,7 @@ void TestTcpSplitter::lines_data()
         << Reads{"+1", "20:1", "0001\r+180:"} << QStringList{"+120:10001\r"};
     QTest::newRow("a line is everything since the previous CR")
         << Reads{"\n+120:1\r"} << QStringList{"\n+120:1\r"};
-    QTest::newRow("text without CR is only carried")
-        << Reads{"+120:1"} << QStringList{};
+    QTest::newRow("text without CR is only carried") << Reads{"+120:1"} << QStringList{};
     QTest::newRow("U+FFFD reaches the consumer")
         << Reads{QStringLiteral("+131:a\ufffd\r")} << QStringList{QStringLiteral("+131:a\ufffd\r")};
 }

@@ -182,10 +182,14 @@ void TestFields::lengthChecks_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("subscriber of 3 digits") << "EAbonat" << "123" << FieldRules::SubscriberLengthMessage;
-    QTest::newRow("subscriber of 4 letters") << "EAbonat" << "abcd" << QString();
-    QTest::newRow("account empty") << "ECompte" << "" << FieldRules::AccountLengthMessage;
-    QTest::newRow("account of 6") << "ECompte" << "123456" << QString();
+    QTest::newRow("subscriber of 3 digits") << "EAbonat"
+                                            << "123" << FieldRules::SubscriberLengthMessage;
+    QTest::newRow("subscriber of 4 letters") << "EAbonat"
+                                             << "abcd" << QString();
+    QTest::newRow("account empty") << "ECompte"
+                                   << "" << FieldRules::AccountLengthMessage;
+    QTest::newRow("account of 6") << "ECompte"
+                                  << "123456" << QString();
 }
 
 void TestFields::lengthChecks()
@@ -216,27 +220,58 @@ void TestFields::readBackLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("shown");   // edit text, list text or radio item
-    QTest::addColumn<int>("index");       // list or radio index, -2 for an edit box
-    QTest::newRow("speed index 3 is 9600") << "+100:3\r" << "CBBaudrate" << "9600" << 3;
-    QTest::newRow("speed as text selects nothing") << "+100:19200\r" << "CBBaudrate" << "" << -1;
-    QTest::newRow("APP option 2") << "+130:2\r" << "CBIPServidor"
+    QTest::addColumn<QString>("shown"); // edit text, list text or radio item
+    QTest::addColumn<int>("index");     // list or radio index, -2 for an edit box
+    QTest::newRow("speed index 3 is 9600") << "+100:3\r"
+                                           << "CBBaudrate"
+                                           << "9600" << 3;
+    QTest::newRow("speed as text selects nothing") << "+100:19200\r"
+                                                   << "CBBaudrate"
+                                                   << "" << -1;
+    QTest::newRow("APP option 2") << "+130:2\r"
+                                  << "CBIPServidor"
                                   << "Servidor APP programado en Ardelo" << 2;
-    QTest::newRow("CRA option out of range") << "+140:5\r" << "CBIPCRA" << "" << -1;
-    QTest::newRow("list value not a number") << "+140:x\r" << "CBIPCRA" << "" << -1;
-    QTest::newRow("list value empty") << "+130:\r" << "CBIPServidor" << "" << -1;
-    QTest::newRow("type 1") << "+144:1\r" << "RGProtocol" << "Ardelo" << 1;
-    QTest::newRow("type 2 is the last item") << "+144:2\r" << "RGProtocol" << "Ardelo" << 1;
-    QTest::newRow("type 7 counts as 0") << "+144:7\r" << "RGProtocol" << "Norvel" << 0;
-    QTest::newRow("type letter counts as 0") << "+144:k\r" << "RGProtocol" << "Norvel" << 0;
-    QTest::newRow("type -1 selects nothing") << "+144:-1\r" << "RGProtocol" << "" << -1;
-    QTest::newRow("edit box") << "+131:192.0.2.10/5000\r" << "EIPServidor" << "192.0.2.10/5000" << -2;
-    QTest::newRow("value longer than the typing limit, shown whole")
-        << "+132:12345678\r" << "ECompte" << "12345678" << -2;
-    QTest::newRow("value beyond Latin-1") << QStringLiteral("+131:a\u20acb\r") << "EIPServidor" << "a?b" << -2;
-    QTest::newRow("four-digit tag changes nothing") << "+1310:x\r" << "EIPServidor" << "keep" << -2;
-    QTest::newRow("two-digit tag changes nothing") << "+13:x\r" << "EIPServidor" << "keep" << -2;
-    QTest::newRow("unknown tag changes nothing") << "+999:x\r" << "EIPServidor" << "keep" << -2;
+    QTest::newRow("CRA option out of range") << "+140:5\r"
+                                             << "CBIPCRA"
+                                             << "" << -1;
+    QTest::newRow("list value not a number") << "+140:x\r"
+                                             << "CBIPCRA"
+                                             << "" << -1;
+    QTest::newRow("list value empty") << "+130:\r"
+                                      << "CBIPServidor"
+                                      << "" << -1;
+    QTest::newRow("type 1") << "+144:1\r"
+                            << "RGProtocol"
+                            << "Ardelo" << 1;
+    QTest::newRow("type 2 is the last item") << "+144:2\r"
+                                             << "RGProtocol"
+                                             << "Ardelo" << 1;
+    QTest::newRow("type 7 counts as 0") << "+144:7\r"
+                                        << "RGProtocol"
+                                        << "Norvel" << 0;
+    QTest::newRow("type letter counts as 0") << "+144:k\r"
+                                             << "RGProtocol"
+                                             << "Norvel" << 0;
+    QTest::newRow("type -1 selects nothing") << "+144:-1\r"
+                                             << "RGProtocol"
+                                             << "" << -1;
+    QTest::newRow("edit box") << "+131:192.0.2.10/5000\r"
+                              << "EIPServidor"
+                              << "192.0.2.10/5000" << -2;
+    QTest::newRow("value longer than the typing limit, shown whole") << "+132:12345678\r"
+                                                                     << "ECompte"
+                                                                     << "12345678" << -2;
+    QTest::newRow("value beyond Latin-1") << QStringLiteral("+131:a\u20acb\r") << "EIPServidor"
+                                          << "a?b" << -2;
+    QTest::newRow("four-digit tag changes nothing") << "+1310:x\r"
+                                                    << "EIPServidor"
+                                                    << "keep" << -2;
+    QTest::newRow("two-digit tag changes nothing") << "+13:x\r"
+                                                   << "EIPServidor"
+                                                   << "keep" << -2;
+    QTest::newRow("unknown tag changes nothing") << "+999:x\r"
+                                                 << "EIPServidor"
+                                                 << "keep" << -2;
 }
 
 void TestFields::readBackLine()

@@ -32,7 +32,9 @@ struct GridRig {
         grid.setCell = [this](int c, int r, const QString &t) { cells[c][r] = t; };
         grid.snapshot = [this](int c, int r) { return snapshot[c][r]; };
         grid.setSnapshot = [this](int c, int r, const QString &t) { snapshot[c][r] = t; };
-        grid.repaintCell = [this](int c, int r) { repainted << QStringLiteral("%1,%2").arg(c).arg(r); };
+        grid.repaintCell = [this](int c, int r) {
+            repainted << QStringLiteral("%1,%2").arg(c).arg(r);
+        };
         stage = std::make_unique<OperatorGridStage>(grid);
         seq.addStage("StringGrid", "final", stage.get());
         sender.setSerialWriter([this](const QString &r) { sent << r; });

@@ -8,9 +8,9 @@
 #include "statuspanels.h"
 
 #include <QAction>
-#include <QTextEdit>
 #include <QApplication>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <memory>

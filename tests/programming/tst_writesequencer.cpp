@@ -58,9 +58,10 @@ struct Rig {
         }
         radio = new RadioGroup({"Norvel", "Ardelo"}, 2, &parent);
         radio->setProperty("Tag", 144);
-        InicialitzaPunters(fields, {edits[0], edits[1], edits[2], edits[3], edits[4], edits[5],
-                                    edits[6], edits[7]},
-                           {lists[0], lists[1], lists[2]}, {radio});
+        InicialitzaPunters(
+            fields,
+            {edits[0], edits[1], edits[2], edits[3], edits[4], edits[5], edits[6], edits[7]},
+            {lists[0], lists[1], lists[2]}, {radio});
         for (QWidget *w : allFields())
             FieldState::setClean(w);
         sender.setSerialWriter([this](const QString &r) { sent << r; });
@@ -92,7 +93,10 @@ struct Rig {
     void tick() { seq.TimerGravarTimer(); }
     void echo(const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); }
     // "+120" from "\rsp+120=10001\r"
-    static QString nameOf(const QString &command) { return command.mid(4, command.indexOf(u'=') - 4); }
+    static QString nameOf(const QString &command)
+    {
+        return command.mid(4, command.indexOf(u'=') - 4);
+    }
     static QString valueOf(const QString &command)
     {
         return command.mid(command.indexOf(u'=') + 1).chopped(1);
@@ -124,7 +128,8 @@ private slots:
 void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
 {
     Rig r;
-    const QStringList texts{"10001", "1234", "192.0.2.1/5000", "123456", "10", "198.51.100.2/9000", "4321", "30"};
+    const QStringList texts{"10001", "1234", "192.0.2.1/5000", "123456", "10", "198.51.100.2/9000",
+                            "4321",  "30"};
     for (int i = 0; i < 8; ++i)
         r.edits[i]->setText(texts[i]);
     r.lists[0]->setCurrentIndex(4);
@@ -176,16 +181,26 @@ void TestWriteSequencer::valueForms_data()
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("echo");
     QTest::addColumn<bool>("confirmed");
-    QTest::newRow("speed list as its text") << 100 << 4 << "19200" << "19200" << true;
-    QTest::newRow("speed list, index echoed back does not confirm") << 100 << 4 << "19200" << "4" << false;
-    QTest::newRow("list by index") << 140 << 2 << "2" << "2" << true;
-    QTest::newRow("list with nothing selected sends 0") << 140 << -1 << "0" << "0" << true;
-    QTest::newRow("list echo that is no number never confirms") << 130 << 0 << "0" << "x" << false;
-    QTest::newRow("radio with nothing selected sends 0") << 144 << -1 << "0" << "0" << true;
-    QTest::newRow("radio echo 3 counts as 0") << 144 << -1 << "0" << "3" << true;
-    QTest::newRow("radio echo of a letter counts as 0") << 144 << 0 << "0" << "k" << true;
-    QTest::newRow("radio 1") << 144 << 1 << "1" << "1" << true;
-    QTest::newRow("radio 1, echo 2 counts as 0") << 144 << 1 << "1" << "2" << false;
+    QTest::newRow("speed list as its text") << 100 << 4 << "19200"
+                                            << "19200" << true;
+    QTest::newRow("speed list, index echoed back does not confirm") << 100 << 4 << "19200"
+                                                                    << "4" << false;
+    QTest::newRow("list by index") << 140 << 2 << "2"
+                                   << "2" << true;
+    QTest::newRow("list with nothing selected sends 0") << 140 << -1 << "0"
+                                                        << "0" << true;
+    QTest::newRow("list echo that is no number never confirms") << 130 << 0 << "0"
+                                                                << "x" << false;
+    QTest::newRow("radio with nothing selected sends 0") << 144 << -1 << "0"
+                                                         << "0" << true;
+    QTest::newRow("radio echo 3 counts as 0") << 144 << -1 << "0"
+                                              << "3" << true;
+    QTest::newRow("radio echo of a letter counts as 0") << 144 << 0 << "0"
+                                                        << "k" << true;
+    QTest::newRow("radio 1") << 144 << 1 << "1"
+                             << "1" << true;
+    QTest::newRow("radio 1, echo 2 counts as 0") << 144 << 1 << "1"
+                                                 << "2" << false;
 }
 
 void TestWriteSequencer::valueForms()

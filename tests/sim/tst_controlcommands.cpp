@@ -31,7 +31,8 @@ void TestControlCommands::parse_data()
     QTest::addColumn<bool>("on");
     QTest::addColumn<QString>("text");
     QTest::newRow("silent on") << u"silent on"_s << Kind::Silent << 0 << true << QString();
-    QTest::newRow("split off, spaced") << u"  split   off \r"_s << Kind::Split << 0 << false << QString();
+    QTest::newRow("split off, spaced")
+        << u"  split   off \r"_s << Kind::Split << 0 << false << QString();
     QTest::newRow("drop") << u"drop 3"_s << Kind::Drop << 3 << false << QString();
     QTest::newRow("garble") << u"garble 1"_s << Kind::Garble << 1 << false << QString();
     QTest::newRow("refuse tag") << u"refuse 120"_s << Kind::Refuse << 0 << false << u"120"_s;
@@ -103,8 +104,7 @@ void TestControlCommands::steersTheModule_data()
                                         << u"sp+120=10002"_s << QByteArray("+120:10002\r");
     QTest::newRow("drop") << QStringList{u"drop 1"_s} << u"sp+120=10002"_s << QByteArray();
     QTest::newRow("silent") << QStringList{u"silent on"_s} << u"sp+ver"_s << QByteArray();
-    QTest::newRow("silent and back") << QStringList{u"silent on"_s, u"silent off"_s}
-                                     << u"sp+ver"_s
+    QTest::newRow("silent and back") << QStringList{u"silent on"_s, u"silent off"_s} << u"sp+ver"_s
                                      << QByteArray("+ver:ArdeloTex GPRS Ver 2.07:SIM\r");
     QTest::newRow("version") << QStringList{u"version Test Ver 1.00:ctl"_s} << u"sp+ver"_s
                              << QByteArray("+ver:Test Ver 1.00:ctl\r");

@@ -200,7 +200,8 @@ void TestModuleSim::refusedWriteChangesNothing()
     QFETCH(QString, value);
     SimHarness sim;
     const QStringList before = sim.request(QStringLiteral("sp+1xx"));
-    QCOMPARE(sim.request(u"sp+"_s + name + u'=' + value), QStringList{u'+' + name + u":errprg\r"_s});
+    QCOMPARE(sim.request(u"sp+"_s + name + u'=' + value),
+             QStringList{u'+' + name + u":errprg\r"_s});
     QCOMPARE(sim.request(QStringLiteral("sp+1xx")), before);
 }
 
@@ -272,10 +273,10 @@ namespace {
 
 const QRegularExpression IdentityReport(
     QStringLiteral("^\\+inff:#1[^#\\r]+#2[^#\\r]+#3[^#\\r]+#4[0-9]{15}#5[0-9]+#6[^#\\r]+#\\r$"));
-const QRegularExpression NetworkReport(
-    QStringLiteral("^\\+infv:#1[0-5]#2[0-9]#3[^#\\r]+#4[^#\\r]+#5[0-9.]+\\r$"));
-const QRegularExpression CircuitReport(
-    QStringLiteral("^\\+infc:#1[0-9A-F]{2}#2[0-5]#3[01]#4[01]#5[01]#6[01]#\\r$"));
+const QRegularExpression
+    NetworkReport(QStringLiteral("^\\+infv:#1[0-5]#2[0-9]#3[^#\\r]+#4[^#\\r]+#5[0-9.]+\\r$"));
+const QRegularExpression
+    CircuitReport(QStringLiteral("^\\+infc:#1[0-9A-F]{2}#2[0-5]#3[01]#4[01]#5[01]#6[01]#\\r$"));
 const QRegularExpression EventReport(QStringLiteral("^\\+inft:[^#\\r]+\\r$"));
 
 } // namespace
@@ -292,8 +293,8 @@ void TestModuleSim::statusReportsRotate()
     // Two full rotations of ticks, driven directly: circuit, identity, network, ...
     // with an event after every other circuit report.
     const QList<const QRegularExpression *> expected{
-        &CircuitReport, &IdentityReport, &NetworkReport, &CircuitReport, &EventReport,
-        &IdentityReport, &NetworkReport, &CircuitReport,
+        &CircuitReport, &IdentityReport, &NetworkReport, &CircuitReport,
+        &EventReport,   &IdentityReport, &NetworkReport, &CircuitReport,
     };
     sim.clear();
     for (int tick = 0; tick < 7; ++tick)
@@ -349,8 +350,8 @@ void TestModuleSim::otherAnswers_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("test command")
-        << u"sp+tst"_s << QStringList{u"+tst:ok\r"_s, u"u>Test UART correcto\r"_s};
+    QTest::newRow("test command") << u"sp+tst"_s
+                                  << QStringList{u"+tst:ok\r"_s, u"u>Test UART correcto\r"_s};
     QTest::newRow("modem AT") << u"mv=AT"_s << QStringList{u"g>OK\r"_s};
     QTest::newRow("modem signal") << u"mv=AT+CSQ"_s
                                   << QStringList{u"g>+CSQ: 25,0\r"_s, u"g>OK\r"_s};

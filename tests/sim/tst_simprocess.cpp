@@ -64,7 +64,8 @@ struct Sim {
 
     bool finish()
     {
-        return process.waitForFinished(StartTimeout) && process.exitStatus() == QProcess::NormalExit;
+        return process.waitForFinished(StartTimeout)
+               && process.exitStatus() == QProcess::NormalExit;
     }
 
     ~Sim()
@@ -127,8 +128,8 @@ void TestSimProcess::answersAndEndsCleanly_data()
     QTest::addColumn<bool>("overPty");
     QTest::addColumn<bool>("hasTcp");
     QTest::addColumn<QString>("ending"); // "quit", or the signal sent
-    QTest::newRow("tcp only, quit") << QStringList{u"--tcp"_s, u"0"_s, u"--no-pty"_s} << false
-                                    << true << u"quit"_s;
+    QTest::newRow("tcp only, quit")
+        << QStringList{u"--tcp"_s, u"0"_s, u"--no-pty"_s} << false << true << u"quit"_s;
     QTest::newRow("pty, quit") << QStringList() << true << false << u"quit"_s;
     QTest::newRow("pty, SIGTERM") << QStringList() << true << false << u"SIGTERM"_s;
     QTest::newRow("pty and tcp, over tcp, SIGINT")
@@ -235,12 +236,12 @@ void TestSimProcess::commandLine_data()
                              << QByteArray("ardelo-sim " ARDELO_VERSION "\n");
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << QByteArray("bogus");
     QTest::newRow("nothing to talk on") << QStringList{u"--no-pty"_s} << 2 << QByteArray("--tcp");
-    QTest::newRow("SMS code with a letter") << QStringList{u"--sms-code"_s, u"12a4"_s} << 2
-                                            << QByteArray("--sms-code");
-    QTest::newRow("refuse no such item") << QStringList{u"--refuse"_s, u"999"_s} << 2
-                                         << QByteArray("999");
-    QTest::newRow("port too high") << QStringList{u"--tcp"_s, u"70000"_s} << 2
-                                   << QByteArray("--tcp");
+    QTest::newRow("SMS code with a letter")
+        << QStringList{u"--sms-code"_s, u"12a4"_s} << 2 << QByteArray("--sms-code");
+    QTest::newRow("refuse no such item")
+        << QStringList{u"--refuse"_s, u"999"_s} << 2 << QByteArray("999");
+    QTest::newRow("port too high")
+        << QStringList{u"--tcp"_s, u"70000"_s} << 2 << QByteArray("--tcp");
 }
 
 void TestSimProcess::commandLine()
@@ -253,8 +254,8 @@ void TestSimProcess::commandLine()
     QVERIFY(process.waitForFinished(StartTimeout));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
-    const QByteArray output = exitCode == 0 ? process.readAllStandardOutput()
-                                            : process.readAllStandardError();
+    const QByteArray output =
+        exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
     QVERIFY2(output.contains(says), output.constData());
 }
 

@@ -49,8 +49,8 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
 
     SimProcess sim;
-    const QString pty = sim.start({QStringLiteral("--period"), QStringLiteral("10000"),
-                                   QStringLiteral("--quiet")});
+    const QString pty =
+        sim.start({QStringLiteral("--period"), QStringLiteral("10000"), QStringLiteral("--quiet")});
     if (pty.isEmpty()) {
         fprintf(stderr, "the simulated module did not start\n");
         return 1;

@@ -39,7 +39,10 @@ private slots:
     void smsHelp();
 
 private:
-    QPushButton *button(const QString &name) const { return m_window->findChild<QPushButton *>(name); }
+    QPushButton *button(const QString &name) const
+    {
+        return m_window->findChild<QPushButton *>(name);
+    }
     QWidget *pageInFront() const
     {
         const PrincipalUi &u = m_window->ui();
@@ -88,13 +91,14 @@ void TestConsole::comShowsTheLogAndTheConsoleTogether()
              u.MInformacio, u.REPortserie, u.EEnviarArdelo, u.BEnviarArdelo, u.EEnviarModul,
              u.BEnviarModul, u.BInfo, u.BGsm, u.BUart, u.BTest, u.BEsborrarREportSerie}) {
         QVERIFY2(member->isVisible(), qPrintable(member->objectName()));
-        for (const QPoint &corner : {member->geometry().topLeft(), member->geometry().bottomRight()})
+        for (const QPoint &corner :
+             {member->geometry().topLeft(), member->geometry().bottomRight()})
             QVERIFY2(topChildAt(page, corner) == member, qPrintable(member->objectName()));
         QVERIFY2(page->rect().contains(member->geometry()), qPrintable(member->objectName()));
     }
     // The log has the rest of the page, beside the console and not over it.
-    for (QWidget *member : std::initializer_list<QWidget *>{
-             u.REPortserie, u.BEnviarArdelo, u.BEnviarModul, u.BEsborrarREportSerie})
+    for (QWidget *member : std::initializer_list<QWidget *>{u.REPortserie, u.BEnviarArdelo,
+                                                            u.BEnviarModul, u.BEsborrarREportSerie})
         QVERIFY(!u.MInformacio->geometry().intersects(member->geometry()));
     QVERIFY(u.MInformacio->width() > 300);
     QCOMPARE(u.MInformacio->height(), page->contentsRect().height());
@@ -109,11 +113,16 @@ void TestConsole::sends_data()
 
     for (const bool remote : {false, true}) {
         const char *link = remote ? "TCP" : "serial";
-        QTest::addRow("%s: module command", link) << "BEnviarArdelo" << "Sgsm" << remote << "\rsp+Sgsm\r";
-        QTest::addRow("%s: empty module command", link) << "BEnviarArdelo" << "" << remote << "\rsp+\r";
-        QTest::addRow("%s: text for the modem", link) << "BEnviarModul" << "AT+CSQ" << remote << "\rmv=AT+CSQ\r";
-        QTest::addRow("%s: empty text for the modem", link) << "BEnviarModul" << "" << remote << "\rmv=\r";
-        QTest::addRow("%s: test", link) << "BTest" << "ver" << remote << "\rsp+tst\r";
+        QTest::addRow("%s: module command", link) << "BEnviarArdelo"
+                                                  << "Sgsm" << remote << "\rsp+Sgsm\r";
+        QTest::addRow("%s: empty module command", link) << "BEnviarArdelo"
+                                                        << "" << remote << "\rsp+\r";
+        QTest::addRow("%s: text for the modem", link) << "BEnviarModul"
+                                                      << "AT+CSQ" << remote << "\rmv=AT+CSQ\r";
+        QTest::addRow("%s: empty text for the modem", link) << "BEnviarModul"
+                                                            << "" << remote << "\rmv=\r";
+        QTest::addRow("%s: test", link) << "BTest"
+                                        << "ver" << remote << "\rsp+tst\r";
     }
 }
 
@@ -145,9 +154,12 @@ void TestConsole::toggles_data()
     QTest::addColumn<QString>("switchOff");
     for (const bool remote : {false, true}) {
         const char *link = remote ? "TCP" : "serial";
-        QTest::addRow("%s: Info", link) << "BInfo" << remote << "\rsp+Sinf\r" << "\rsp+Ninf\r";
-        QTest::addRow("%s: Gsm", link) << "BGsm" << remote << "\rsp+Sgsm\r" << "\rsp+Ngsm\r";
-        QTest::addRow("%s: Uart", link) << "BUart" << remote << "\rsp+Suar\r" << "\rsp+Nuar\r";
+        QTest::addRow("%s: Info", link) << "BInfo" << remote << "\rsp+Sinf\r"
+                                        << "\rsp+Ninf\r";
+        QTest::addRow("%s: Gsm", link) << "BGsm" << remote << "\rsp+Sgsm\r"
+                                       << "\rsp+Ngsm\r";
+        QTest::addRow("%s: Uart", link) << "BUart" << remote << "\rsp+Suar\r"
+                                        << "\rsp+Nuar\r";
     }
 }
 
@@ -211,13 +223,15 @@ void TestConsole::traceShowsReceivedLinesInTheirColours_data()
 
     QTest::newRow("a reply") << "+ver:Ardelo 2.14\r" << QStringList{"-->+ver:Ardelo 2.14"}
                              << TraceColour::Fuchsia;
-    QTest::newRow("a status report") << "+infc:#1B4#\r" << QStringList{"-->+infc:#1B4#"}
-                                     << TraceColour::Fuchsia;
-    QTest::newRow("a parameter reply") << "+in1:9600\r" << QStringList{"-->1:9600"} << TraceColour::Blue;
-    QTest::newRow("the Uart report") << "u>DATA 0A\r" << QStringList{"-->DATA 0A"} << TraceColour::Red;
+    QTest::newRow("a status report")
+        << "+infc:#1B4#\r" << QStringList{"-->+infc:#1B4#"} << TraceColour::Fuchsia;
+    QTest::newRow("a parameter reply")
+        << "+in1:9600\r" << QStringList{"-->1:9600"} << TraceColour::Blue;
+    QTest::newRow("the Uart report")
+        << "u>DATA 0A\r" << QStringList{"-->DATA 0A"} << TraceColour::Red;
     QTest::newRow("the Gsm report") << "g>RING\r" << QStringList{"-->RING"} << TraceColour::Green;
-    QTest::newRow("LF inside: two lines, one stamp") << "OK\nREADY\r" << QStringList{"-->OK", "READY"}
-                                                     << TraceColour::Maroon;
+    QTest::newRow("LF inside: two lines, one stamp")
+        << "OK\nREADY\r" << QStringList{"-->OK", "READY"} << TraceColour::Maroon;
 }
 
 void TestConsole::traceShowsReceivedLinesInTheirColours()
@@ -233,7 +247,8 @@ void TestConsole::traceShowsReceivedLinesInTheirColours()
     const QList<ShownLine> shown = shownLines(trace);
     QCOMPARE(shown.size(), lines.size());
     // One stamp for the whole text: the time of day in the user's long format.
-    const QString stamp = shown.first().text.left(shown.first().text.indexOf(QStringLiteral(" -->")));
+    const QString stamp =
+        shown.first().text.left(shown.first().text.indexOf(QStringLiteral(" -->")));
     QVERIFY2(stamp == before || stamp == after, qPrintable(stamp));
     for (qsizetype i = 0; i < lines.size(); ++i)
         QCOMPARE(shown[i], (ShownLine{stamp + u' ' + lines[i], fromToolkitColour(colour)}));
@@ -264,18 +279,20 @@ void TestConsole::traceKeepsTheUsersPlaceWhileLinesArrive()
 void TestConsole::smsHelp()
 {
     // The example is the factory SMS code this installation is set up with.
-    QSettings(QStringLiteral("Ardelo"), QString()).setValue(QStringLiteral("Codigo SMS de fabrica"), "4321");
+    QSettings(QStringLiteral("Ardelo"), QString())
+        .setValue(QStringLiteral("Codigo SMS de fabrica"), "4321");
     QStringList shown;
     consoleController(*m_window).showInformation = [&shown](const QString &text) { shown << text; };
 
     QTest::mouseClick(m_window->ui().BInfoSMS, Qt::LeftButton);
 
-    const QString expected = QStringList{
-        "Para conectar con el circuito debe conocer la IP enviando un SMS al número de teléfono del circuito.",
-        "En este mensaje se debe escribir el password SMS que tiene programado de la siguiente manera :",
-        "*password SMS*ipport?",
-        "",
-        "Por ejemplo, para el password 4321 el SMS a enviar sería *4321*ipport?"}.join(u'\n');
+    const QString expected =
+        QStringList{
+            "Para conectar con el circuito debe conocer la IP enviando un SMS al número de teléfono del circuito.",
+            "En este mensaje se debe escribir el password SMS que tiene programado de la siguiente manera :",
+            "*password SMS*ipport?", "",
+            "Por ejemplo, para el password 4321 el SMS a enviar sería *4321*ipport?"}
+            .join(u'\n');
     QCOMPARE(shown, QStringList{expected});
     QCOMPARE(m_sent.serial, QStringList{}); // help only: nothing goes to the module
     // With the Windows line break the five lines come to 293 characters.

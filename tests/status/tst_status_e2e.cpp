@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <memory>
 
@@ -51,9 +51,9 @@ void TestStatusEndToEnd::init()
     // Reports far apart while the link comes up: the supervisor resends the
     // handshake only on a tick that found no line at all, and a report that lands
     // between the version reply and the next tick hides the reply from it.
-    const QString pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("10000"),
-                                      QStringLiteral("--seed"), QStringLiteral("7"),
-                                      QStringLiteral("--quiet")});
+    const QString pty =
+        m_sim->start({QStringLiteral("--period"), QStringLiteral("10000"), QStringLiteral("--seed"),
+                      QStringLiteral("7"), QStringLiteral("--quiet")});
     QVERIFY2(!pty.isEmpty(), "the simulated module did not report its pseudo-terminal");
     StartOptions options;
     options.port = pty;
@@ -95,8 +95,9 @@ void TestStatusEndToEnd::statusScreenShowsTheModulesValues()
 
     // Supply B0..B8 reads 12.94 V to 13.54 V; the circuit listens or is connected.
     QTRY_VERIFY_WITH_TIMEOUT(u.LAlim->text() != QStringLiteral("--"), Patience);
-    QVERIFY2(QRegularExpression(QStringLiteral("^1[23]\\.\\d\\d V$")).match(u.LAlim->text()).hasMatch(),
-             qPrintable(u.LAlim->text()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^1[23]\\.\\d\\d V$")).match(u.LAlim->text()).hasMatch(),
+        qPrintable(u.LAlim->text()));
     QTRY_VERIFY_WITH_TIMEOUT(u.IEscoltant->isVisible() != u.IConnectat->isVisible(), Patience);
     QVERIFY(!u.IConfigurant->isVisible());
     QVERIFY(!u.IApp->isVisible());
@@ -116,9 +117,10 @@ void TestStatusEndToEnd::eventLogAndTraceFillIn()
     for (const QString &line : u.MInformacio->toPlainText().split(u'\n'))
         QVERIFY2(eventLine.match(line).hasMatch(), qPrintable(line));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!traceColours(u.REPortserie, QStringLiteral("-->RX central")).isEmpty()
-                                 || !traceColours(u.REPortserie, QStringLiteral("-->TX central")).isEmpty(),
-                             Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !traceColours(u.REPortserie, QStringLiteral("-->RX central")).isEmpty()
+            || !traceColours(u.REPortserie, QStringLiteral("-->TX central")).isEmpty(),
+        Patience);
     const QColor red = fromToolkitColour(TraceColour::Red);
     const QColor fuchsia = fromToolkitColour(TraceColour::Fuchsia);
     for (const QColor &c : traceColours(u.REPortserie, QStringLiteral(" central:")))

@@ -5,14 +5,38 @@
 Q_DECLARE_METATYPE(StatusEffects)
 
 namespace {
-StatusEffect id(int n, const QString &text) { return {StatusTarget::Identity, text, n}; }
-StatusEffect gprs(const QString &text) { return {StatusTarget::GprsState, text}; }
-StatusEffect coverage(int n) { return {StatusTarget::Coverage, QString(), n}; }
-StatusEffect cell(const QString &text) { return {StatusTarget::Cell, text}; }
-StatusEffect ip(const QString &text) { return {StatusTarget::ModuleIP, text}; }
-StatusEffect supplyOf(int v) { return {StatusTarget::Supply, QString(), v}; }
-StatusEffect circuit(CircuitState s) { return {StatusTarget::Circuit, circuitStateText(s), int(s)}; }
-StatusEffect eventOf(const QString &text) { return {StatusTarget::Event, text}; }
+StatusEffect id(int n, const QString &text)
+{
+    return {StatusTarget::Identity, text, n};
+}
+StatusEffect gprs(const QString &text)
+{
+    return {StatusTarget::GprsState, text};
+}
+StatusEffect coverage(int n)
+{
+    return {StatusTarget::Coverage, QString(), n};
+}
+StatusEffect cell(const QString &text)
+{
+    return {StatusTarget::Cell, text};
+}
+StatusEffect ip(const QString &text)
+{
+    return {StatusTarget::ModuleIP, text};
+}
+StatusEffect supplyOf(int v)
+{
+    return {StatusTarget::Supply, QString(), v};
+}
+StatusEffect circuit(CircuitState s)
+{
+    return {StatusTarget::Circuit, circuitStateText(s), int(s)};
+}
+StatusEffect eventOf(const QString &text)
+{
+    return {StatusTarget::Event, text};
+}
 const QString Hyphens27(27, u'-');
 } // namespace
 
@@ -32,8 +56,8 @@ void TestStatusReport::reports_data()
 
     QTest::newRow("identity, every field closed by '#'")
         << "+inff:#1SIMCOM#2SIM800#3R14#4866104#58934#6Movistar#\r"
-        << StatusEffects{id(1, "SIMCOM"), id(2, "SIM800"), id(3, "R14"), id(4, "866104"),
-                         id(5, "8934"), id(6, "Movistar")};
+        << StatusEffects{id(1, "SIMCOM"), id(2, "SIM800"), id(3, "R14"),
+                         id(4, "866104"), id(5, "8934"),   id(6, "Movistar")};
     QTest::newRow("identity, sixth field ended by CR is not a field")
         << "+inff:#1SIMCOM#6Movistar\r" << StatusEffects{id(1, "SIMCOM")};
     QTest::newRow("identity, empty pieces passed over")
@@ -57,13 +81,16 @@ void TestStatusReport::reports_data()
     QTest::newRow("network, state 6 and missing state")
         << "+infv:#16#1\r" << StatusEffects{gprs(Hyphens27), gprs(Hyphens27)};
     QTest::newRow("network, no '#': nothing") << "+infv:15\r" << StatusEffects{};
-    QTest::newRow("network, empty pieces") << "+infv:##15##\r" << StatusEffects{gprs("Registrado en la red")};
+    QTest::newRow("network, empty pieces")
+        << "+infv:##15##\r" << StatusEffects{gprs("Registrado en la red")};
     QTest::newRow("circuit, configuring")
         << "+infc:#1B4#25#30#40#50#60#\r"
-        << StatusEffects{supplyOf(0xB4), gprs("Registrado en la red"), circuit(CircuitState::Configurando)};
+        << StatusEffects{supplyOf(0xB4), gprs("Registrado en la red"),
+                         circuit(CircuitState::Configurando)};
     QTest::newRow("circuit, listening whatever field 3")
         << "+infc:#31#51#60#\r" << StatusEffects{circuit(CircuitState::Escucha)};
-    QTest::newRow("circuit, connected") << "+infc:#3x#50#61#\r" << StatusEffects{circuit(CircuitState::Conectado)};
+    QTest::newRow("circuit, connected")
+        << "+infc:#3x#50#61#\r" << StatusEffects{circuit(CircuitState::Conectado)};
     QTest::newRow("circuit, app") << "+infc:#51#61#\r" << StatusEffects{circuit(CircuitState::App)};
     QTest::newRow("circuit, 1 0 0 changes nothing") << "+infc:#31#50#60#\r" << StatusEffects{};
     QTest::newRow("circuit, flag after the last '#' is not a field")
@@ -73,7 +100,8 @@ void TestStatusReport::reports_data()
     QTest::newRow("circuit, flags compared whole") << "+infc:#510#60#\r" << StatusEffects{};
     QTest::newRow("circuit, non-hex supply") << "+infc:#1ZZ#\r" << StatusEffects{supplyOf(0)};
     QTest::newRow("circuit, short supply") << "+infc:#1F#\r" << StatusEffects{supplyOf(15)};
-    QTest::newRow("event") << "+inft:Conectado con CRA\r" << StatusEffects{eventOf("Conectado con CRA")};
+    QTest::newRow("event") << "+inft:Conectado con CRA\r"
+                           << StatusEffects{eventOf("Conectado con CRA")};
     QTest::newRow("event, one character before the tag")
         << "\n+inft:Polling\r" << StatusEffects{eventOf(":Polling")};
     QTest::newRow("event, empty") << "+inft:\r" << StatusEffects{eventOf("")};
@@ -97,12 +125,18 @@ void TestStatusReport::supply_data()
     QTest::addColumn<int>("measurement");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("FF") << 0xFF << "C" << "18.88 V";
-    QTest::newRow("8C") << 0x8C << "C" << "10.23 V";
-    QTest::newRow("64") << 0x64 << "C" << "7.22 V";
-    QTest::newRow("00") << 0 << "C" << "-0.30 V";
-    QTest::newRow("FF, Spanish separator") << 0xFF << "es_ES" << "18,88 V";
-    QTest::newRow("00, German separator") << 0 << "de_DE" << "-0,30 V";
+    QTest::newRow("FF") << 0xFF << "C"
+                        << "18.88 V";
+    QTest::newRow("8C") << 0x8C << "C"
+                        << "10.23 V";
+    QTest::newRow("64") << 0x64 << "C"
+                        << "7.22 V";
+    QTest::newRow("00") << 0 << "C"
+                        << "-0.30 V";
+    QTest::newRow("FF, Spanish separator") << 0xFF << "es_ES"
+                                           << "18,88 V";
+    QTest::newRow("00, German separator") << 0 << "de_DE"
+                                          << "-0,30 V";
 }
 
 void TestStatusReport::supply()

@@ -70,45 +70,70 @@ void TestStatusScreen::reportsFillTheScreen_data()
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("text");
 
-    const QString identity = QStringLiteral("+inff:#1SIMCOM#2SIM800#3R14.18#4866104021#58934071#6Movistar#\r");
-    QTest::newRow("identity: manufacturer") << QStringList{identity} << "LEst1" << "SIMCOM";
-    QTest::newRow("identity: model") << QStringList{identity} << "LEst2" << "SIM800";
-    QTest::newRow("identity: software") << QStringList{identity} << "LEst3" << "R14.18";
-    QTest::newRow("identity: IMEI") << QStringList{identity} << "LEst4" << "866104021";
-    QTest::newRow("identity: SIM") << QStringList{identity} << "LEst5" << "8934071";
-    QTest::newRow("identity: operator") << QStringList{identity} << "LEst6" << "Movistar";
+    const QString identity =
+        QStringLiteral("+inff:#1SIMCOM#2SIM800#3R14.18#4866104021#58934071#6Movistar#\r");
+    QTest::newRow("identity: manufacturer") << QStringList{identity} << "LEst1"
+                                            << "SIMCOM";
+    QTest::newRow("identity: model") << QStringList{identity} << "LEst2"
+                                     << "SIM800";
+    QTest::newRow("identity: software") << QStringList{identity} << "LEst3"
+                                        << "R14.18";
+    QTest::newRow("identity: IMEI") << QStringList{identity} << "LEst4"
+                                    << "866104021";
+    QTest::newRow("identity: SIM") << QStringList{identity} << "LEst5"
+                                   << "8934071";
+    QTest::newRow("identity: operator") << QStringList{identity} << "LEst6"
+                                        << "Movistar";
     QTest::newRow("identity: operator without the closing '#' is left alone")
         << QStringList{"+inff:#1SIMCOM#6Movistar\r"} << "LEst6" << Dashes;
     QTest::newRow("identity: empty pieces do not stop the line")
-        << QStringList{"+inff:#1A##6Orange#\r"} << "LEst6" << "Orange";
+        << QStringList{"+inff:#1A##6Orange#\r"} << "LEst6"
+        << "Orange";
     QTest::newRow("identity wins over an event in the same line")
-        << QStringList{"+inff:#1A#+inft:x\r"} << "LEstat" << "";
+        << QStringList{"+inff:#1A#+inft:x\r"} << "LEstat"
+        << "";
 
-    QTest::newRow("cell") << QStringList{"+infv:#30D2A#41F3B#510.0.0.1\r"} << "LLocActual" << "0D2A,1F3B";
+    QTest::newRow("cell") << QStringList{"+infv:#30D2A#41F3B#510.0.0.1\r"} << "LLocActual"
+                          << "0D2A,1F3B";
     QTest::newRow("cell: second part before the first")
-        << QStringList{"+infv:#41F3B#30D2A\r"} << "LLocActual" << ",1F3B";
+        << QStringList{"+infv:#41F3B#30D2A\r"} << "LLocActual"
+        << ",1F3B";
 
-    QTest::newRow("GPRS 0") << QStringList{"+infv:#10\r"} << "LGPRS" << "Buscando módulo";
-    QTest::newRow("GPRS 1") << QStringList{"+infv:#11\r"} << "LGPRS" << "Módulo encontrado";
-    QTest::newRow("GPRS 2") << QStringList{"+infv:#12\r"} << "LGPRS" << "Detectando SIM";
-    QTest::newRow("GPRS 3") << QStringList{"+infv:#13\r"} << "LGPRS" << "Configurando el módulo";
-    QTest::newRow("GPRS 4") << QStringList{"+infv:#14\r"} << "LGPRS" << "Esperando el registro";
-    QTest::newRow("GPRS 5") << QStringList{"+infv:#15\r"} << "LGPRS" << "Registrado en la red";
+    QTest::newRow("GPRS 0") << QStringList{"+infv:#10\r"} << "LGPRS"
+                            << "Buscando módulo";
+    QTest::newRow("GPRS 1") << QStringList{"+infv:#11\r"} << "LGPRS"
+                            << "Módulo encontrado";
+    QTest::newRow("GPRS 2") << QStringList{"+infv:#12\r"} << "LGPRS"
+                            << "Detectando SIM";
+    QTest::newRow("GPRS 3") << QStringList{"+infv:#13\r"} << "LGPRS"
+                            << "Configurando el módulo";
+    QTest::newRow("GPRS 4") << QStringList{"+infv:#14\r"} << "LGPRS"
+                            << "Esperando el registro";
+    QTest::newRow("GPRS 5") << QStringList{"+infv:#15\r"} << "LGPRS"
+                            << "Registrado en la red";
     QTest::newRow("GPRS 6") << QStringList{"+infv:#16\r"} << "LGPRS" << Hyphens27;
     QTest::newRow("GPRS code missing") << QStringList{"+infv:#15#1\r"} << "LGPRS" << Hyphens27;
     QTest::newRow("GPRS from the circuit report") << QStringList{"+infc:#24#\r"} << "LGPRS"
                                                   << "Esperando el registro";
 
-    QTest::newRow("supply FF") << QStringList{"+infc:#1FF#\r"} << "LAlim" << "18.88 V";
-    QTest::newRow("supply 8C") << QStringList{"+infc:#18C#\r"} << "LAlim" << "10.23 V";
-    QTest::newRow("supply 64") << QStringList{"+infc:#164#\r"} << "LAlim" << "7.22 V";
-    QTest::newRow("supply 00") << QStringList{"+infc:#100#\r"} << "LAlim" << "-0.30 V";
-    QTest::newRow("supply not hexadecimal") << QStringList{"+infc:#1ZZ#\r"} << "LAlim" << "-0.30 V";
+    QTest::newRow("supply FF") << QStringList{"+infc:#1FF#\r"} << "LAlim"
+                               << "18.88 V";
+    QTest::newRow("supply 8C") << QStringList{"+infc:#18C#\r"} << "LAlim"
+                               << "10.23 V";
+    QTest::newRow("supply 64") << QStringList{"+infc:#164#\r"} << "LAlim"
+                               << "7.22 V";
+    QTest::newRow("supply 00") << QStringList{"+infc:#100#\r"} << "LAlim"
+                               << "-0.30 V";
+    QTest::newRow("supply not hexadecimal") << QStringList{"+infc:#1ZZ#\r"} << "LAlim"
+                                            << "-0.30 V";
 
-    QTest::newRow("event text") << QStringList{"+inft:Conectado con CRA\r"} << "LEstat" << "Conectado con CRA";
-    QTest::newRow("empty event") << QStringList{"+infc:#30#50#60#\r", "+inft:\r"} << "LEstat" << "";
+    QTest::newRow("event text") << QStringList{"+inft:Conectado con CRA\r"} << "LEstat"
+                                << "Conectado con CRA";
+    QTest::newRow("empty event") << QStringList{"+infc:#30#50#60#\r", "+inft:\r"} << "LEstat"
+                                 << "";
     QTest::newRow("a matching circuit report puts the state back")
-        << QStringList{"+inft:Polling\r", "+infc:#51#60#\r"} << "LEstat" << "A la escucha";
+        << QStringList{"+inft:Polling\r", "+infc:#51#60#\r"} << "LEstat"
+        << "A la escucha";
 }
 
 void TestStatusScreen::reportsFillTheScreen()
@@ -129,9 +154,11 @@ void TestStatusScreen::moduleAddress_data()
     QTest::addColumn<QString>("lip");
 
     QTest::newRow("address last, port known")
-        << "10001" << QStringList{"+infv:#15#27#510.140.22.7\r"} << "10.140.22.7" << "10.140.22.7/10001";
+        << "10001" << QStringList{"+infv:#15#27#510.140.22.7\r"} << "10.140.22.7"
+        << "10.140.22.7/10001";
     QTest::newRow("address last, no port yet")
-        << "" << QStringList{"+infv:#510.140.22.7\r"} << "10.140.22.7" << "10.140.22.7/";
+        << "" << QStringList{"+infv:#510.140.22.7\r"} << "10.140.22.7"
+        << "10.140.22.7/";
     QTest::newRow("address not last: emptied, LIP kept")
         << "10001" << QStringList{"+infv:#510.140.22.7\r", "+infv:#510.0.0.9#27\r"} << ""
         << "10.140.22.7/10001";
@@ -158,7 +185,8 @@ void TestStatusScreen::coverage_data()
     QTest::addColumn<QString>("lcob");
     QTest::addColumn<bool>("lcobVisible");
 
-    QTest::newRow("0 after a reset: stays hidden") << QStringList{"+infv:#20\r"} << 0 << "--" << false;
+    QTest::newRow("0 after a reset: stays hidden")
+        << QStringList{"+infv:#20\r"} << 0 << "--" << false;
     QTest::newRow("missing digit") << QStringList{"+infv:#2\r"} << 0 << "--" << false;
     QTest::newRow("9 fills the gauge") << QStringList{"+infv:#29\r"} << 9 << "9 de 9" << true;
     QTest::newRow("5 after 0 shows LCob again")
@@ -188,21 +216,28 @@ void TestStatusScreen::circuitState_data()
     QTest::addColumn<QString>("picture"); // the one shown; empty: none
     QTest::addColumn<QString>("lestat");
 
-    QTest::newRow("0 0 0: configuring") << QStringList{"+infc:#1B4#25#30#40#50#60#\r"}
-                                        << "IConfigurant" << "Configurando";
-    QTest::newRow("listening") << QStringList{"+infc:#31#51#60#\r"} << "IEscoltant" << "A la escucha";
-    QTest::newRow("connected") << QStringList{"+infc:#30#50#61#\r"} << "IConnectat" << "Conectado";
+    QTest::newRow("0 0 0: configuring")
+        << QStringList{"+infc:#1B4#25#30#40#50#60#\r"} << "IConfigurant"
+        << "Configurando";
+    QTest::newRow("listening") << QStringList{"+infc:#31#51#60#\r"} << "IEscoltant"
+                               << "A la escucha";
+    QTest::newRow("connected") << QStringList{"+infc:#30#50#61#\r"} << "IConnectat"
+                               << "Conectado";
     QTest::newRow("app whatever field 3") << QStringList{"+infc:#3x#51#61#\r"} << "IApp"
                                           << "App o bidireccional";
     QTest::newRow("one picture at a time")
         << QStringList{"+infc:#30#50#60#\r", "+infc:#51#61#\r", "+infc:#50#61#\r"} << "IConnectat"
         << "Conectado";
     QTest::newRow("1 0 0 changes nothing")
-        << QStringList{"+infc:#51#60#\r", "+infc:#31#50#60#\r"} << "IEscoltant" << "A la escucha";
-    QTest::newRow("missing flag changes nothing") << QStringList{"+infc:#51#\r"} << "" << "";
-    QTest::newRow("no '#' changes nothing") << QStringList{"+infc:\r"} << "" << "";
+        << QStringList{"+infc:#51#60#\r", "+infc:#31#50#60#\r"} << "IEscoltant"
+        << "A la escucha";
+    QTest::newRow("missing flag changes nothing") << QStringList{"+infc:#51#\r"} << ""
+                                                  << "";
+    QTest::newRow("no '#' changes nothing") << QStringList{"+infc:\r"} << ""
+                                            << "";
     QTest::newRow("an event keeps the picture")
-        << QStringList{"+infc:#50#61#\r", "+inft:Llamada CRA\r"} << "IConnectat" << "Llamada CRA";
+        << QStringList{"+infc:#50#61#\r", "+inft:Llamada CRA\r"} << "IConnectat"
+        << "Llamada CRA";
 }
 
 void TestStatusScreen::circuitState()
@@ -225,9 +260,15 @@ void TestStatusScreen::supplyFollowsTheRegionalSettings_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("lalim");
-    QTest::newRow("Spain, FF") << "es_ES" << "+infc:#1FF#\r" << "18,88 V";
-    QTest::newRow("Spain, 00") << "es_ES" << "+infc:#100#\r" << "-0,30 V";
-    QTest::newRow("United Kingdom, 8C") << "en_GB" << "+infc:#18C#\r" << "10.23 V";
+    QTest::newRow("Spain, FF") << "es_ES"
+                               << "+infc:#1FF#\r"
+                               << "18,88 V";
+    QTest::newRow("Spain, 00") << "es_ES"
+                               << "+infc:#100#\r"
+                               << "-0,30 V";
+    QTest::newRow("United Kingdom, 8C") << "en_GB"
+                                        << "+infc:#18C#\r"
+                                        << "10.23 V";
 }
 
 void TestStatusScreen::supplyFollowsTheRegionalSettings()
@@ -267,7 +308,8 @@ void TestStatusScreen::eventStampIsTheLongTimeOfDay()
     receive({"+inft:Alarma\r"});
     const QString after = QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
     const QString logged = m_window->ui().MInformacio->toPlainText();
-    QVERIFY2(logged == before + QStringLiteral(" Alarma") || logged == after + QStringLiteral(" Alarma"),
+    QVERIFY2(logged == before + QStringLiteral(" Alarma")
+                 || logged == after + QStringLiteral(" Alarma"),
              qPrintable(logged));
 }
 
@@ -277,8 +319,8 @@ void TestStatusScreen::eventOverTcpWithALeadingCharacter()
     // text is then taken one character early.
     LinkState &link = m_window->link();
     link.RemoteMode = true;
-    routeReplyLine(link, QStringLiteral("\n+inft:Polling\r"), m_window->linkController().consumers(),
-                   LinkKind::Tcp);
+    routeReplyLine(link, QStringLiteral("\n+inft:Polling\r"),
+                   m_window->linkController().consumers(), LinkKind::Tcp);
     QCOMPARE(m_window->ui().MInformacio->toPlainText(), Stamp + QStringLiteral(" :Polling"));
     QCOMPARE(m_window->ui().LEstat->text(), QStringLiteral(":Polling"));
 }

@@ -18,8 +18,7 @@ void TestTraceLines::lines_data()
         << QStringLiteral("-->a\u0000b\r") << QStringList{QStringLiteral("-->a\u0001b")};
     QTest::newRow("LF after the arrow, CR at the end")
         << "-->\nhola\r" << QStringList{"-->", "hola"};
-    QTest::newRow("two CR pieces and no LF stay one line")
-        << "-->a\rb\r" << QStringList{"-->a\rb"};
+    QTest::newRow("two CR pieces and no LF stay one line") << "-->a\rb\r" << QStringList{"-->a\rb"};
     QTest::newRow("CR LF in the middle") << "-->a\r\nb\r" << QStringList{"-->a", "b"};
     QTest::newRow("LF at the front is removed") << "\n-->x\r" << QStringList{"-->x"};
     QTest::newRow("one character adds nothing") << "\r" << QStringList{};

@@ -30,8 +30,8 @@ int main(int argc, char *argv[])
         TFPrincipal::showInFront(panel);
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
-            const QString path =
-                QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(prefix)).arg(i));
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("%1_%2.png").arg(QLatin1String(prefix)).arg(i));
             window.grab().save(path);
             printf("%s\n", qPrintable(path));
         }

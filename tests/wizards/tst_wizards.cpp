@@ -215,16 +215,20 @@ void TestWizards::appPaths_data()
     QTest::newRow("NO, SI opens the entry page")
         << QStringList{"BNOTexecom", "BSIArdelo"} << 2 << 0 << Empty3 << QStringList{};
     QTest::newRow("NO, SI, answers, Programar, CERRAR")
-        << QStringList{"BNOTexecom", "BSIArdelo", "EAjudaIPServidor=203.0.113.25/9000",
-                       "EAjudaCompte=1002", "EAjudaTempsPolling=45", "BProgAPP",
+        << QStringList{"BNOTexecom",
+                       "BSIArdelo",
+                       "EAjudaIPServidor=203.0.113.25/9000",
+                       "EAjudaCompte=1002",
+                       "EAjudaTempsPolling=45",
+                       "BProgAPP",
                        "BTancarAJudaAPP"}
         << Closed << 2 << QStringList{"203.0.113.25/9000", "1002", "45"} << AppFields;
     QTest::newRow("Programar, then cancel")
-        << QStringList{"BNOTexecom", "BSIArdelo", "EAjudaIPServidor=203.0.113.25/9000",
-                       "BProgAPP", "BSortirAjudaApp"}
+        << QStringList{"BNOTexecom", "BSIArdelo", "EAjudaIPServidor=203.0.113.25/9000", "BProgAPP",
+                       "BSortirAjudaApp"}
         << Closed << 2 << AppAtOpening << QStringList{};
-    QTest::newRow("Atrás on page 1") << QStringList{"BNOTexecom", "BEndarreraArdelo"} << 0 << 0
-                                     << Empty3 << QStringList{};
+    QTest::newRow("Atrás on page 1")
+        << QStringList{"BNOTexecom", "BEndarreraArdelo"} << 0 << 0 << Empty3 << QStringList{};
     QTest::newRow("two Atrás from page 2")
         << QStringList{"BNOTexecom", "BSIArdelo", "BEndarreraProg", "BEndarreraArdelo"} << 0 << 0
         << Empty3 << QStringList{};
@@ -252,7 +256,8 @@ void TestWizards::appPaths()
     QCOMPARE(shownPage(u.PAjudaAPP, appPages()), page);
     QCOMPARE(u.CBIPServidor->currentIndex(), option);
     QCOMPARE(u.CBIPServidor->currentText(), u.CBIPServidor->itemText(option));
-    QCOMPARE((QStringList{u.EIPServidor->text(), u.ECompte->text(), u.ETempsPolling->text()}), texts);
+    QCOMPARE((QStringList{u.EIPServidor->text(), u.ECompte->text(), u.ETempsPolling->text()}),
+             texts);
     QCOMPARE(redFields(AppFields), red);
     // The CRA group is not the APP wizard's business.
     QCOMPARE(u.EIPCra->text(), CraAtOpening[0]);
@@ -270,8 +275,8 @@ void TestWizards::craPaths_data()
     const QStringList typed = {"203.0.113.9/6000", "0042", "30"};
     const QStringList none;
 
-    QTest::newRow("SI asks only the type") << QStringList{"BSITexecomCra"} << 4 << 2 << 1
-                                           << CraAtOpening << none;
+    QTest::newRow("SI asks only the type")
+        << QStringList{"BSITexecomCra"} << 4 << 2 << 1 << CraAtOpening << none;
     QTest::newRow("SI, Norvel, Programar, CERRAR: the texts stay")
         << QStringList{"BSITexecomCra", "RGAjudaProtocol1=0", "BprogCra2", "BAjudaTancarCra"}
         << Closed << 1 << 0 << CraAtOpening << CraFields;
@@ -289,23 +294,25 @@ void TestWizards::craPaths_data()
     QTest::newRow("Atrás on page 4 goes to page 0")
         << QStringList{"BSITexecomCra", "BEndarreraProgCra1"} << 0 << 2 << 1 << CraAtOpening
         << none;
-    QTest::newRow("NO clears the group") << QStringList{"BNOTexecomCra"} << 1 << 0 << -1 << Empty3
-                                         << none;
+    QTest::newRow("NO clears the group")
+        << QStringList{"BNOTexecomCra"} << 1 << 0 << -1 << Empty3 << none;
     QTest::newRow("NO, cancel: the type put back turns red")
         << QStringList{"BNOTexecomCra", "BSortirAjudaCra"} << Closed << 2 << 1 << CraAtOpening
         << QStringList{"RGProtocol"};
-    QTest::newRow("NO, NO, CERRAR") << QStringList{"BNOTexecomCra", "BNoArdeloCra", "BAjudaTancarCra"}
-                                    << Closed << 0 << -1 << Empty3 << CraFields;
+    QTest::newRow("NO, NO, CERRAR")
+        << QStringList{"BNOTexecomCra", "BNoArdeloCra", "BAjudaTancarCra"} << Closed << 0 << -1
+        << Empty3 << CraFields;
     QTest::newRow("page 1 NO leaves the option as it is")
         << QStringList{"BNOTexecomCra", "pick:CBIPCRA=1", "BNoArdeloCra"} << 3 << 1 << -1 << Empty3
         << QStringList{"CBIPCRA"};
     QTest::newRow("NO, SI, Norvel, answers, Programar, CERRAR")
-        << QStringList{"BNOTexecomCra", "BSIArdeloCra", "RGAjudaProtocol=0",
-                       "EAjudaIPCra=203.0.113.9/6000", "EAjudaAbonat=0042", "EAjudaTempsXec=30",
-                       "BProgCra", "BAjudaTancarCra"}
+        << QStringList{"BNOTexecomCra",     "BSIArdeloCra",
+                       "RGAjudaProtocol=0", "EAjudaIPCra=203.0.113.9/6000",
+                       "EAjudaAbonat=0042", "EAjudaTempsXec=30",
+                       "BProgCra",          "BAjudaTancarCra"}
         << Closed << 2 << 0 << typed << CraFields;
     QTest::newRow("NO, SI, Ardelo as offered: the type turns red at Programar")
-        << QStringList{"BNOTexecomCra", "BSIArdeloCra", "EAjudaIPCra=203.0.113.9/6000",
+        << QStringList{"BNOTexecomCra",     "BSIArdeloCra",      "EAjudaIPCra=203.0.113.9/6000",
                        "EAjudaAbonat=0042", "EAjudaTempsXec=30", "BProgCra"}
         << 3 << 2 << 1 << typed << QStringList{"RGProtocol"};
     QTest::newRow("two Atrás from page 2")
@@ -389,11 +396,16 @@ void TestWizards::typingLimits_data()
     const QStringList app = {"BAjudaAPP", "BNOTexecom", "BSIArdelo"};
     const QStringList cra = {"BAjudaCra", "BNOTexecomCra", "BSIArdeloCra"};
     const QString longAddress = QStringLiteral("servidor-de-alarmas.example.net/65535");
-    QTest::newRow("APP polling time: 2") << "EAjudaTempsPolling" << app << "123" << "12";
-    QTest::newRow("APP account: no limit") << "EAjudaCompte" << app << "12345678" << "12345678";
-    QTest::newRow("APP address: no limit") << "EAjudaIPServidor" << app << longAddress << longAddress;
-    QTest::newRow("CRA subscriber: 4") << "EAjudaAbonat" << cra << "12345" << "1234";
-    QTest::newRow("CRA polling time: 3") << "EAjudaTempsXec" << cra << "1234" << "123";
+    QTest::newRow("APP polling time: 2") << "EAjudaTempsPolling" << app << "123"
+                                         << "12";
+    QTest::newRow("APP account: no limit") << "EAjudaCompte" << app << "12345678"
+                                           << "12345678";
+    QTest::newRow("APP address: no limit")
+        << "EAjudaIPServidor" << app << longAddress << longAddress;
+    QTest::newRow("CRA subscriber: 4") << "EAjudaAbonat" << cra << "12345"
+                                       << "1234";
+    QTest::newRow("CRA polling time: 3") << "EAjudaTempsXec" << cra << "1234"
+                                         << "123";
     QTest::newRow("CRA address: no limit") << "EAjudaIPCra" << cra << longAddress << longAddress;
     QTest::newRow("main APP polling time takes 3") << "ETempsPolling" << QStringList{} << "1234"
                                                    << "123";
@@ -430,8 +442,12 @@ void TestWizards::eachOpeningTakesAFreshBackup()
 
 void TestWizards::wizardBoxesKeepTheirTextsUntilSi()
 {
-    const auto text = [this](const char *name) { return m_w->findChild<QLineEdit *>(name)->text(); };
-    const auto type = [this](const char *name) { return m_w->findChild<RadioGroup *>(name)->itemIndex(); };
+    const auto text = [this](const char *name) {
+        return m_w->findChild<QLineEdit *>(name)->text();
+    };
+    const auto type = [this](const char *name) {
+        return m_w->findChild<RadioGroup *>(name)->itemIndex();
+    };
     run({"BAjudaCra", "BNOTexecomCra", "BSIArdeloCra", "RGAjudaProtocol=0", "EAjudaIPCra=x/1",
          "BSortirAjudaCra", "BAjudaCra", "BSITexecomCra", "RGAjudaProtocol1=0", "BSortirAjudaCra"});
     QCOMPARE(text("EAjudaIPCra"), QStringLiteral("x/1"));
@@ -465,23 +481,26 @@ void TestWizards::tabOrders_data()
 {
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("APP first question") << QStringList{"BAjudaAPP"}
-                                        << QStringList{"BSITexecom", "BNOTexecom"};
-    QTest::newRow("APP second question") << QStringList{"BAjudaAPP", "BNOTexecom"}
-                                         << QStringList{"BSIArdelo", "BEndarreraArdelo", "BNOArdelo"};
+    QTest::newRow("APP first question")
+        << QStringList{"BAjudaAPP"} << QStringList{"BSITexecom", "BNOTexecom"};
+    QTest::newRow("APP second question")
+        << QStringList{"BAjudaAPP", "BNOTexecom"}
+        << QStringList{"BSIArdelo", "BEndarreraArdelo", "BNOArdelo"};
     QTest::newRow("APP entries") << QStringList{"BAjudaAPP", "BNOTexecom", "BSIArdelo"}
-                                 << QStringList{"EAjudaIPServidor", "EAjudaCompte", "EAjudaTempsPolling",
-                                                "BProgAPP", "BEndarreraProg"};
-    QTest::newRow("CRA first question") << QStringList{"BAjudaCra"}
-                                        << QStringList{"BSITexecomCra", "BNOTexecomCra"};
+                                 << QStringList{"EAjudaIPServidor", "EAjudaCompte",
+                                                "EAjudaTempsPolling", "BProgAPP", "BEndarreraProg"};
+    QTest::newRow("CRA first question")
+        << QStringList{"BAjudaCra"} << QStringList{"BSITexecomCra", "BNOTexecomCra"};
     QTest::newRow("CRA second question")
         << QStringList{"BAjudaCra", "BNOTexecomCra"}
         << QStringList{"BSIArdeloCra", "BEndarreraCra", "BNoArdeloCra"};
     QTest::newRow("CRA entries") << QStringList{"BAjudaCra", "BNOTexecomCra", "BSIArdeloCra"}
-                                 << QStringList{"RGAjudaProtocol", "EAjudaIPCra", "EAjudaAbonat",
-                                                "EAjudaTempsXec", "BProgCra", "BEndarreraProgCra"};
-    QTest::newRow("CRA type only") << QStringList{"BAjudaCra", "BSITexecomCra", "RGAjudaProtocol1=1"}
-                                   << QStringList{"RGAjudaProtocol1", "BprogCra2", "BEndarreraProgCra1"};
+                                 << QStringList{"RGAjudaProtocol", "EAjudaIPCra",
+                                                "EAjudaAbonat",    "EAjudaTempsXec",
+                                                "BProgCra",        "BEndarreraProgCra"};
+    QTest::newRow("CRA type only")
+        << QStringList{"BAjudaCra", "BSITexecomCra", "RGAjudaProtocol1=1"}
+        << QStringList{"RGAjudaProtocol1", "BprogCra2", "BEndarreraProgCra1"};
 }
 
 void TestWizards::tabOrders()
@@ -540,13 +559,15 @@ void TestWizards::layout_data()
     QTest::newRow("BProgCra") << "BProgCra" << QRect(208, 148, 94, 33) << "Programar";
     QTest::newRow("BAjudaTancarCra") << "BAjudaTancarCra" << QRect(150, 131, 83, 33) << "CERRAR";
     QTest::newRow("RGAjudaProtocol1") << "RGAjudaProtocol1Box" << QRect(112, 52, 157, 33) << "";
-    QTest::newRow("BEndarreraProgCra1") << "BEndarreraProgCra1" << QRect(89, 148, 53, 33) << "Atrás";
+    QTest::newRow("BEndarreraProgCra1")
+        << "BEndarreraProgCra1" << QRect(89, 148, 53, 33) << "Atrás";
     QTest::newRow("BprogCra2") << "BprogCra2" << QRect(208, 148, 94, 33) << "Programar";
     QTest::newRow("APP question 1")
         << "LPreguntaAPP1" << QRect(100, 34, 201, 76)
         << "¿Ha programado la dirección IP del servidor APP en la central de alarmas TEXECOM?";
-    QTest::newRow("APP question 2") << "LPreguntaAPP2" << QRect(102, 41, 189, 56)
-                                    << "¿Desea programar la dirección IP del servidor APP en el Ardelo?";
+    QTest::newRow("APP question 2")
+        << "LPreguntaAPP2" << QRect(102, 41, 189, 56)
+        << "¿Desea programar la dirección IP del servidor APP en el Ardelo?";
     QTest::newRow("CRA question 1")
         << "LPreguntaCra1" << QRect(100, 42, 201, 63)
         << "¿Ha programado la dirección IP de la Central Receptora de Alarmas (CRA) en Texecom?";
@@ -584,7 +605,8 @@ void TestWizards::layout()
 void TestWizards::titlesAndCancelButtons()
 {
     WizardHost *host = wizardsOf(m_w.get());
-    QCOMPARE(host->appUi.LAjudaAPP->text(), QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"));
+    QCOMPARE(host->appUi.LAjudaAPP->text(),
+             QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"));
     QCOMPARE(host->appUi.LAjudaAPP->height(), 15);
     QCOMPARE(host->craUi.LAjudaCra->text(),
              QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"));

@@ -27,8 +27,8 @@ QString description()
                "\n"
                "Commands read from standard input, one per line, for every live connection\n"
                "(settings, not one-shot faults, also reach later TCP clients):\n")
-        + controlCommandSummary()
-        + QStringLiteral(
+           + controlCommandSummary()
+           + QStringLiteral(
                "It keeps running when standard input ends; quit, SIGINT or SIGTERM end it\n"
                "with exit code 0. Exit code 1: the pty or the port could not be opened;\n"
                "2: bad options.");
@@ -64,7 +64,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                const QString &valueName = QString()) {
         parser.addOption(QCommandLineOption(name, text, valueName));
     };
-    opt(QStringLiteral("tcp"), QStringLiteral("Also listen on 127.0.0.1:PORT (0 picks a free port)."),
+    opt(QStringLiteral("tcp"),
+        QStringLiteral("Also listen on 127.0.0.1:PORT (0 picks a free port)."),
         QStringLiteral("PORT"));
     opt(QStringLiteral("no-pty"), QStringLiteral("Open no pseudo-terminal (needs --tcp)."));
     opt(QStringLiteral("version-text"), QStringLiteral("Version text answered to sp+ver."),
@@ -79,7 +80,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     opt(QStringLiteral("garble-echoes"),
         QStringLiteral("Echo the first N writes with a wrong value."), QStringLiteral("N"));
     opt(QStringLiteral("refuse"),
-        QStringLiteral("Answer errprg to every write of ITEM (a tag or a cell like A1F); repeatable."),
+        QStringLiteral(
+            "Answer errprg to every write of ITEM (a tag or a cell like A1F); repeatable."),
         QStringLiteral("ITEM"));
     opt(QStringLiteral("split"), QStringLiteral("Send every line in two writes, 30 ms apart."));
     opt(QStringLiteral("delay"), QStringLiteral("Answer every request MS milliseconds late."),
@@ -112,7 +114,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.settings.reportPeriod = std::chrono::milliseconds(*period);
     if (const auto delay = intValue(parser, QStringLiteral("delay"), 0, 3'600'000, error))
         options.settings.replyDelay = std::chrono::milliseconds(*delay);
-    options.dropEchoes = intValue(parser, QStringLiteral("drop-echoes"), 0, 1'000'000, error).value_or(0);
+    options.dropEchoes =
+        intValue(parser, QStringLiteral("drop-echoes"), 0, 1'000'000, error).value_or(0);
     options.garbleEchoes =
         intValue(parser, QStringLiteral("garble-echoes"), 0, 1'000'000, error).value_or(0);
     if (parser.isSet(QStringLiteral("seed"))) {

@@ -26,19 +26,27 @@ constexpr int MinPeriod = 10;
 constexpr std::array<Form, 17> Forms{{
     {"silent", Kind::Silent, Argument::OnOff, "silent on|off   answer nothing, send no reports"},
     {"drop", Kind::Drop, Argument::Count, "drop N          do not echo the next N writes"},
-    {"garble", Kind::Garble, Argument::Count, "garble N        echo the next N writes with a wrong value"},
-    {"refuse", Kind::Refuse, Argument::Item, "refuse ITEM     answer errprg to every write of ITEM (120, A1F)"},
+    {"garble", Kind::Garble, Argument::Count,
+     "garble N        echo the next N writes with a wrong value"},
+    {"refuse", Kind::Refuse, Argument::Item,
+     "refuse ITEM     answer errprg to every write of ITEM (120, A1F)"},
     {"accept", Kind::Accept, Argument::Item, "accept ITEM     undo refuse"},
-    {"split", Kind::Split, Argument::OnOff, "split on|off    send every line in two writes, 30 ms apart"},
-    {"delay", Kind::Delay, Argument::Millis, "delay MS        answer every request MS milliseconds late"},
+    {"split", Kind::Split, Argument::OnOff,
+     "split on|off    send every line in two writes, 30 ms apart"},
+    {"delay", Kind::Delay, Argument::Millis,
+     "delay MS        answer every request MS milliseconds late"},
     {"crlf", Kind::CrLf, Argument::OnOff, "crlf on|off     end lines with CR LF instead of CR"},
-    {"long", Kind::Long, Argument::Count, "long N          send one line of N characters, '+' first"},
-    {"junk", Kind::Junk, Argument::JunkArgs, "junk N [cr]     send N random bytes, without CR (or one CR after)"},
-    {"reports", Kind::Reports, Argument::OnOff, "reports on|off  status reports, as sp+Sinf / sp+Ninf"},
+    {"long", Kind::Long, Argument::Count,
+     "long N          send one line of N characters, '+' first"},
+    {"junk", Kind::Junk, Argument::JunkArgs,
+     "junk N [cr]     send N random bytes, without CR (or one CR after)"},
+    {"reports", Kind::Reports, Argument::OnOff,
+     "reports on|off  status reports, as sp+Sinf / sp+Ninf"},
     {"gsm", Kind::Gsm, Argument::OnOff, "gsm on|off      g> lines, as sp+Sgsm / sp+Ngsm"},
     {"uart", Kind::Uart, Argument::OnOff, "uart on|off     u> lines, as sp+Suar / sp+Nuar"},
     {"period", Kind::Period, Argument::Millis, "period MS       time between status reports"},
-    {"version", Kind::Version, Argument::Text, "version TEXT    the version text answered to sp+ver"},
+    {"version", Kind::Version, Argument::Text,
+     "version TEXT    the version text answered to sp+ver"},
     {"quit", Kind::Quit, Argument::None, "quit            end the simulator"},
     {"help", Kind::Help, Argument::None, "help            this list"},
 }};
@@ -78,8 +86,8 @@ ControlParse parseControlCommand(QStringView line)
             continue;
         ControlCommand command;
         command.kind = form.kind;
-        const QString usage = QStringLiteral("usage: ") + QString::fromLatin1(form.usage).section(
-                                  QStringLiteral("  "), 0, 0);
+        const QString usage = QStringLiteral("usage: ")
+                              + QString::fromLatin1(form.usage).section(QStringLiteral("  "), 0, 0);
         const auto refuse = [&]() { return ControlParse{std::nullopt, usage}; };
         switch (form.argument) {
         case Argument::None:
@@ -95,9 +103,9 @@ ControlParse parseControlCommand(QStringView line)
         case Argument::Millis: {
             const bool period = form.kind == Kind::Period;
             const auto value = args.size() == 1
-                ? number(args[0], period ? MinPeriod : 0,
-                         form.argument == Argument::Count ? MaxCount : MaxMillis)
-                : std::nullopt;
+                                   ? number(args[0], period ? MinPeriod : 0,
+                                            form.argument == Argument::Count ? MaxCount : MaxMillis)
+                                   : std::nullopt;
             if (!value)
                 return refuse();
             command.number = *value;

@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.options) {
         std::FILE *stream = commandLine.exitCode == 0 ? stdout : stderr;
-        const QString prefix = commandLine.exitCode == 0 ? QString() : QStringLiteral("ardelo-sim: ");
+        const QString prefix =
+            commandLine.exitCode == 0 ? QString() : QStringLiteral("ardelo-sim: ");
         std::fputs(qPrintable(prefix + commandLine.message + u'\n'), stream);
         return commandLine.exitCode;
     }

@@ -7,7 +7,7 @@ namespace {
 bool isDecimal(QStringView text, qsizetype maxDigits)
 {
     return !text.isEmpty() && text.size() <= maxDigits
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool isDecimalIn(QStringView text, qsizetype maxDigits, int low, int high)
@@ -23,8 +23,8 @@ bool isDecimalIn(QStringView text, qsizetype maxDigits, int low, int high)
 const QStringList &ParameterStore::serialSpeeds()
 {
     static const QStringList speeds{
-        QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
-        QStringLiteral("9600"),  QStringLiteral("19200"), QStringLiteral("38400"),
+        QStringLiteral("1200"),  QStringLiteral("2400"),   QStringLiteral("4800"),
+        QStringLiteral("9600"),  QStringLiteral("19200"),  QStringLiteral("38400"),
         QStringLiteral("56000"), QStringLiteral("115200"),
     };
     return speeds;
@@ -32,18 +32,12 @@ const QStringList &ParameterStore::serialSpeeds()
 
 ParameterStore::ParameterStore()
     // Sample values only: documentation addresses, nothing that reaches a real receiver.
-    : m_values{{100, QStringLiteral("7")},
-               {120, QStringLiteral("10001")},
-               {130, QStringLiteral("2")},
-               {131, QStringLiteral("192.0.2.10/5000")},
-               {132, QStringLiteral("123456")},
-               {133, QStringLiteral("10")},
-               {140, QStringLiteral("2")},
-               {141, QStringLiteral("198.51.100.20/9000")},
-               {142, QStringLiteral("1234")},
-               {143, QStringLiteral("30")},
-               {144, QStringLiteral("1")},
-               {180, QStringLiteral("1234")}}
+    : m_values{{100, QStringLiteral("7")},      {120, QStringLiteral("10001")},
+               {130, QStringLiteral("2")},      {131, QStringLiteral("192.0.2.10/5000")},
+               {132, QStringLiteral("123456")}, {133, QStringLiteral("10")},
+               {140, QStringLiteral("2")},      {141, QStringLiteral("198.51.100.20/9000")},
+               {142, QStringLiteral("1234")},   {143, QStringLiteral("30")},
+               {144, QStringLiteral("1")},      {180, QStringLiteral("1234")}}
 {
 }
 

@@ -17,6 +17,6 @@ struct SimSettings {
     bool silent = false;     // take nothing in, send nothing out
     bool splitLines = false; // every line in two writes, a short pause between
     std::chrono::milliseconds replyDelay{0};
-    bool crlf = false;       // end lines with CR LF instead of CR
-    QSet<QString> refused;   // item names ("120", "A1F") always answered errprg
+    bool crlf = false;     // end lines with CR LF instead of CR
+    QSet<QString> refused; // item names ("120", "A1F") always answered errprg
 };

@@ -43,10 +43,12 @@ bool SimulatorHost::start(QString *error)
             [this](QObject *owner) { return makeModule(QStringLiteral("tcp"), owner); });
         if (!m_tcp->listen(*m_options.tcpPort, error))
             return false;
-        connect(m_tcp.get(), &TcpEndpoint::clientConnected, this,
-                [this](const QString &peer) { notice(QStringLiteral("TCP client %1 connected").arg(peer)); });
-        connect(m_tcp.get(), &TcpEndpoint::clientDisconnected, this,
-                [this](const QString &peer) { notice(QStringLiteral("TCP client %1 left").arg(peer)); });
+        connect(m_tcp.get(), &TcpEndpoint::clientConnected, this, [this](const QString &peer) {
+            notice(QStringLiteral("TCP client %1 connected").arg(peer));
+        });
+        connect(m_tcp.get(), &TcpEndpoint::clientDisconnected, this, [this](const QString &peer) {
+            notice(QStringLiteral("TCP client %1 left").arg(peer));
+        });
         printLine(stdout, QStringLiteral("TCP 127.0.0.1:%1").arg(m_tcp->port()));
     }
     return true;
@@ -102,8 +104,9 @@ void SimulatorHost::notice(const QString &text) const
         printLine(stderr, QStringLiteral("ardelo-sim: ") + text);
 }
 
-void SimulatorHost::logTraffic(const QString &name, const char *direction, QByteArrayView bytes) const
+void SimulatorHost::logTraffic(const QString &name, const char *direction,
+                               QByteArrayView bytes) const
 {
-    printLine(stderr, QStringLiteral("[%1] %2 %3").arg(name, QLatin1StringView(direction),
-                                                      loggableTraffic(bytes)));
+    printLine(stderr, QStringLiteral("[%1] %2 %3")
+                          .arg(name, QLatin1StringView(direction), loggableTraffic(bytes)));
 }

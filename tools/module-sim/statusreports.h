@@ -53,7 +53,7 @@ private:
     QString m_cellId = QStringLiteral("1A3C");
     Next m_next = Next::Identity;
     int m_circuitReports = 0;
-    int m_coverage = 7; // 0..9
+    int m_coverage = 7;  // 0..9
     int m_supply = 0xB4; // raw measurement, about 13.2 V
     int m_event = 0;
     int m_uart = 0;

@@ -12,7 +12,8 @@ QString printable(QByteArrayView bytes)
         if ((b >= 0x20 && b < 0x7F) || b >= 0xA0)
             text += QChar(b);
         else
-            text += QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+            text +=
+                QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
     }
     return text;
 }

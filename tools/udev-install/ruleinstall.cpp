@@ -143,9 +143,9 @@ bool runProgram(const std::string &program, const std::vector<std::string> &args
     std::string command = program;
     for (const std::string &a : args)
         command += " " + a;
-    error =
-        command + (WIFEXITED(status) ? " failed with code " + std::to_string(WEXITSTATUS(status))
-                                     : std::string(" was stopped by a signal"));
+    error = command
+            + (WIFEXITED(status) ? " failed with code " + std::to_string(WEXITSTATUS(status))
+                                 : std::string(" was stopped by a signal"));
     return false;
 }
 
@@ -181,8 +181,8 @@ int run(int argc, const char *const *argv, const std::string &root, std::ostream
     }
     // Reload first, then replay the module's ports so that a module already plugged in
     // gets the new access, name and ModemManager flag without being unplugged.
-    if (!runProgram(udevadm, {"control", "--reload-rules"}, error) ||
-        !runProgram(
+    if (!runProgram(udevadm, {"control", "--reload-rules"}, error)
+        || !runProgram(
             udevadm,
             {"trigger", "--action=change", "--subsystem-match=tty", "--sysname-match=ttyACM*"},
             error)) {
