@@ -44,8 +44,9 @@ LinkController::LinkController(TFPrincipal &window, QStringList extraPorts)
 
     connect(&m_port, &SerialTransport::bytesReceived, this,
             [this](const QByteArray &bytes) { m_assembler.ComPortRxChar(bytes); });
-    // An unplugged device is closed once; the supervisor reopens it when it is back.
-    connect(&m_port, &SerialTransport::deviceLost, this, [this] { m_port.close(); });
+    // A pulled cable ends the serial link as a failed write does; the supervisor
+    // reopens the port when it is back, and links again only on a version reply.
+    connect(&m_port, &SerialTransport::deviceLost, this, [this] { portLost(); });
     connect(window.TimerCircuit, &IntervalTimer::timeout, this,
             [this] { m_supervisor.TimerCircuitTimer(); });
 
@@ -220,11 +221,26 @@ void LinkController::escriu_port(const QString &text)
 {
     if (m_port.write(text))
         return;
+    serialLinkFailed();
+}
+
+void LinkController::serialLinkFailed()
+{
     m_port.close();
     refreshPortList();
     m_window.link().DeviceLinked = false;
     m_window.Esborra_Camps();
     showPermissionHint();
+}
+
+void LinkController::portLost()
+{
+    // Over TCP the serial port is not the link: losing it changes nothing else.
+    if (m_window.link().RemoteMode) {
+        refreshPortList();
+        return;
+    }
+    serialLinkFailed();
 }
 
 void LinkController::BBLlegirEstatClick()

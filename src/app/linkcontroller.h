@@ -70,6 +70,9 @@ signals:
 
 private:
     bool openPort(const QString &name);
+    // A write refused or the device gone: the port closed, the window disconnected.
+    void serialLinkFailed();
+    void portLost();
     void showPermissionHint();
     void refreshPortList();
     void applySavedPortName();

@@ -26,16 +26,20 @@ bool SerialTransport::open(const QString &name)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port.open(QIODevice::ReadWrite))
-        return false;
-    m_lostReported = false;
-    // A pseudo-terminal has no modem lines and refuses these; that is no failure
-    // to open, so their results are not looked at.
-    m_port.setDataTerminalReady(false);
-    m_port.setRequestToSend(false);
-    m_port.clearError();
-    m_port.clear(QSerialPort::AllDirections);
-    return true;
+    // What open() raises on the way (a refusal, the modem lines below) is no loss.
+    m_opening = true;
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    if (opened) {
+        m_lostReported = false;
+        // A pseudo-terminal has no modem lines and refuses these; that is no failure
+        // to open, so their results are not looked at.
+        m_port.setDataTerminalReady(false);
+        m_port.setRequestToSend(false);
+        m_port.clearError();
+        m_port.clear(QSerialPort::AllDirections);
+    }
+    m_opening = false;
+    return opened;
 }
 
 void SerialTransport::close()
@@ -54,10 +58,16 @@ bool SerialTransport::write(const QString &text)
 
 void SerialTransport::onError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::ResourceError && !m_lostReported) {
-        m_lostReported = true;
-        emit deviceLost();
-    }
+    // A USB unplug arrives as ResourceError, a pty hang-up as ReadError. Left open,
+    // the port raises the error again on every turn of the event loop (hundreds of
+    // thousands a second), so it is closed here, once.
+    const bool loss = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                      || error == QSerialPort::WriteError;
+    if (!loss || m_opening || !m_port.isOpen() || m_lostReported)
+        return;
+    m_lostReported = true;
+    m_port.close();
+    emit deviceLost();
 }
 
 void SerialTransport::sortPortNames(QStringList &names)

@@ -45,7 +45,8 @@ public:
 signals:
     // Every byte waiting, once per characters-received notification.
     void bytesReceived(const QByteArray &bytes);
-    // The device went away (unplugged); said once per opening.
+    // The device went away (unplugged, or the far end of a pty closed) or stopped
+    // taking bytes; the port is closed already. Said once per opening.
     void deviceLost();
 
 private:
@@ -54,4 +55,5 @@ private:
     QSerialPort m_port;
     QString m_name;
     bool m_lostReported = false;
+    bool m_opening = false;
 };

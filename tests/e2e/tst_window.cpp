@@ -38,6 +38,7 @@ private slots:
     void refusedAndGarbledEchoes();
     void silentModuleClosesTheSession();
     void failedWriteResetsTheWindow();
+    void pulledCableResetsTheWindow();
     void portChangeEndsTheSession();
     void goodbyeAtExit();
     void operatorTableRoundTrip();
@@ -289,6 +290,28 @@ void TestWindow::silentModuleClosesTheSession()
     tick();
     QVERIFY(m_w->link().SessionOpen);
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
+}
+
+// The far end of the pty closes while linked, as when the cable is pulled: the
+// window goes back to the disconnected state by itself, before any tick, and the
+// ticks that follow send nothing that belongs to a session.
+void TestWindow::pulledCableResetsTheWindow()
+{
+    link();
+    waitForReadBack();
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
+    m_sim.reset(); // the module's end of the cable is gone
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->ComPort->isOpen(), 5000);
+    QVERIFY(!m_w->link().DeviceLinked);
+    QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    QVERIFY(!m_w->ui().BBGravar->isEnabled());
+
+    m_wire.clear();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    for (const QString &request : std::as_const(m_wire))
+        QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
 }
 
 void TestWindow::failedWriteResetsTheWindow()

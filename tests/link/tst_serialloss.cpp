@@ -1,0 +1,99 @@
+// The serial port going away under the program: a cable pulled is one loss, reported
+// once, and the port is closed so nothing spins on a dead descriptor. Errors that are
+// no loss leave the port alone.
+
+#include "serialtransport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
+
+namespace {
+
+// The module's end of a cable: a pseudo-terminal's master; its slave is the port.
+struct FarEnd {
+    FarEnd()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slave = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~FarEnd() { pull(); }
+    void pull()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    int master = -1;
+    QString slave;
+};
+
+} // namespace
+
+class TestSerialLoss : public QObject {
+    Q_OBJECT
+private slots:
+    void hangUpIsOneLossAndClosesThePort();
+    void whichErrorsAreALoss_data();
+    void whichErrorsAreALoss();
+};
+
+void TestSerialLoss::hangUpIsOneLossAndClosesThePort()
+{
+    FarEnd far;
+    QVERIFY(!far.slave.isEmpty());
+    SerialTransport serial;
+    QVERIFY2(serial.open(far.slave), qPrintable(serial.port().errorString()));
+    QSignalSpy lost(&serial, &SerialTransport::deviceLost);
+    QSignalSpy errors(&serial.port(), &QSerialPort::errorOccurred);
+
+    far.pull();
+    QVERIFY(lost.wait(5000));
+    // Let the event loop run on: a port left open on a hung-up pty raises an error
+    // for every turn of the loop.
+    QElapsedTimer spell;
+    spell.start();
+    while (spell.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!serial.isOpen());
+    QVERIFY2(errors.count() < 5, qPrintable(QString::number(errors.count())));
+    QVERIFY(!serial.write(QStringLiteral("\rsp+ver\r")));
+}
+
+void TestSerialLoss::whichErrorsAreALoss_data()
+{
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<bool>("loss");
+    QTest::newRow("device gone") << QSerialPort::ResourceError << true;
+    QTest::newRow("read failed (a pty hang-up)") << QSerialPort::ReadError << true;
+    QTest::newRow("write failed") << QSerialPort::WriteError << true;
+    QTest::newRow("no error") << QSerialPort::NoError << false;
+    QTest::newRow("modem lines on a pty") << QSerialPort::UnsupportedOperationError << false;
+    QTest::newRow("time-out") << QSerialPort::TimeoutError << false;
+}
+
+void TestSerialLoss::whichErrorsAreALoss()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(bool, loss);
+    FarEnd far;
+    SerialTransport serial;
+    QVERIFY(serial.open(far.slave));
+    QSignalSpy lost(&serial, &SerialTransport::deviceLost);
+
+    emit serial.port().errorOccurred(error);
+    emit serial.port().errorOccurred(error);
+    QCOMPARE(lost.count(), loss ? 1 : 0);
+    QCOMPARE(serial.isOpen(), !loss);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLoss)
+#include "tst_serialloss.moc"
