@@ -23,6 +23,14 @@ void TcpLineSplitter::RebutIP(const QString &received)
             m_discarding = false;
             continue;
         }
+        // A reply starts at its '+', as on the serial link: a module that ends its
+        // lines with CR LF puts the LF in front of the next one. What has no '+' is
+        // no reply.
+        const qsizetype plus = line.indexOf(u'+');
+        if (plus < 0)
+            continue;
+        if (plus > 0)
+            line.remove(0, plus);
         routeReplyLine(m_state, line, m_consumers, LinkKind::Tcp);
     }
 

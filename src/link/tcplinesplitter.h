@@ -5,8 +5,9 @@
 
 #include <QString>
 
-// Splits what a TCP read brought into CR-terminated lines and routes each one.
-// A line is everything since the previous CR, whatever it starts with. A line whose
+// Splits what a TCP read brought into CR-terminated lines and routes each one from
+// its first '+' (a line without one is dropped). Every CR shows the module is alive,
+// routed or not. A line whose
 // CR comes in a later read is carried over and completed, not lost; a carried line
 // that grows past the serial buffer's limit is abandoned up to its CR.
 class TcpLineSplitter {

@@ -8,6 +8,7 @@
 #include "statuspanels.h"
 #include "tcplink.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +27,7 @@ private slots:
     void cleanup();
     void connectsAndWorksOverTcpOnly();
     void replySplitAcrossSegmentsIsRoutedWhole();
+    void crlfLineEndsFillEveryField();
     void silentModuleEndsTheSessionNotTheConnection();
     void userDisconnects();
     void serverCloseAndNextWriteTearDownSilently();
@@ -103,6 +105,30 @@ void TestTcp::connectsAndWorksOverTcpOnly()
     QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
     QVERIFY(m_sim->log().contains(QStringLiteral("<- sp+1xx")));
     QVERIFY(m_serial.isEmpty());
+}
+
+// A module that ends its lines with CR LF: each reply after the first starts with
+// the LF, and is still read from its '+'.
+void TestTcp::crlfLineEndsFillEveryField()
+{
+    linkOverTcp();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QVERIFY(m_sim->control("crlf on"));
+    const PrincipalUi &u = m_w->ui();
+    const QList<std::pair<QLineEdit *, QString>> expected = {
+        {u.EPort, "10001"},        {u.EPasSMS, "1234"},
+        {u.EIPServidor, "192.0.2.10/5000"}, {u.ECompte, "123456"},
+        {u.ETempsPolling, "10"},   {u.EIPCra, "198.51.100.20/9000"},
+        {u.EAbonat, "1234"},       {u.ETempsXec, "30"}};
+    for (const auto &[field, text] : expected)
+        field->setText(QStringLiteral("x"));
+    m_w->programming().readBack->BBLlegirClick();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 10000);
+    for (const auto &[field, text] : expected)
+        QCOMPARE(field->text(), text);
+    QCOMPARE(u.CBBaudrate->currentText(), QStringLiteral("115200"));
+    QCOMPARE(u.CBIPServidor->currentIndex(), 2);
+    QCOMPARE(u.CBIPCRA->currentIndex(), 2);
 }
 
 void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()

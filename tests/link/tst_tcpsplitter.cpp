@@ -24,8 +24,14 @@ void TestTcpSplitter::lines_data()
         << Reads{"+120:100", "01\r"} << QStringList{"+120:10001\r"};
     QTest::newRow("split over three reads")
         << Reads{"+1", "20:1", "0001\r+180:"} << QStringList{"+120:10001\r"};
-    QTest::newRow("a line is everything since the previous CR")
-        << Reads{"\n+120:1\r"} << QStringList{"\n+120:1\r"};
+    QTest::newRow("a line starts at its '+'") << Reads{"\n+120:1\r"} << QStringList{"+120:1\r"};
+    QTest::newRow("CR LF line ends")
+        << Reads{"+120:10001\r\n+131:192.0.2.1/5000\r\n+xx:ok\r\n"}
+        << QStringList{"+120:10001\r", "+131:192.0.2.1/5000\r", "+xx:ok\r"};
+    QTest::newRow("CR LF split between reads")
+        << Reads{"+120:10001\r", "\n+1", "31:a\r\n"} << QStringList{"+120:10001\r", "+131:a\r"};
+    QTest::newRow("junk before the '+'") << Reads{"ab+120:1\r"} << QStringList{"+120:1\r"};
+    QTest::newRow("a line without '+' is dropped") << Reads{"\n120:1\r\n\r"} << QStringList{};
     QTest::newRow("text without CR is only carried") << Reads{"+120:1"} << QStringList{};
     QTest::newRow("U+FFFD reaches the consumer")
         << Reads{QStringLiteral("+131:a\ufffd\r")} << QStringList{QStringLiteral("+131:a\ufffd\r")};
