@@ -4,8 +4,8 @@ namespace {
 
 constexpr char16_t CR = u'\r';
 
-// Lines that never saw a '+' but carry the module's Uart or Gsm report. A line feed
-// left over from the previous line's CR LF does not hide the prefix.
+// Lines that carry the module's Uart ("u>") or Gsm ("g>") report. A line feed left
+// over from the previous line's CR LF does not hide the prefix.
 int reportColour(const QString &traceText, qsizetype &textStart)
 {
     qsizetype i = 0;
@@ -46,16 +46,21 @@ void LineAssembler::traceStep(const QString &traceText)
         return;
     const int held = m_state.RxCount;
     const auto &buf = m_state.RxBuffer;
-    if (held < 3) {
-        qsizetype start = 0;
-        const int colour = held == 0 ? reportColour(traceText, start) : TraceColour::Maroon;
-        m_trace(colour, QStringLiteral("-->") + traceText.mid(start));
-    } else if (buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && held > 3 && buf[3] >= u'0'
-               && buf[3] <= u'9') {
+    if (held > 3 && buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && buf[3] >= u'0'
+        && buf[3] <= u'9') {
         m_trace(TraceColour::Blue, QStringLiteral("-->") + heldLine(3));
-    } else {
-        m_trace(TraceColour::Fuchsia, QStringLiteral("-->") + heldLine());
+        return;
     }
+    // The Uart and Gsm reports keep their colour when what the modem said holds a
+    // '+' ("g>+CSQ: 21,0"); routing still sees the line from its '+'.
+    qsizetype start = 0;
+    const int colour = reportColour(traceText, start);
+    if (colour != TraceColour::Maroon)
+        m_trace(colour, QStringLiteral("-->") + traceText.mid(start));
+    else if (held < 3)
+        m_trace(TraceColour::Maroon, QStringLiteral("-->") + traceText);
+    else
+        m_trace(TraceColour::Fuchsia, QStringLiteral("-->") + heldLine());
 }
 
 void LineAssembler::ComPortRxChar(QByteArrayView bytes)

@@ -88,9 +88,15 @@ void TestAssembler::traceAndLines_data()
     QTest::newRow("bare CR") << Chunks{"\r"} << QStringList{"maroon:-->\r"} << QStringList{};
     QTest::newRow("uart report in red from its third character")
         << Chunks{"u>uart 1\r"} << QStringList{"red:-->uart 1\r"} << QStringList{};
-    QTest::newRow("gsm report in green from its third character")
-        << Chunks{"g>+CSQ: 17,0\r"} << QStringList{"fuchsia:-->+CSQ: 17,0\r"}
+    QTest::newRow("gsm report in green from its third character, '+' and all")
+        << Chunks{"g>+CSQ: 17,0\r"} << QStringList{"green:-->+CSQ: 17,0\r"}
         << QStringList{"+CSQ: 17,0\r"};
+    QTest::newRow("uart report with a '+' in red")
+        << Chunks{"u>+12:ab\r"} << QStringList{"red:-->+12:ab\r"} << QStringList{"+12:ab\r"};
+    QTest::newRow("short uart report with a '+'")
+        << Chunks{"u>+a\r"} << QStringList{"red:-->+a\r"} << QStringList{"+a\r"};
+    QTest::newRow("'+in' and a digit after a prefix stays blue")
+        << Chunks{"g>+in5abc\r"} << QStringList{"blue:-->5abc\r"} << QStringList{"+in5abc\r"};
     QTest::newRow("gsm report without '+'")
         << Chunks{"g>OK\r"} << QStringList{"green:-->OK\r"} << QStringList{};
     QTest::newRow("'u>' not at the start stays maroon")
