@@ -140,7 +140,7 @@ void TcpLink::connected()
     m_connecting = false;
     m_connectBound.stop();
     LinkState &state = m_window.link();
-    state.RemoteMode = true;
+    switchTransport(state, true);
     m_splitter.reset();
     m_window.ui().BBConectarRemot->setText(QStringLiteral("Comunicando"));
     setStatus(
@@ -178,8 +178,7 @@ void TcpLink::disconnectFromModule()
     m_waitingForData = false;
     m_window.TimerTCP->stop();
     m_window.Esborra_Camps(); // still remote: the console keeps its state
-    state.RemoteMode = false;
-    state.DeviceLinked = false;
+    switchTransport(state, false);
     state.SessionOpen = false;
     resumeSerialSupervision();
     setStatus(NoLink, QString());
@@ -207,8 +206,7 @@ void TcpLink::tearDown()
         m_client->abort();
     m_waitingForData = false;
     m_window.TimerTCP->stop();
-    state.RemoteMode = false;
-    state.DeviceLinked = false;
+    switchTransport(state, false);
     state.SessionOpen = false;
     m_window.Esborra_Camps();
     resumeSerialSupervision();

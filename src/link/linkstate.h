@@ -35,3 +35,10 @@ struct LinkState {
     QString SavedPortName;
     QSettings *SettingsStore = nullptr; // not owned; opened by start-up
 };
+
+// The one place that changes RemoteMode. What was pending or heard on one transport
+// means nothing on the other: the pending command and the replies not yet taken are
+// dropped (a version reply left over from a TCP module would otherwise link a serial
+// port that nothing answers on), the retries start full and nothing counts as linked
+// until the new transport's module answers. A half-received serial line is kept.
+void switchTransport(LinkState &state, bool remote);

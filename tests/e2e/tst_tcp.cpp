@@ -30,6 +30,8 @@ private slots:
     void crlfLineEndsFillEveryField();
     void silentModuleEndsTheSessionNotTheConnection();
     void userDisconnects();
+    void noSerialSessionFromTheTcpModulesReply_data();
+    void noSerialSessionFromTheTcpModulesReply();
     void serverCloseAndNextWriteTearDownSilently();
     void badPorts_data();
     void badPorts();
@@ -178,6 +180,49 @@ void TestTcp::userDisconnects()
     QVERIFY(!m_w->ui().BBUSB->isHidden());
     QVERIFY(!m_w->TimerTCP->isActive());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+}
+
+// The TCP link ends with the module's version reply still unread by the supervisor:
+// nothing answers on the serial side, so the ticks that follow must not take that
+// reply for a USB module.
+void TestTcp::noSerialSessionFromTheTcpModulesReply_data()
+{
+    QTest::addColumn<bool>("byTheUser"); // else by a failed write
+    QTest::newRow("the user disconnects") << true;
+    QTest::newRow("a write fails") << false;
+}
+
+void TestTcp::noSerialSessionFromTheTcpModulesReply()
+{
+    QFETCH(bool, byTheUser);
+    linkOverTcp();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    tick(); // the keep-alive handshake
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
+
+    if (byTheUser) {
+        QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
+    } else {
+        QCOMPARE(m_sim->stop(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState, 5000);
+        m_w->linkController().sender().sendHandshake();
+    }
+    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(m_w->link().VersionReply.isEmpty());
+    QVERIFY(m_w->link().ReplyLine.isEmpty());
+
+    m_serial.clear();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    for (const QString &request : std::as_const(m_serial))
+        QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
+    const PrincipalUi &u = m_w->ui();
+    QVERIFY(!m_w->link().DeviceLinked);
+    QVERIFY(!m_w->link().SessionOpen);
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!u.BBLlegir->isEnabled());
 }
 
 void TestTcp::serverCloseAndNextWriteTearDownSilently()

@@ -1,0 +1,11 @@
+#include "linkstate.h"
+
+void switchTransport(LinkState &state, bool remote)
+{
+    state.RemoteMode = remote;
+    state.PendingCommand.clear();
+    state.ReplyLine.clear();
+    state.VersionReply.clear();
+    state.RetryCount = LinkState::FullRetries;
+    state.DeviceLinked = false;
+}
