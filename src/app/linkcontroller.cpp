@@ -231,6 +231,7 @@ void LinkController::serialLinkFailed()
     m_window.link().DeviceLinked = false;
     m_window.Esborra_Camps();
     showPermissionHint();
+    emit serialLinkEnded();
 }
 
 void LinkController::portLost()

@@ -67,6 +67,8 @@ signals:
     // After every attempt to open a port: the port refused for lack of permission and
     // the group that owns its device node, or empty when the attempt was not refused.
     void portAccessChecked(const QString &refusedPort, const QString &group);
+    // The serial link failed (a refused write, the device gone) and was reset.
+    void serialLinkEnded();
 
 private:
     bool openPort(const QString &name);

@@ -5,6 +5,7 @@
 #include "linkcontroller.h"
 #include "programmingparts.h"
 #include "statuspanels.h"
+#include "tcplink.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -67,6 +68,10 @@ void TFPrincipal::attachProgramming()
 
     connect(TimerGravar, &IntervalTimer::timeout, this,
             [this] { m_programming->sequencer->TimerGravarTimer(); });
+    // A write or read under way ends with the transport it was running on.
+    const auto transportLost = [this] { m_programming->sequencer->transportLost(); };
+    connect(m_tcpLink, &TcpLink::linkEnded, this, transportLost);
+    connect(&lc, &LinkController::serialLinkEnded, this, transportLost);
     connect(u.BBLlegir, &QToolButton::clicked, this,
             [this] { m_programming->readBack->BBLlegirClick(); });
     connect(u.MIILlegir, &QAction::triggered, this,

@@ -180,6 +180,7 @@ void TcpLink::disconnectFromModule()
     m_window.Esborra_Camps(); // still remote: the console keeps its state
     switchTransport(state, false);
     state.SessionOpen = false;
+    emit linkEnded();
     resumeSerialSupervision();
     setStatus(NoLink, QString());
     showMessage(QMessageBox::Information, FinishedText);
@@ -209,6 +210,7 @@ void TcpLink::tearDown()
     switchTransport(state, false);
     state.SessionOpen = false;
     m_window.Esborra_Camps();
+    emit linkEnded();
     resumeSerialSupervision();
     backToIdle();
 }

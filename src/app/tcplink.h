@@ -31,6 +31,12 @@ public:
     // window-modal box that does not stop the event loop.
     std::function<void(QMessageBox::Icon, const QString &)> showMessage;
 
+signals:
+    // The TCP link ended (by the user or a failed write); the serial side is back.
+    void linkEnded();
+
+public:
+
     void BBConectarRemotClick();
     void escriu_TCP(const QString &text);
     void TimerTCPTimer();

@@ -64,6 +64,23 @@ void WriteSequencer::TimerGravarTimer()
     }
 }
 
+void WriteSequencer::transportLost()
+{
+    const bool writing = m_gravar.isActive();
+    if (writing) {
+        m_gravar.stop();
+        state.RetryCount = LinkState::FullRetries;
+        m_circuit.setInterval(3000);
+        m_circuit.start();
+        if (showActivity)
+            showActivity(QString());
+    }
+    if (writing || !state.ProgStage.isEmpty()) {
+        state.ProgStage.clear();
+        BusyCursor::restore();
+    }
+}
+
 void WriteSequencer::sendStep()
 {
     if (!state.PendingCommand.isEmpty() && state.RetryCount > 0)

@@ -48,6 +48,11 @@ public:
     // "Programar": every modified parameter, edit boxes, then lists, then the radio group.
     void BBGravarClick();
     void TimerGravarTimer();
+    // The transport under the module went away (TCP ended, serial port lost). A
+    // write pass ends as an abandoned one would, instead of ticking on into the
+    // other transport; a read-back or operator read ends too. The fields not yet
+    // written stay red.
+    void transportLost();
 
     // For the stages.
     void sendItem(const QString &name, const QString &value);

@@ -32,6 +32,8 @@ private slots:
     void userDisconnects();
     void noSerialSessionFromTheTcpModulesReply_data();
     void noSerialSessionFromTheTcpModulesReply();
+    void teardownEndsAWriteOrARead_data();
+    void teardownEndsAWriteOrARead();
     void serverCloseAndNextWriteTearDownSilently();
     void badPorts_data();
     void badPorts();
@@ -223,6 +225,50 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
+}
+
+// The TCP link is torn down by a failed write while a write pass or a read-back is
+// under way: it ends there, and nothing of it goes on over the serial port.
+void TestTcp::teardownEndsAWriteOrARead_data()
+{
+    QTest::addColumn<bool>("writing"); // else reading back
+    QTest::newRow("during a write") << true;
+    QTest::newRow("during a read-back") << false;
+}
+
+void TestTcp::teardownEndsAWriteOrARead()
+{
+    QFETCH(bool, writing);
+    linkOverTcp();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QVERIFY(m_sim->control("silent on")); // nothing is echoed or read back
+    const PrincipalUi &u = m_w->ui();
+    if (writing) {
+        QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
+        QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+        QVERIFY(m_w->TimerGravar->isActive());
+        m_w->programming().sequencer->TimerGravarTimer(); // the first write goes out
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+143=")), 5000);
+    } else {
+        m_w->programming().readBack->BBLlegirClick();
+        QCOMPARE(m_w->link().ProgStage, QStringLiteral("xxx"));
+    }
+    QVERIFY(BusyCursor::shown());
+
+    QCOMPARE(m_sim->stop(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState,
+                             5000);
+    m_serial.clear();
+    m_w->linkController().sender().sendHandshake(); // fails: the link is torn down
+    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->TimerGravar->isActive());
+    QVERIFY(m_w->link().ProgStage.isEmpty());
+    QVERIFY(!BusyCursor::shown());
+    // Serial supervision resumes; no write is retried on the serial port.
+    QVERIFY(m_w->TimerCircuit->isActive());
+    QCOMPARE(m_w->TimerCircuit->interval(), 1000);
+    for (const QString &request : std::as_const(m_serial))
+        QVERIFY2(!request.contains(u'='), qPrintable(request));
 }
 
 void TestTcp::serverCloseAndNextWriteTearDownSilently()

@@ -123,6 +123,7 @@ private slots:
     void silentModuleAbandonsAfterFourSends();
     void nothingRedSendsOnlyTheHandshake();
     void readBackDuringAPassStopsItsSending();
+    void lostTransportEndsThePass();
 };
 
 void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
@@ -312,6 +313,34 @@ void TestWriteSequencer::readBackDuringAPassStopsItsSending()
     QCOMPARE(r.state.RetryCount, 3);
     QVERIFY(r.gravar.isActive());
     QVERIFY(!r.circuit.isActive());
+}
+
+// The transport goes away mid-pass: the pass ends as an abandoned one, at once, and
+// what was not confirmed stays red for the next "Programar".
+void TestWriteSequencer::lostTransportEndsThePass()
+{
+    Rig r;
+    r.edits[0]->setText("10002");
+    r.edits[7]->setText("30");
+    FieldState::mark(r.edits[0]);
+    FieldState::mark(r.edits[7]);
+    r.seq.BBGravarClick();
+    r.tick();
+    QCOMPARE(r.sent, QStringList{"\rsp+120=10002\r"});
+
+    r.seq.transportLost();
+    QVERIFY(!r.gravar.isActive());
+    QVERIFY(r.circuit.isActive());
+    QCOMPARE(r.circuit.interval(), 3000);
+    QVERIFY(r.state.ProgStage.isEmpty());
+    QVERIFY(!BusyCursor::shown());
+    QVERIFY(FieldState::isModified(r.edits[0]));
+    QVERIFY(FieldState::isModified(r.edits[7]));
+
+    // Nothing under way: nothing to end, the supervisor is left alone.
+    r.circuit.setInterval(1000);
+    r.seq.transportLost();
+    QCOMPARE(r.circuit.interval(), 1000);
 }
 
 QTEST_MAIN(TestWriteSequencer)
