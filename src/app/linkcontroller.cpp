@@ -310,8 +310,14 @@ void LinkController::openSession()
           static_cast<QWidget *>(ui.PServidorAPP), static_cast<QWidget *>(ui.PIPReceptora)})
         w->setEnabled(true);
     m_window.Inicialitza_PEstat();
+    const LinkState &link = m_window.link();
+    const bool remote = link.RemoteMode;
     m_sender.send(protocol::statusReportsOn());
-    if (m_window.link().RemoteMode) {
+    // A failed write has just taken the link down and reset the window: there is no
+    // session to open, and the read-back would go out on the other transport.
+    if (link.RemoteMode != remote || !link.DeviceLinked)
+        return;
+    if (remote) {
         setPanelColour(ui.PIP, fromToolkitColour(ToolkitColour::Lime));
         ui.BBConectarRemot->setText(QStringLiteral("CONECTADO"));
         ui.BBUSB->hide();

@@ -211,6 +211,8 @@ void TcpLink::tearDown()
     state.SessionOpen = false;
     m_window.Esborra_Camps();
     emit linkEnded();
+    // Nothing is under way on a link that is gone, the connection's wait included.
+    BusyCursor::restore();
     resumeSerialSupervision();
     backToIdle();
 }

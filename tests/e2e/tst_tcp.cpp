@@ -32,6 +32,7 @@ private slots:
     void userDisconnects();
     void noSerialSessionFromTheTcpModulesReply_data();
     void noSerialSessionFromTheTcpModulesReply();
+    void failedStatusSwitchStopsTheSessionOpening();
     void teardownEndsAWriteOrARead_data();
     void teardownEndsAWriteOrARead();
     void serverCloseAndNextWriteTearDownSilently();
@@ -225,6 +226,32 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
+}
+
+// The module answered the handshake, then the connection dropped: the write that
+// switches its reports on fails and tears the link down. The session does not open
+// on the way out, and its read-back does not go to the serial port.
+void TestTcp::failedStatusSwitchStopsTheSessionOpening()
+{
+    connectTo(m_port);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
+    m_w->TimerCircuit->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
+    QCOMPARE(m_sim->stop(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState,
+                             5000);
+    m_serial.clear();
+    tick(); // links, and opens the session with "sp+Sinf", which fails
+
+    const PrincipalUi &u = m_w->ui();
+    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(m_w->link().ProgStage.isEmpty());
+    QVERIFY(!BusyCursor::shown());
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
+    QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!u.BBLlegir->isEnabled());
+    QCOMPARE(m_serial, QStringList());
 }
 
 // The TCP link is torn down by a failed write while a write pass or a read-back is
