@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSettings>
+
+#include <utility>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -42,8 +44,12 @@ LinkController::LinkController(TFPrincipal &window, QStringList extraPorts)
 {
     m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
 
-    connect(&m_port, &SerialTransport::bytesReceived, this,
-            [this](const QByteArray &bytes) { m_assembler.ComPortRxChar(bytes); });
+    connect(&m_port, &SerialTransport::bytesReceived, this, [this](const QByteArray &bytes) {
+        if (serialSideHeld())
+            m_heldInput += bytes;
+        else
+            m_assembler.ComPortRxChar(bytes);
+    });
     // A pulled cable ends the serial link as a failed write does; the supervisor
     // reopens the port when it is back, and links again only on a version reply.
     connect(&m_port, &SerialTransport::deviceLost, this, [this] { portLost(); });
@@ -192,8 +198,22 @@ void LinkController::openSavedPort(const QString &greeted)
     m_window.TimerCircuit->setInterval(100);
 }
 
+void LinkController::holdSerialSide(bool hold)
+{
+    m_sender.setHeld(hold);
+    if (hold || m_heldInput.isEmpty())
+        return;
+    const QByteArray input = std::exchange(m_heldInput, {});
+    m_assembler.ComPortRxChar(input);
+}
+
 void LinkController::CCBPortChange()
 {
+    if (serialSideHeld()) {
+        // Not taken: the list goes back to the port in use.
+        refreshPortList();
+        return;
+    }
     LinkState &link = m_window.link();
     const QString text = m_window.ui().CCBPort->currentText();
     // A port that cannot be opened is not saved.

@@ -41,6 +41,12 @@ public:
     // Selects a port by name (e.g. one given on the command line) for this run.
     void selectPort(const QString &name);
 
+    // While a TCP connection attempt is pending the serial side waits: nothing is
+    // sent, what the port receives is kept and routed when the hold ends, and a port
+    // change is not taken.
+    void holdSerialSide(bool hold);
+    bool serialSideHeld() const { return m_sender.held(); }
+
     void CCBPortChange();
     void CCBPortDropDown();
     void escriu_port(const QString &text);
@@ -89,5 +95,6 @@ private:
     LinkSupervisor m_supervisor;
     bool m_permissionDenied = false;
     bool m_ruleInstalled = false;
+    QByteArray m_heldInput;
     QString m_deviceGroup;
 };

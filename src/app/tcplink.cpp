@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QToolButton>
 
+#include <utility>
+
 const QString TcpLink::ConnectFailedText =
     QStringLiteral("No se puede conectar con el circuito\r\nCompruebe la IP y el puerto.");
 const QString TcpLink::UsbLinkedText = QStringLiteral(
@@ -92,6 +94,11 @@ void TcpLink::connectToModule()
               QStringLiteral("Conectándose a internet. Un momento, por favor"));
     BusyCursor::show();
 
+    // The attempt is one step: the serial side waits for its outcome, its
+    // supervisor included, as it would behind a blocking connect.
+    m_circuitWasActive = m_window.TimerCircuit->isActive();
+    m_window.TimerCircuit->stop();
+    m_link.holdSerialSide(true);
     m_connecting = true;
     m_readFailureReported = false;
     m_waitingForData = false;
@@ -116,6 +123,9 @@ void TcpLink::attemptFailed()
 {
     m_connecting = false;
     m_connectBound.stop();
+    m_link.holdSerialSide(false);
+    if (std::exchange(m_circuitWasActive, false))
+        m_window.TimerCircuit->start();
     BusyCursor::restore();
     if (m_client) {
         m_client->abort();
@@ -139,6 +149,10 @@ void TcpLink::connected()
 {
     m_connecting = false;
     m_connectBound.stop();
+    // What the serial port received meanwhile is routed now; the switch that follows
+    // drops whatever it left pending.
+    m_link.holdSerialSide(false);
+    m_circuitWasActive = false;
     LinkState &state = m_window.link();
     switchTransport(state, true);
     m_splitter.reset();

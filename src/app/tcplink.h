@@ -69,6 +69,7 @@ private:
     QPointer<QTcpSocket> m_client;
     QTimer m_connectBound;
     bool m_connecting = false;
+    bool m_circuitWasActive = false;
     bool m_waitingForData = false;
     QElapsedTimer m_waitStarted;
     bool m_readFailureReported = false;

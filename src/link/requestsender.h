@@ -21,8 +21,14 @@ public:
     // PendingCommand := "+ver", then the handshake on the active transport.
     void sendHandshake();
 
+    // While a TCP connection attempt is pending nothing is sent: the attempt stands
+    // for one blocking step, during which no handler could have run.
+    void setHeld(bool held) { m_held = held; }
+    bool held() const { return m_held; }
+
 private:
     LinkState &m_state;
+    bool m_held = false;
     Writer m_serial;
     Writer m_tcp;
 };

@@ -33,6 +33,8 @@ private slots:
     void noSerialSessionFromTheTcpModulesReply_data();
     void noSerialSessionFromTheTcpModulesReply();
     void failedStatusSwitchStopsTheSessionOpening();
+    void serialSideWaitsForTheAttempt();
+    void failedAttemptResumesTheSerialSide();
     void teardownEndsAWriteOrARead_data();
     void teardownEndsAWriteOrARead();
     void serverCloseAndNextWriteTearDownSilently();
@@ -226,6 +228,58 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
+}
+
+// A connection attempt stands for one blocking step: the serial supervisor does
+// not tick, nothing is sent, and what a USB module says meanwhile is not routed
+// before the attempt ends, so it cannot link beside the TCP module.
+void TestTcp::serialSideWaitsForTheAttempt()
+{
+    m_w->TimerCircuit->setInterval(3000);
+    m_w->TimerCircuit->start();
+    connectTo(m_port);
+    QVERIFY(m_w->tcpLink().connecting());
+    QVERIFY(!m_w->TimerCircuit->isActive());
+    const PrincipalUi &u = m_w->ui();
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
+    QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Conectándose a internet. Un momento, por favor"));
+
+    m_w->linkController().sender().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
+    QCOMPARE(m_serial, QStringList());
+    emit m_w->ComPort->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
+    QVERIFY(m_w->link().ReplyLine.isEmpty());
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
+    QVERIFY(!m_w->link().VersionReply.contains(u"USB"));
+    QVERIFY(m_w->TimerCircuit->isActive());
+    QCOMPARE(m_w->TimerCircuit->interval(), 500);
+    m_w->TimerCircuit->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    tick();
+    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(!m_w->link().VersionTitle.contains("USB"));
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
+    QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Lime));
+}
+
+void TestTcp::failedAttemptResumesTheSerialSide()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobodyThere = closed.serverPort();
+    closed.close();
+    m_w->TimerCircuit->setInterval(3000);
+    m_w->TimerCircuit->start();
+
+    connectTo(nobodyThere);
+    QVERIFY(!m_w->TimerCircuit->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->tcpLink().connecting(), 5000);
+    QCOMPARE(m_messages, QStringList{TcpLink::ConnectFailedText});
+    QVERIFY(m_w->TimerCircuit->isActive());
+    QCOMPARE(m_w->TimerCircuit->interval(), 3000);
+    m_w->linkController().sender().send(QStringLiteral("\rsp+tst\r"));
+    QCOMPARE(m_serial, QStringList{"\rsp+tst\r"});
 }
 
 // The module answered the handshake, then the connection dropped: the write that
