@@ -19,9 +19,9 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 
-#include <utility>
 #include <QTextEdit>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 constexpr quint16 ModuleVendorId = 0xc251;

@@ -1,5 +1,7 @@
 #include "principal.h"
 
+#include "busycursor.h"
+
 #include "fonts.h"
 #include "icons.h"
 #include "intervaltimer.h"
@@ -13,6 +15,7 @@
 #include "radiogroup.h"
 #include "statuspanels.h"
 #include "widgetfactory.h"
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <QAction>
@@ -36,6 +39,14 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
       TimerTCP(new IntervalTimer(3000ms, false, this))
 {
     setObjectName(QStringLiteral("FPrincipal"));
+    // The busy flag of the link and programming code is the hourglass here.
+    BusyCursor::setDisplay([](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            while (QGuiApplication::overrideCursor())
+                QGuiApplication::restoreOverrideCursor();
+    });
     // Fixed size, minimise and close only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint

@@ -36,7 +36,6 @@ signals:
     void linkEnded();
 
 public:
-
     void BBConectarRemotClick();
     void escriu_TCP(const QString &text);
     void TimerTCPTimer();

@@ -1,29 +1,46 @@
 #include "busycursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-
 namespace BusyCursor {
+
+namespace {
+
+bool busy = false;
+
+Display &display()
+{
+    static Display shown;
+    return shown;
+}
+
+void changeTo(bool value)
+{
+    if (busy == value)
+        return;
+    busy = value;
+    if (display())
+        display()(busy);
+}
+
+} // namespace
+
+void setDisplay(Display shownBy)
+{
+    display() = std::move(shownBy);
+}
 
 bool shown()
 {
-    const QCursor *cursor = QGuiApplication::overrideCursor();
-    return cursor && cursor->shape() == Qt::WaitCursor;
+    return busy;
 }
 
 void show()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || shown())
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    changeTo(true);
 }
 
 void restore()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    changeTo(false);
 }
 
 } // namespace BusyCursor

@@ -123,10 +123,9 @@ void TestTcp::crlfLineEndsFillEveryField()
     QVERIFY(m_sim->control("crlf on"));
     const PrincipalUi &u = m_w->ui();
     const QList<std::pair<QLineEdit *, QString>> expected = {
-        {u.EPort, "10001"},        {u.EPasSMS, "1234"},
-        {u.EIPServidor, "192.0.2.10/5000"}, {u.ECompte, "123456"},
-        {u.ETempsPolling, "10"},   {u.EIPCra, "198.51.100.20/9000"},
-        {u.EAbonat, "1234"},       {u.ETempsXec, "30"}};
+        {u.EPort, "10001"},    {u.EPasSMS, "1234"},     {u.EIPServidor, "192.0.2.10/5000"},
+        {u.ECompte, "123456"}, {u.ETempsPolling, "10"}, {u.EIPCra, "198.51.100.20/9000"},
+        {u.EAbonat, "1234"},   {u.ETempsXec, "30"}};
     for (const auto &[field, text] : expected)
         field->setText(QStringLiteral("x"));
     m_w->programming().readBack->BBLlegirClick();
@@ -242,7 +241,8 @@ void TestTcp::serialSideWaitsForTheAttempt()
     QVERIFY(!m_w->TimerCircuit->isActive());
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
-    QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Conectándose a internet. Un momento, por favor"));
+    QCOMPARE(u.SBEstat->panelText(1),
+             QStringLiteral("Conectándose a internet. Un momento, por favor"));
 
     m_w->linkController().sender().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
