@@ -1,6 +1,6 @@
 #pragma once
 
-#include "principal.h"
+#include "startoptions.h"
 
 #include <optional>
 

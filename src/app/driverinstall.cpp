@@ -100,7 +100,7 @@ FileStatus statFile(const QString &path)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {true, S_ISDIR(info.st_mode), uint(info.st_uid), uint(info.st_mode & 07777)};
+    return {true, uint(info.st_uid), uint(info.st_mode & 07777), uint(info.st_gid)};
 }
 
 TrustVerdict helperTrust(const QString &helper, const StatFunction &stat)
@@ -251,12 +251,12 @@ QString deviceNode(const QString &port)
 
 QString owningGroup(const QString &path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    const FileStatus status = statFile(path);
+    if (!status.exists)
         return {};
-    if (const group *g = ::getgrgid(info.st_gid))
+    if (const group *g = ::getgrgid(status.group))
         return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(info.st_gid);
+    return QString::number(status.group);
 }
 
 QString currentUserName()

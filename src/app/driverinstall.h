@@ -36,9 +36,9 @@ QString installedRule(const QString &root = {});
 // may run with root's rights.
 struct FileStatus {
     bool exists = false;
-    bool isDir = false;
     uint owner = 0;
     uint mode = 0; // the permission bits, as stat() gives them
+    uint group = 0;
 };
 using StatFunction = std::function<FileStatus(const QString &path)>;
 // The real one: stat() on the path.

@@ -3,6 +3,7 @@
 #include "linkstate.h"
 #include "operatortable.h"
 #include "principalui.h"
+#include "startoptions.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -15,14 +16,6 @@ class TcpLink;
 struct ProgrammingParts;
 class QSettings;
 class SerialTransport;
-
-// What the command line may change for one run.
-struct StartOptions {
-    QString port; // a serial port by name or path, selected instead of the saved one
-    // Already open, the handshake already sent (greetModuleEarly); the window takes
-    // it over and greets no second time when it chooses the same port.
-    SerialTransport *greetedPort = nullptr;
-};
 
 // The program's one window. It owns every control, the serial port object, the
 // three protocol timers and the link state for the whole run. Behaviour that

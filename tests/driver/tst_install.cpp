@@ -65,8 +65,7 @@ public:
         installer.setSystemRoot(m_root.path());
         installer.setPkexec(pkexecPath());
         installer.setStatFunction([owner](const QString &path) {
-            return FileStatus{true, !path.endsWith(QLatin1String(HelperName)),
-                              path.endsWith(QLatin1String(HelperName)) ? owner : 0u, 0755};
+            return FileStatus{true, path.endsWith(QLatin1String(HelperName)) ? owner : 0u, 0755};
         });
     }
     QStringList pkexecArguments() const

@@ -256,7 +256,7 @@ void TestOutcomes::helperTrust()
     QStringList asked;
     const auto stat = [&](const QString &path) {
         asked << path;
-        FileStatus status{true, path != asked.first(), 0, 0755};
+        FileStatus status{true, 0, 0755};
         if (path == changed) {
             status.owner = owner;
             status.mode = mode;

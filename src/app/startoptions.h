@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class SerialTransport;
+
+// What the command line may change for one run.
+struct StartOptions {
+    QString port; // a serial port by name or path, selected instead of the saved one
+    // Already open, the handshake already sent (greetModuleEarly); the window takes
+    // it over and greets no second time when it chooses the same port.
+    SerialTransport *greetedPort = nullptr;
+};
