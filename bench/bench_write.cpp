@@ -2,7 +2,7 @@
 // against the simulated module on a pseudo-terminal answering at once. Compared with
 // the floor: the 100 ms first tick plus the wire time of the twelve commands and
 // their echoes at 115200 baud (11,520 bytes/s).
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
@@ -66,8 +66,8 @@ int main(int argc, char *argv[])
     StartOptions options;
     options.port = pty;
     TFPrincipal w(options);
-    w.TimerCircuit->stop();
-    LinkController &lc = w.linkController();
+    w.session().TimerCircuit->stop();
+    ModuleSession &lc = w.session();
     QStringList commands;
     lc.sender().setSerialWriter([&](const QString &r) {
         commands << r;
@@ -109,10 +109,10 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         w.programming().sequencer->BBGravarClick();
-        if (!waitFor([&] { return !w.TimerGravar->isActive(); }, 20000))
+        if (!waitFor([&] { return !w.session().TimerGravar->isActive(); }, 20000))
             return 1;
         times << t.elapsed();
-        w.TimerCircuit->stop();
+        w.session().TimerCircuit->stop();
         if (commands.size() != 13 || commands.last() != u"\rsp+ver\r") {
             std::fprintf(stderr, "unexpected traffic: %d commands\n", int(commands.size()));
             return 1;

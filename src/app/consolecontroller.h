@@ -8,15 +8,16 @@
 
 #include <functional>
 
-class TFPrincipal;
+class RequestSender;
 
-// The status screen and the console page of one window, with the few things of
-// theirs that only the window knows: where the replies come from and how a message
-// box is shown. Found by tests as the window's child of this type.
+// The status screen and the console page of one window, with how the SMS help is
+// shown. Found by tests as the window's child of this type.
 class ConsoleController : public QObject {
     Q_OBJECT
 public:
-    explicit ConsoleController(TFPrincipal &window);
+    ConsoleController(const StatusScreenWidgets &screen, const TrafficConsoleWidgets &console,
+                      QString &moduleIP, const QString &modulePort, RequestSender &sender,
+                      QObject *parent);
 
     StatusScreen &statusScreen() { return m_statusScreen; }
     TrafficConsole &console() { return m_console; }

@@ -1,6 +1,6 @@
 #include "earlygreeting.h"
 
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "protocol.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
@@ -13,7 +13,7 @@ SerialTransport *greetModuleEarly(const QString &portOption)
     if (name.isEmpty()) {
         name = savedPortName(openSettingsStore().get());
         if (name.isEmpty())
-            name = LinkController::defaultPortName();
+            name = ModuleSession::defaultPortName();
         if (!SerialTransport::availablePortNames().contains(name))
             return nullptr;
     }

@@ -4,12 +4,8 @@
 
 #include "fonts.h"
 #include "icons.h"
-#include "intervaltimer.h"
-#include "linkcontroller.h"
 #include "programmingparts.h"
-#include "serialtransport.h"
 #include "settingsstore.h"
-#include "tcplink.h"
 
 #include "portcombobox.h"
 #include "radiogroup.h"
@@ -32,11 +28,7 @@
 using namespace std::chrono_literals;
 
 TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
-    : QMainWindow(parent),
-      ComPort(options.greetedPort ? options.greetedPort : new SerialTransport(this)),
-      TimerCircuit(new IntervalTimer(1000ms, true, this)),
-      TimerGravar(new IntervalTimer(100ms, false, this)),
-      TimerTCP(new IntervalTimer(3000ms, false, this))
+    : QMainWindow(parent), m_session(new ModuleSession(options.greetedPort, this))
 {
     setObjectName(QStringLiteral("FPrincipal"));
     // The busy flag of the link and programming code is the hourglass here.
@@ -56,14 +48,14 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     // Every control inherits this unless it sets its own.
     setFont(toolkitFont(Face::Tahoma, 8));
 
-    ComPort->setParent(this);
-    ComPort->setObjectName(QStringLiteral("ComPort"));
-    if (options.greetedPort)
-        m_greetedPortName = ComPort->portName();
-    ComPort->setPortName(QStringLiteral("COM1"));
-    TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
-    TimerGravar->setObjectName(QStringLiteral("TimerGravar"));
-    TimerTCP->setObjectName(QStringLiteral("TimerTCP"));
+    showMessage = [this](QMessageBox::Icon icon, const QString &text) {
+        auto *box =
+            new QMessageBox(icon, windowTitle(),
+                            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                            QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
 
     m_ui.ClientArea = new QWidget(this);
     m_ui.ClientArea->setObjectName(QStringLiteral("ClientArea"));
@@ -81,8 +73,7 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     setTabOrders();
     connectWindowCommands();
 
-    m_linkController = new LinkController(*this, {});
-    m_tcpLink = new TcpLink(*this, *m_linkController);
+    attachSession();
     attachStatusAndConsole();
     m_programming = std::make_unique<ProgrammingParts>();
     attachProgramming();
@@ -101,29 +92,26 @@ TFPrincipal::~TFPrincipal()
 void TFPrincipal::FormCreate(const StartOptions &options)
 {
     setWindowTitle(defaultTitle());
-    m_link.SessionOpen = false;
-    m_link.DeviceLinked = false;
     InicialitzaHint();
     Esborra_Camps();
 
     m_settings = openSettingsStore();
-    m_link.SettingsStore = m_settings.get();
-    m_linkController->loadPortAtStartUp();
+    m_session->setSettingsStore(m_settings.get());
+    m_session->loadPortAtStartUp();
     if (!options.port.isEmpty())
-        m_linkController->selectPort(options.port);
+        m_session->selectPort(options.port);
 
     m_ui.SBEstat->setPanelText(0, QStringLiteral("SIN CONEXION"));
     m_ui.SBEstat->setPanelText(1, QString());
-    m_linkController->openSavedPort(m_greetedPortName);
-    m_greetedPortName.clear();
+    m_session->openSavedPort();
 }
 
 void TFPrincipal::FormActivate()
 {
-    if (!m_link.FirstActivation)
+    if (!m_firstActivation)
         return;
-    m_link.FirstActivation = false;
-    m_linkController->BBLlegirEstatClick();
+    m_firstActivation = false;
+    BBLlegirEstatClick();
 }
 
 void TFPrincipal::FormDestroy()
@@ -131,9 +119,8 @@ void TFPrincipal::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    m_linkController->GuardarConfigInicial();
-    m_linkController->sayGoodbye();
-    m_tcpLink->sayGoodbye();
+    m_session->GuardarConfigInicial();
+    m_session->sayGoodbye();
 }
 
 void TFPrincipal::changeEvent(QEvent *event)
@@ -146,6 +133,14 @@ void TFPrincipal::changeEvent(QEvent *event)
 QString TFPrincipal::defaultTitle()
 {
     return QStringLiteral("Módulo de comunicación GPRS para TEXECOM PREMIER");
+}
+
+QString TFPrincipal::linkedTitle(const QByteArray &versionTitle)
+{
+    const int colon = versionTitle.indexOf(':');
+    const QByteArray name = colon < 0 ? QByteArray() : versionTitle.left(colon);
+    return QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [")
+           + QString::fromLatin1(name) + QStringLiteral(">]");
 }
 
 void TFPrincipal::showEvent(QShowEvent *event)

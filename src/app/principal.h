@@ -1,27 +1,26 @@
 #pragma once
 
 #include "linkstate.h"
+#include "modulesession.h"
 #include "operatortable.h"
 #include "principalui.h"
 #include "startoptions.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
-class IntervalTimer;
-class LinkController;
-class TcpLink;
 struct ProgrammingParts;
 class QSettings;
-class SerialTransport;
 
-// The program's one window. It owns every control, the serial port object, the
-// three protocol timers and the link state for the whole run. Behaviour that
-// belongs to the link, the programming and the status code is attached to the
-// controls from outside, by name, through ui(); this class only builds the window
-// and carries the operations that are the window's own.
+// The program's one window. It owns every control and the module session for the
+// whole run, and binds the two: the session's signals become texts, colours and
+// enabled flags, the controls' clicks become calls on the session. Behaviour that
+// belongs to the programming and the status code is attached to the controls, by
+// name, through ui(); nothing below the window holds a reference to it.
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
 public:
@@ -32,23 +31,18 @@ public:
     ~TFPrincipal() override;
 
     const PrincipalUi &ui() const { return m_ui; }
-    LinkState &link() { return m_link; }
-    const LinkState &link() const { return m_link; }
-
-    // Non-visual members. Their timeouts and the port's signals are connected by
-    // the link and programming code.
-    SerialTransport *const ComPort;
-    IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
-    IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
-    IntervalTimer *const TimerTCP;     // TCP poll: stopped, 3000 ms
+    ModuleSession &session() { return *m_session; }
+    const LinkState &link() const { return m_session->state(); }
 
     QString ModuleIP;
     QString ModulePort;
     OperatorTable OperatorSnapshot;
 
-    LinkController &linkController() { return *m_linkController; }
     ProgrammingParts &programming() { return *m_programming; }
-    TcpLink &tcpLink() { return *m_tcpLink; }
+
+    // Message boxes go through here, so tests can watch them. The default is a
+    // window-modal box that does not stop the event loop.
+    std::function<void(QMessageBox::Icon, const QString &)> showMessage;
 
     // The module's GPRS port as last read back or confirmed, shown beside its IP.
     void showModulePort(const QString &port);
@@ -79,6 +73,8 @@ public:
     static void showInFront(QWidget *panel);
 
     static QString defaultTitle();
+    // The title while a module is linked, from its version text (ISO-8859-1).
+    static QString linkedTitle(const QByteArray &versionTitle);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -104,19 +100,25 @@ private:
 
     void FormCreate(const StartOptions &options);
     // Behaviour that other subsystems attach to the controls, each in a file of its own.
-    void attachStatusAndConsole(); // principal_status.cpp
-    void attachDriverInstaller();  // principal_driver.cpp
-    void attachProgramming();      // principal_params.cpp
-    void attachWizards();          // principal_wizards.cpp
-    void attachOperatorList();     // principal_operators.cpp
+    void attachSession();                         // principal_link.cpp
+    void BBLlegirEstatClick();                    // principal_link.cpp
+    void showPermissionHint();                    // principal_link.cpp
+    void showLinkPhase(ModuleSession::Link link); // principal_link.cpp
+    void attachStatusAndConsole();                // principal_status.cpp
+    void attachDriverInstaller();                 // principal_driver.cpp
+    void attachProgramming();                     // principal_params.cpp
+    void attachWizards();                         // principal_wizards.cpp
+    void attachOperatorList();                    // principal_operators.cpp
 
     PrincipalUi m_ui;
-    LinkState m_link;
+    ModuleSession *m_session = nullptr;
     std::unique_ptr<QSettings> m_settings;
-    LinkController *m_linkController = nullptr;
-    TcpLink *m_tcpLink = nullptr;
     std::unique_ptr<ProgrammingParts> m_programming;
     bool m_destroyed = false;
     bool m_centred = false;
-    QString m_greetedPortName; // the port greeted before the window existed
+    bool m_firstActivation = true;
+    // Why the selected port could not be opened, when the system refused it.
+    bool m_portRefused = false;
+    bool m_ruleInstalled = false;
+    QString m_deviceGroup;
 };

@@ -1,7 +1,6 @@
 #include "principal.h"
 
 #include "driverinstaller.h"
-#include "linkcontroller.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -39,6 +38,8 @@ void TFPrincipal::attachDriverInstaller()
     connect(installer, &DriverInstaller::busyChanged, entry,
             [entry](bool busy) { entry->setEnabled(!busy); });
     // A port refused although the rule is in place changes what the entry says.
-    connect(m_linkController, &LinkController::portAccessChecked, installer,
-            &DriverInstaller::setRefusedPort);
+    connect(m_session, &ModuleSession::portAccessChecked, installer,
+            [this, installer](const QString &refusedPort) {
+                installer->setRefusedPort(refusedPort, m_deviceGroup);
+            });
 }

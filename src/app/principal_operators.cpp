@@ -3,7 +3,6 @@
 #include "principal.h"
 
 #include "busycursor.h"
-#include "linkcontroller.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "programmingparts.h"
@@ -36,7 +35,7 @@ void TFPrincipal::attachOperatorList()
     p.gridStage = std::make_unique<OperatorGridStage>(grid);
     p.sequencer->addStage(QStringLiteral("StringGrid"), QStringLiteral("final"), p.gridStage.get());
 
-    m_linkController->consumers().Llegir_LlistaOper = [this] { Llegir_LlistaOper(); };
+    m_session->consumers().Llegir_LlistaOper = [this] { Llegir_LlistaOper(); };
 
     for (QWidget *panel : {u.PLlistatOp, u.PAjudaAPP, u.PAjudaCra})
         panel->setProperty(FloatingPanelProperty, true);
@@ -52,8 +51,8 @@ void TFPrincipal::attachOperatorList()
 
 void TFPrincipal::BBLlegirOpClick()
 {
-    m_link.PendingCommand = protocol::OperatorListPrefix.toString();
-    m_linkController->sender().send(protocol::operatorList());
+    m_session->sharedState().PendingCommand = protocol::OperatorListPrefix.toString();
+    m_session->sender().send(protocol::operatorList());
     BusyCursor::show();
     m_ui.SBEstat->setPanelText(1, ReadingListText);
     m_ui.SBEstat->repaint();
@@ -77,7 +76,7 @@ void TFPrincipal::BBSortirOpClick()
 
 void TFPrincipal::Llegir_LlistaOper()
 {
-    const OperatorLine line = parseOperatorLine(m_link.ReplyLine);
+    const OperatorLine line = parseOperatorLine(link().ReplyLine);
     switch (line.kind) {
     case OperatorLine::Kind::Closing:
         for (int c = 0; c < OperatorColumns; ++c) {

@@ -2,10 +2,8 @@
 // modified, the read-back and the verified write.
 #include "principal.h"
 
-#include "linkcontroller.h"
 #include "programmingparts.h"
 #include "statuspanels.h"
-#include "tcplink.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,7 +15,8 @@ void TFPrincipal::attachProgramming()
 {
     ProgrammingParts &p = *m_programming;
     const PrincipalUi &u = m_ui;
-    LinkController &lc = *m_linkController;
+    ModuleSession &session = *m_session;
+    LinkState &state = session.sharedState();
 
     InicialitzaPunters(p.fields,
                        {u.EPort, u.EPasSMS, u.EIPServidor, u.ECompte, u.ETempsPolling, u.EIPCra,
@@ -35,7 +34,7 @@ void TFPrincipal::attachProgramming()
     widgets.EIPCra = u.EIPCra;
     widgets.EAbonat = u.EAbonat;
     widgets.ETempsXec = u.ETempsXec;
-    p.rules = std::make_unique<FieldRules>(m_link, p.fields, widgets);
+    p.rules = std::make_unique<FieldRules>(state, p.fields, widgets);
 
     const auto showActivity = [this](const QString &text) {
         m_ui.SBEstat->setPanelText(1, text);
@@ -43,12 +42,12 @@ void TFPrincipal::attachProgramming()
     };
     const auto showGprsPort = [this](const QString &port) { showModulePort(port); };
 
-    p.readBack = std::make_unique<ParameterReadBack>(m_link, lc.sender(), p.fields);
+    p.readBack = std::make_unique<ParameterReadBack>(state, session.sender(), p.fields);
     p.readBack->showActivity = showActivity;
     p.readBack->showGprsPort = showGprsPort;
 
-    p.sequencer =
-        std::make_unique<WriteSequencer>(m_link, lc.sender(), *TimerGravar, *TimerCircuit);
+    p.sequencer = std::make_unique<WriteSequencer>(state, session.sender(), *session.TimerGravar,
+                                                   *session.TimerCircuit);
     p.sequencer->showActivity = showActivity;
     p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
     p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);
@@ -60,18 +59,21 @@ void TFPrincipal::attachProgramming()
     p.sequencer->addStage(QStringLiteral("RadioGroup"), QStringLiteral("final"),
                           p.radioStage.get());
 
-    ReplyConsumers &consumers = lc.consumers();
+    ReplyConsumers &consumers = session.consumers();
     consumers.Llegir_pantalla = [this] { m_programming->readBack->Llegir_pantalla(); };
     // The echo of the pending write: a running sequencer looks at it at once.
-    consumers.writeEchoArrived = [this] { TimerGravar->setInterval(WriteSequencer::AtOnce); };
-    lc.BBLlegirClick = [this] { m_programming->readBack->BBLlegirClick(); };
+    consumers.writeEchoArrived = [this] {
+        m_session->TimerGravar->setInterval(WriteSequencer::AtOnce);
+    };
+    // A session that has just opened reads the module's parameters.
+    connect(&session, &ModuleSession::sessionOpened, this,
+            [this] { m_programming->readBack->BBLlegirClick(); });
 
-    connect(TimerGravar, &IntervalTimer::timeout, this,
+    connect(session.TimerGravar, &IntervalTimer::timeout, this,
             [this] { m_programming->sequencer->TimerGravarTimer(); });
     // A write or read under way ends with the transport it was running on.
-    const auto transportLost = [this] { m_programming->sequencer->transportLost(); };
-    connect(m_tcpLink, &TcpLink::linkEnded, this, transportLost);
-    connect(&lc, &LinkController::serialLinkEnded, this, transportLost);
+    connect(&session, &ModuleSession::writeInterrupted, this,
+            [this] { m_programming->sequencer->transportLost(); });
     connect(u.BBLlegir, &QToolButton::clicked, this,
             [this] { m_programming->readBack->BBLlegirClick(); });
     connect(u.MIILlegir, &QAction::triggered, this,

@@ -38,8 +38,6 @@ void TFPrincipal::Esborra_Camps()
     u.SBEstat->setPanelText(1, QString());
     u.SBEstat->repaint();
 
-    m_link.DeviceLinked = false;
-
     setPanelColour(u.PUSB, fromToolkitColour(ToolkitColour::Red));
     setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Red));
 
@@ -81,7 +79,7 @@ void TFPrincipal::Esborra_Camps()
     u.BBUSB->show();
 
     Inicialitza_PEstat();
-    if (!m_link.RemoteMode)
+    if (!link().RemoteMode)
         Inicialitza_PPortserie();
 }
 

@@ -1,21 +1,59 @@
 #include "principal.h"
 
 #include "consolecontroller.h"
-#include "linkcontroller.h"
 
+#include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+namespace {
+
+StatusScreenWidgets statusScreenOf(const PrincipalUi &u)
+{
+    StatusScreenWidgets w;
+    w.LEst = {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6};
+    w.LLocActual = u.LLocActual;
+    w.LGPRS = u.LGPRS;
+    w.LIP = u.LIP;
+    w.GCobertura = u.GCobertura;
+    w.LCob = u.LCob;
+    w.LAlim = u.LAlim;
+    w.LEstat = u.LEstat;
+    w.pictures = {u.IConfigurant, u.IEscoltant, u.IConnectat, u.IApp};
+    w.MInformacio = u.MInformacio;
+    return w;
+}
+
+TrafficConsoleWidgets consoleOf(const PrincipalUi &u)
+{
+    TrafficConsoleWidgets w;
+    w.PPortSerie = u.PPortSerie;
+    w.MInformacio = u.MInformacio;
+    w.REPortserie = u.REPortserie;
+    w.EEnviarArdelo = u.EEnviarArdelo;
+    w.BEnviarArdelo = u.BEnviarArdelo;
+    w.EEnviarModul = u.EEnviarModul;
+    w.BEnviarModul = u.BEnviarModul;
+    w.BInfo = u.BInfo;
+    w.BGsm = u.BGsm;
+    w.BUart = u.BUart;
+    w.BTest = u.BTest;
+    w.BEsborrarREportSerie = u.BEsborrarREportSerie;
+    return w;
+}
+
+} // namespace
 
 // Attaches the status screen and traffic console to the window's controls.
 void TFPrincipal::attachStatusAndConsole()
 {
-    auto *controller = new ConsoleController(*this);
+    auto *controller = new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui), ModuleIP,
+                                             ModulePort, m_session->sender(), this);
     StatusScreen &screen = controller->statusScreen();
     TrafficConsole &console = controller->console();
 
-    m_linkController->consumers().Llegir_Inf = [this, &screen] {
-        screen.Llegir_Inf(m_link.ReplyLine);
-    };
+    m_session->consumers().Llegir_Inf = [this, &screen] { screen.Llegir_Inf(link().ReplyLine); };
 
     const PrincipalUi &u = m_ui;
     connect(u.BBUSB, &QToolButton::clicked, controller, [&console] { console.BBUSBClick(); });

@@ -5,11 +5,9 @@
 
 #include <array>
 
-class QSettings;
-
 // The one conversation with the module: everything the transports, the routers,
-// the supervisor and the programming/status code coordinate through. One instance
-// lives for the whole run, on the UI thread only, so nothing here needs a lock.
+// the supervisor and the programming/status code coordinate through. The module
+// session owns the one instance, on the UI thread only, so nothing here needs a lock.
 struct LinkState {
     // A held reply line is at most RxBufferSize - 1 characters, its CR included;
     // the last element stays zero as the terminator.
@@ -31,9 +29,6 @@ struct LinkState {
     std::array<char16_t, RxBufferSize> RxBuffer{};
     int RxCount = 0;
     QByteArray VersionTitle; // ISO-8859-1
-    bool FirstActivation = true;
-    QString SavedPortName;
-    QSettings *SettingsStore = nullptr; // not owned; opened by start-up
 };
 
 // The one place that changes RemoteMode. What was pending or heard on one transport

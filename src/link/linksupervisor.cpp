@@ -2,14 +2,6 @@
 
 #include "protocol.h"
 
-QString linkedWindowTitle(const QByteArray &versionTitle)
-{
-    const int colon = versionTitle.indexOf(':');
-    const QByteArray name = colon < 0 ? QByteArray() : versionTitle.left(colon);
-    return QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [")
-           + QString::fromLatin1(name) + QStringLiteral(">]");
-}
-
 void LinkSupervisor::TimerCircuitTimer()
 {
     m_timer.setInterval(NormalInterval);

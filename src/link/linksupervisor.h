@@ -25,9 +25,6 @@ public:
     virtual void closeSession() = 0; // back to the disconnected state
 };
 
-// The window title while a module is linked, from its version text.
-QString linkedWindowTitle(const QByteArray &versionTitle);
-
 // The tick of TimerCircuit: the only place that decides a module is there or gone.
 class LinkSupervisor {
 public:

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
 
     TFPrincipal window;
     // No module here: the supervisor's ticks would reset what the pictures fill in.
-    window.TimerCircuit->stop();
+    window.session().TimerCircuit->stop();
     window.show();
     // The first activation shows the status screen; let it pass before anything is
     // filled in.

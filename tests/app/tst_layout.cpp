@@ -34,6 +34,8 @@ private slots:
     void cleanupTestCase();
 
     void windowFrame();
+    void linkedTitle_data();
+    void linkedTitle();
     void geometry_data();
     void geometry();
     void hiddenBaudRateLiesUnderCraGroup_data();
@@ -667,16 +669,16 @@ void TestLayout::statusScreenGauge()
 void TestLayout::nonVisualMembers()
 {
     TFPrincipal &w = *m_window;
-    QCOMPARE(w.TimerCircuit->interval(), 1000);
-    QVERIFY(w.TimerCircuit->isActive());
-    QCOMPARE(w.TimerGravar->interval(), 100);
-    QVERIFY(!w.TimerGravar->isActive());
-    QCOMPARE(w.TimerTCP->interval(), 3000);
-    QVERIFY(!w.TimerTCP->isActive());
-    QCOMPARE(w.findChild<IntervalTimer *>(QStringLiteral("TimerGravar")), w.TimerGravar);
+    QCOMPARE(w.session().TimerCircuit->interval(), 1000);
+    QVERIFY(w.session().TimerCircuit->isActive());
+    QCOMPARE(w.session().TimerGravar->interval(), 100);
+    QVERIFY(!w.session().TimerGravar->isActive());
+    QCOMPARE(w.session().TimerTCP->interval(), 3000);
+    QVERIFY(!w.session().TimerTCP->isActive());
+    QCOMPARE(w.findChild<IntervalTimer *>(QStringLiteral("TimerGravar")), w.session().TimerGravar);
 
     // No module port on a test machine: nothing is opened at start-up.
-    QVERIFY(!w.ComPort->isOpen());
+    QVERIFY(!(&w.session().serialPort())->isOpen());
 
     QVERIFY(w.ModuleIP.isEmpty());
     QVERIFY(w.ModulePort.isEmpty());
@@ -737,6 +739,30 @@ void TestLayout::helpPageFollowsItsOutline()
     // The first heading is underlined with a row of "=".
     QVERIFY(lines.value(1).startsWith(QStringLiteral("=====")));
     QVERIFY(lines.size() > 120);
+}
+
+void TestLayout::linkedTitle_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("name part before the first ':'")
+        << QByteArray("ArdeloTex GPRS Ver 2.07:SIM:x")
+        << QStringLiteral(
+               "Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]");
+    QTest::newRow("no ':' gives an empty name part")
+        << QByteArray("ArdeloTex Ver 2")
+        << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [>]");
+    QTest::newRow("Latin-1 kept")
+        << QByteArray("M\xf3"
+                      "dulo Ver 1:")
+        << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [Módulo Ver 1>]");
+}
+
+void TestLayout::linkedTitle()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QString, title);
+    QCOMPARE(TFPrincipal::linkedTitle(version), title);
 }
 
 QTEST_MAIN(TestLayout)

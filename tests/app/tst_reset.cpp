@@ -34,7 +34,6 @@ void dirty(TFPrincipal &w)
     u.LTitol->setText(QStringLiteral("Ardelo v2.14"));
     u.SBEstat->setPanelText(0, QStringLiteral("CONECTADO"));
     u.SBEstat->setPanelText(1, QStringLiteral("Leyendo la programación"));
-    w.link().DeviceLinked = true;
     setPanelColour(u.PUSB, QColor(0, 255, 0));
     setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Orange));
     for (QWidget *c :
@@ -133,7 +132,6 @@ void TestReset::disconnectedState()
     QCOMPARE(u.LTitol->text(), QString());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(u.SBEstat->panelText(1), QString());
-    QVERIFY(!w.link().DeviceLinked);
 
     QCOMPARE(panelColour(u.PUSB), QColor(255, 0, 0));
     QCOMPARE(panelColour(u.PIP), QColor(255, 0, 0));
@@ -270,7 +268,7 @@ void TestReset::consoleResetOnlyOverUsb()
     TFPrincipal &w = *m_window;
     const PrincipalUi &u = w.ui();
     dirty(w);
-    w.link().RemoteMode = remote;
+    w.session().sharedState().RemoteMode = remote;
     w.Esborra_Camps();
 
     QCOMPARE(w.link().RemoteMode, remote);
@@ -288,7 +286,7 @@ void TestReset::resetLeavesAlone()
     TFPrincipal &w = *m_window;
     const PrincipalUi &u = w.ui();
     dirty(w);
-    w.link().SessionOpen = true;
+    w.session().sharedState().SessionOpen = true;
     u.EIPRemot->setText(QStringLiteral("192.0.2.7"));
     u.EPortRemot->setText(QStringLiteral("12000"));
     u.REPortserie->setPlainText(QStringLiteral("12:00:00 -->+ver:Ardelo"));
@@ -296,7 +294,7 @@ void TestReset::resetLeavesAlone()
     setCaptionColour(u.BInfo, QColor(255, 0, 0));
     TFPrincipal::bringToFront(u.REMemo);
     TFPrincipal::showInFront(u.PAjudaCra);
-    w.TimerGravar->start();
+    w.session().TimerGravar->start();
 
     w.Esborra_Camps();
 
@@ -308,8 +306,8 @@ void TestReset::resetLeavesAlone()
     QCOMPARE(captionColour(u.BInfo), QColor(255, 0, 0));
     QCOMPARE(topChildAt(u.ClientArea, centreIn(u.REMemo, u.ClientArea)), u.REMemo);
     QVERIFY(u.PAjudaCra->isVisible());
-    QVERIFY(w.TimerGravar->isActive());
-    QVERIFY(w.TimerCircuit->isActive());
+    QVERIFY(w.session().TimerGravar->isActive());
+    QVERIFY(w.session().TimerCircuit->isActive());
 }
 
 void TestReset::statusScreenResetAlone()

@@ -1,6 +1,6 @@
 #include "driverinstall.h"
-#include "linkcontroller.h"
 #include "linksupervisor.h"
+#include "modulesession.h"
 #include "principal.h"
 #include "serialtransport.h"
 #include "statuspanels.h"
@@ -50,7 +50,7 @@ private:
         uid_t m_user;
     };
 
-    void tick() { m_w->linkController().supervisor().TimerCircuitTimer(); }
+    void tick() { m_w->session().supervisor().TimerCircuitTimer(); }
     void setMode(mode_t mode)
     {
         AsOwner owner(m_unprivileged);
@@ -103,18 +103,18 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     StartOptions options;
     options.port = port;
     m_w = std::make_unique<TFPrincipal>(options);
-    m_w->TimerCircuit->stop(); // the ticks are the test's to give
+    m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
     StatusPanels *bar = m_w->ui().SBEstat;
 
-    QVERIFY(!m_w->ComPort->isOpen());
-    QCOMPARE(m_w->ComPort->port().error(), QSerialPort::PermissionError);
+    QVERIFY(!(&m_w->session().serialPort())->isOpen());
+    QCOMPARE((&m_w->session().serialPort())->port().error(), QSerialPort::PermissionError);
     QCOMPARE(bar->panelText(1), hint);
     QCOMPARE(bar->panelText(0), QStringLiteral("SIN CONEXION"));
 
     // The supervisor keeps trying: the same hint stays, nothing pops up.
     for (int i = 0; i < 4; ++i) {
         tick();
-        QVERIFY(!m_w->ComPort->isOpen());
+        QVERIFY(!(&m_w->session().serialPort())->isOpen());
         QCOMPARE(bar->panelText(1), hint);
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -123,7 +123,7 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     // opens the port and the hint is gone.
     setMode(0666);
     tick();
-    QVERIFY(m_w->ComPort->isOpen());
+    QVERIFY((&m_w->session().serialPort())->isOpen());
     QVERIFY(bar->panelText(1) != hint);
 }
 

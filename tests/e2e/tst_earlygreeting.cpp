@@ -1,6 +1,6 @@
 #include "earlygreeting.h"
-#include "linkcontroller.h"
 #include "linksupervisor.h"
+#include "modulesession.h"
 #include "principal.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
@@ -37,7 +37,7 @@ private:
         options.port = port;
         options.greetedPort = greeted;
         m_w = std::make_unique<TFPrincipal>(options);
-        m_w->TimerCircuit->stop(); // the ticks are the test's to give
+        m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
     }
 
     std::unique_ptr<QTemporaryDir> m_config;
@@ -71,17 +71,17 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     // As at start-up: no event loop turns before the window exists, so the answer
     // waits on the port for the window's reader.
     startWindow(m_pty, early);
-    QCOMPARE(m_w->ComPort, early);
-    QCOMPARE(early->parent(), m_w.get());
+    QCOMPARE((&m_w->session().serialPort()), early);
+    QCOMPARE(early->parent(), &m_w->session());
     QVERIFY(early->isOpen());
     QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+ver"));
     QCOMPARE(m_w->link().RetryCount, 3);
-    QCOMPARE(m_w->TimerCircuit->interval(), 100);
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 100);
 
     // The answer that came while the window was being built is read, not lost.
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QCOMPARE(handshakes(*m_sim), 1);
-    m_w->linkController().supervisor().TimerCircuitTimer();
+    m_w->session().supervisor().TimerCircuitTimer();
     QVERIFY(m_w->link().SessionOpen);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     QCOMPARE(handshakes(*m_sim), 1);
@@ -126,8 +126,8 @@ void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
 
     // The window chooses another port than the one greeted: it opens and greets that.
     startWindow(m_pty, early);
-    QVERIFY(m_w->ComPort->isOpen());
-    QCOMPARE(m_w->ComPort->portName(), m_pty);
+    QVERIFY((&m_w->session().serialPort())->isOpen());
+    QCOMPARE((&m_w->session().serialPort())->portName(), m_pty);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(*m_sim), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(other), 1, 5000);

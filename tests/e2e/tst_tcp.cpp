@@ -1,6 +1,6 @@
 #include "busycursor.h"
 #include "colours.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
@@ -47,7 +47,7 @@ private slots:
 private:
     void connectTo(quint16 port);
     void linkOverTcp();
-    void tick() { m_w->linkController().supervisor().TimerCircuitTimer(); }
+    void tick() { m_w->session().supervisor().TimerCircuitTimer(); }
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<SimProcess> m_sim;
@@ -66,11 +66,11 @@ void TestTcp::init()
         {QStringLiteral("--verbose"), QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(m_port != 0);
     m_w = std::make_unique<TFPrincipal>();
-    m_w->TimerCircuit->stop();
+    m_w->session().TimerCircuit->stop();
     m_serial.clear();
     m_messages.clear();
-    m_w->linkController().sender().setSerialWriter([this](const QString &r) { m_serial << r; });
-    m_w->tcpLink().showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
+    m_w->session().sender().setSerialWriter([this](const QString &r) { m_serial << r; });
+    m_w->showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
 }
 
 void TestTcp::cleanup()
@@ -92,8 +92,8 @@ void TestTcp::linkOverTcp()
     connectTo(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
-    QCOMPARE(m_w->TimerCircuit->interval(), 500);
-    m_w->TimerCircuit->stop(); // the ticks are the test's to give
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 500);
+    m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);
@@ -158,14 +158,14 @@ void TestTcp::silentModuleEndsTheSessionNotTheConnection()
     QTest::qWait(200);
     int ticks = 0;
     while (m_w->link().SessionOpen && ticks < 6) {
-        m_w->link().ReplyLine.clear();
+        m_w->session().sharedState().ReplyLine.clear();
         tick();
         ++ticks;
     }
     QVERIFY(!m_w->link().SessionOpen);
     QVERIFY(ticks <= 4);
     QVERIFY(m_w->link().RemoteMode);
-    QCOMPARE(m_w->tcpLink().client()->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(m_w->session().tcp().client()->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -182,7 +182,7 @@ void TestTcp::userDisconnects()
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
-    QVERIFY(!m_w->TimerTCP->isActive());
+    QVERIFY(!m_w->session().TimerTCP->isActive());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
 
@@ -209,8 +209,8 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     } else {
         QCOMPARE(m_sim->stop(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState, 5000);
-        m_w->linkController().sender().sendHandshake();
+            m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
+        m_w->session().sender().sendHandshake();
     }
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(m_w->link().VersionReply.isEmpty());
@@ -234,27 +234,28 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
 // before the attempt ends, so it cannot link beside the TCP module.
 void TestTcp::serialSideWaitsForTheAttempt()
 {
-    m_w->TimerCircuit->setInterval(3000);
-    m_w->TimerCircuit->start();
+    m_w->session().TimerCircuit->setInterval(3000);
+    m_w->session().TimerCircuit->start();
     connectTo(m_port);
-    QVERIFY(m_w->tcpLink().connecting());
-    QVERIFY(!m_w->TimerCircuit->isActive());
+    QVERIFY(m_w->session().tcp().connecting());
+    QVERIFY(!m_w->session().TimerCircuit->isActive());
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Conectándose a internet. Un momento, por favor"));
 
-    m_w->linkController().sender().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
+    m_w->session().sender().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
-    emit m_w->ComPort->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
+    emit(&m_w->session().serialPort())
+        ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
     QVERIFY(m_w->link().ReplyLine.isEmpty());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
 
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
     QVERIFY(!m_w->link().VersionReply.contains(u"USB"));
-    QVERIFY(m_w->TimerCircuit->isActive());
-    QCOMPARE(m_w->TimerCircuit->interval(), 500);
-    m_w->TimerCircuit->stop();
+    QVERIFY(m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 500);
+    m_w->session().TimerCircuit->stop();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);
@@ -269,16 +270,16 @@ void TestTcp::failedAttemptResumesTheSerialSide()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 nobodyThere = closed.serverPort();
     closed.close();
-    m_w->TimerCircuit->setInterval(3000);
-    m_w->TimerCircuit->start();
+    m_w->session().TimerCircuit->setInterval(3000);
+    m_w->session().TimerCircuit->start();
 
     connectTo(nobodyThere);
-    QVERIFY(!m_w->TimerCircuit->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->tcpLink().connecting(), 5000);
+    QVERIFY(!m_w->session().TimerCircuit->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().tcp().connecting(), 5000);
     QCOMPARE(m_messages, QStringList{TcpLink::ConnectFailedText});
-    QVERIFY(m_w->TimerCircuit->isActive());
-    QCOMPARE(m_w->TimerCircuit->interval(), 3000);
-    m_w->linkController().sender().send(QStringLiteral("\rsp+tst\r"));
+    QVERIFY(m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
+    m_w->session().sender().send(QStringLiteral("\rsp+tst\r"));
     QCOMPARE(m_serial, QStringList{"\rsp+tst\r"});
 }
 
@@ -289,11 +290,11 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
-    m_w->TimerCircuit->stop();
+    m_w->session().TimerCircuit->stop();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
     m_serial.clear();
     tick(); // links, and opens the session with "sp+Sinf", which fails
 
@@ -327,7 +328,7 @@ void TestTcp::teardownEndsAWriteOrARead()
     if (writing) {
         QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
         QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-        QVERIFY(m_w->TimerGravar->isActive());
+        QVERIFY(m_w->session().TimerGravar->isActive());
         m_w->programming().sequencer->TimerGravarTimer(); // the first write goes out
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+143=")), 5000);
     } else {
@@ -337,17 +338,17 @@ void TestTcp::teardownEndsAWriteOrARead()
     QVERIFY(BusyCursor::shown());
 
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
     m_serial.clear();
-    m_w->linkController().sender().sendHandshake(); // fails: the link is torn down
+    m_w->session().sender().sendHandshake(); // fails: the link is torn down
     QVERIFY(!m_w->link().RemoteMode);
-    QVERIFY(!m_w->TimerGravar->isActive());
+    QVERIFY(!m_w->session().TimerGravar->isActive());
     QVERIFY(m_w->link().ProgStage.isEmpty());
     QVERIFY(!BusyCursor::shown());
     // Serial supervision resumes; no write is retried on the serial port.
-    QVERIFY(m_w->TimerCircuit->isActive());
-    QCOMPARE(m_w->TimerCircuit->interval(), 1000);
+    QVERIFY(m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 1000);
     for (const QString &request : std::as_const(m_serial))
         QVERIFY2(!request.contains(u'='), qPrintable(request));
 }
@@ -356,10 +357,10 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
 {
     linkOverTcp();
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->tcpLink().client()->state() != QAbstractSocket::ConnectedState,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
     const QStringList before = m_messages;
-    m_w->linkController().sender().sendHandshake();
+    m_w->session().sender().sendHandshake();
     QCOMPARE(m_messages, before);
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(!m_w->link().DeviceLinked);
@@ -392,11 +393,11 @@ void TestTcp::badPorts()
 
 void TestTcp::refusedWhileUsbLinked()
 {
-    m_w->link().DeviceLinked = true;
+    m_w->session().sharedState().DeviceLinked = true;
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{TcpLink::UsbLinkedText});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
-    QVERIFY(!m_w->tcpLink().connecting());
+    QVERIFY(!m_w->session().tcp().connecting());
 }
 
 void TestTcp::eventLoopRunsWhileConnectingAndPolling()
@@ -420,20 +421,20 @@ void TestTcp::eventLoopRunsWhileConnectingAndPolling()
     connectTo(server.serverPort());
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
-    QVERIFY(m_w->tcpLink().connecting());
+    QVERIFY(m_w->session().tcp().connecting());
     QVERIFY(BusyCursor::shown());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 
     // A poll that finds nothing returns at once and takes the data when it comes.
     m_w.reset();
     m_w = std::make_unique<TFPrincipal>();
-    m_w->tcpLink().showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
+    m_w->showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
     linkOverTcp();
     QVERIFY(m_sim->control("silent on"));
     QTest::qWait(100);
-    m_w->TimerTCP->stop();
+    m_w->session().TimerTCP->stop();
     fired = 0;
-    m_w->tcpLink().TimerTCPTimer();
+    m_w->session().tcp().TimerTCPTimer();
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 }
 
@@ -441,20 +442,20 @@ void TestTcp::serialSupervisedAgainAfterwards()
 {
     linkOverTcp();
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
-    QVERIFY(m_w->TimerCircuit->isActive());
+    QVERIFY(m_w->session().TimerCircuit->isActive());
     QVERIFY(!m_w->link().RemoteMode);
 
     // A module on the serial side is found by the supervisor's next ticks.
     SimProcess serialModule;
     const QString pty = serialModule.start();
     QVERIFY(!pty.isEmpty());
-    LinkController &lc = m_w->linkController();
+    ModuleSession &lc = m_w->session();
     lc.sender().setSerialWriter([&lc](const QString &r) { lc.escriu_port(r); });
     lc.selectPort(pty);
-    m_w->TimerCircuit->stop();
-    m_w->link().ReplyLine.clear();
+    m_w->session().TimerCircuit->stop();
+    m_w->session().sharedState().ReplyLine.clear();
     tick();
-    QVERIFY(m_w->ComPort->isOpen());
+    QVERIFY((&m_w->session().serialPort())->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);

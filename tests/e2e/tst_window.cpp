@@ -1,6 +1,6 @@
 #include "busycursor.h"
 #include "colours.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "parameterfields.h"
@@ -45,7 +45,7 @@ private slots:
 
 private:
     void startWindow();
-    void tick() { m_w->linkController().supervisor().TimerCircuitTimer(); }
+    void tick() { m_w->session().supervisor().TimerCircuitTimer(); }
     void link();
     void waitForReadBack();
     QStringList writes() const;
@@ -84,8 +84,8 @@ void TestWindow::startWindow()
     options.port = m_pty;
     m_w = std::make_unique<TFPrincipal>(options);
     // The ticks are the test's to give.
-    m_w->TimerCircuit->stop();
-    LinkController &lc = m_w->linkController();
+    m_w->session().TimerCircuit->stop();
+    ModuleSession &lc = m_w->session();
     lc.sender().setSerialWriter([this, &lc](const QString &r) {
         m_wire << r;
         lc.escriu_port(r);
@@ -95,7 +95,7 @@ void TestWindow::startWindow()
 void TestWindow::link()
 {
     startWindow();
-    QVERIFY(m_w->ComPort->isOpen());
+    QVERIFY((&m_w->session().serialPort())->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);
@@ -119,12 +119,12 @@ void TestWindow::firstRunStoresTheDefaultPort()
 {
     startWindow();
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
-    QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), LinkController::defaultPortName());
+    QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), ModuleSession::defaultPortName());
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
     QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+ver"));
     QCOMPARE(m_w->link().RetryCount, 3);
-    QCOMPARE(m_w->TimerCircuit->interval(), 100);
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 100);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
 
@@ -164,7 +164,7 @@ void TestWindow::linksAndReadsTheParameters()
 
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
-    m_w->linkController().sender().sendHandshake();
+    m_w->session().sender().sendHandshake();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
@@ -177,7 +177,7 @@ void TestWindow::versionWithoutVerNeverLinks()
     QVERIFY(!m_pty.isEmpty());
     startWindow();
     for (int i = 0; i < 4; ++i) {
-        m_w->linkController().sender().sendHandshake();
+        m_w->session().sender().sendHandshake();
         QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
         tick();
         QVERIFY(!m_w->link().DeviceLinked);
@@ -201,15 +201,15 @@ void TestWindow::writesExactlyTheChangedFields()
 
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Programando los datos modificados"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
     QCOMPARE(m_wire,
              (QStringList{"\rsp+120=10002\r", "\rsp+143=45\r", "\rsp+140=1\r", "\rsp+ver\r"}));
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.ETempsXec),
                        static_cast<QWidget *>(u.CBIPCRA)})
         QCOMPARE(panelColour(f), FieldState::cleanField());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
-    QVERIFY(m_w->TimerCircuit->isActive());
-    m_w->TimerCircuit->stop();
+    QVERIFY(m_w->session().TimerCircuit->isActive());
+    m_w->session().TimerCircuit->stop();
 
     // A second read-back shows what the module now holds.
     u.EPort->setText(QStringLiteral("1"));
@@ -232,7 +232,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QTest::keyClicks(u.ETempsPolling, QStringLiteral("15"));
     m_wire.clear();
     m_w->programming().sequencer->BBGravarClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
     QCOMPARE(writes(), (QStringList{"\rsp+180=4321\r", "\rsp+133=15\r"}));
     QVERIFY(FieldState::isRejected(u.EPasSMS));
     QVERIFY(!u.EPasSMS->isEnabled());
@@ -245,7 +245,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QTest::keyClicks(u.EAbonat, QStringLiteral("9999"));
     m_wire.clear();
     m_w->programming().sequencer->BBGravarClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 8000);
     QCOMPARE(writes(), QStringList(3, QStringLiteral("\rsp+142=9999\r")));
     QVERIFY(FieldState::isModified(u.EAbonat));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
@@ -267,7 +267,7 @@ void TestWindow::silentModuleClosesTheSession()
     const PrincipalUi &u = m_w->ui();
     int ticks = 0;
     while (m_w->link().SessionOpen && ticks < 6) {
-        m_w->link().ReplyLine.clear(); // a tick that heard nothing
+        m_w->session().sharedState().ReplyLine.clear(); // a tick that heard nothing
         tick();
         ++ticks;
     }
@@ -283,7 +283,7 @@ void TestWindow::silentModuleClosesTheSession()
     QVERIFY(m_sim->control("silent off"));
     // The simulator takes the command in its own time: ask until it answers.
     for (int i = 0; i < 50 && !m_w->link().ReplyLine.contains(u"+ver:"); ++i) {
-        m_w->linkController().sender().sendHandshake();
+        m_w->session().sender().sendHandshake();
         QTest::qWait(100);
     }
     QVERIFY(m_w->link().ReplyLine.contains(u"+ver:"));
@@ -302,7 +302,7 @@ void TestWindow::pulledCableResetsTheWindow()
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     m_sim.reset(); // the module's end of the cable is gone
 
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->ComPort->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(&m_w->session().serialPort())->isOpen(), 5000);
     QVERIFY(!m_w->link().DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
@@ -318,15 +318,15 @@ void TestWindow::failedWriteResetsTheWindow()
 {
     link();
     waitForReadBack();
-    m_w->ComPort->close(); // as after the device went away
-    m_w->linkController().escriu_port(QStringLiteral("\rsp+tst\r"));
+    (&m_w->session().serialPort())->close(); // as after the device went away
+    m_w->session().escriu_port(QStringLiteral("\rsp+tst\r"));
     QVERIFY(!m_w->link().DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QVERIFY(m_w->ui().EPort->text().isEmpty());
     // The next silent tick reopens the port and closes the old session.
     tick();
-    QVERIFY(m_w->ComPort->isOpen());
+    QVERIFY((&m_w->session().serialPort())->isOpen());
     QVERIFY(!m_w->link().SessionOpen);
 }
 
@@ -338,15 +338,15 @@ void TestWindow::portChangeEndsTheSession()
     const QString otherPty =
         other.start({QStringLiteral("--version-text"), QStringLiteral("Otro Ver 9:x")});
     QVERIFY(!otherPty.isEmpty());
-    LinkController &lc = m_w->linkController();
+    ModuleSession &lc = m_w->session();
     lc.selectPort(m_pty); // keep the first listed
     PortComboBox *list = m_w->ui().CCBPort;
     lc.selectPort(otherPty);
     list->setCurrentIndex(list->findText(otherPty));
-    lc.CCBPortChange();
+    emit list->activated(list->currentIndex());
     QVERIFY(!m_w->link().SessionOpen);
     QVERIFY(!m_w->ui().EPort->isEnabled());
-    QCOMPARE(m_w->TimerCircuit->interval(), 500);
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 500);
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), otherPty);
 
@@ -382,13 +382,13 @@ void TestWindow::operatorTableRoundTrip()
     QVERIFY(OperatorCellDelegate::isRed(m_w->OperatorSnapshot, 3, 5, grid->cell(3, 5)));
     m_wire.clear();
     QTest::mouseClick(m_w->ui().BBGravarOP, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
     QCOMPARE(writes(),
              (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
     for (const auto &[c, r] : {std::pair{1, 2}, std::pair{3, 5}})
         QVERIFY(!OperatorCellDelegate::isRed(m_w->OperatorSnapshot, c, r, grid->cell(c, r)));
-    m_w->TimerCircuit->stop();
+    m_w->session().TimerCircuit->stop();
 
     // A second read shows what the module now holds.
     grid->setCell(1, 2, QStringLiteral("x"));

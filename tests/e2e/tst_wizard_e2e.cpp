@@ -1,6 +1,6 @@
 #include "busycursor.h"
 #include "colours.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
@@ -39,9 +39,9 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     StartOptions options;
     options.port = pty;
     TFPrincipal w(options);
-    w.TimerCircuit->stop();
+    w.session().TimerCircuit->stop();
     QStringList wire;
-    LinkController &lc = w.linkController();
+    ModuleSession &lc = w.session();
     lc.sender().setSerialWriter([&wire, &lc](const QString &r) {
         wire << r;
         lc.escriu_port(r);
@@ -82,7 +82,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     wire.clear();
 
     QTest::mouseClick(w.ui().BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.session().TimerGravar->isActive(), 5000);
     QStringList writes;
     for (const QString &r : wire)
         if (r.contains(u'='))
@@ -94,7 +94,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
                        static_cast<QWidget *>(u.EIPCra), static_cast<QWidget *>(u.EAbonat),
                        static_cast<QWidget *>(u.ETempsXec)})
         QVERIFY(!FieldState::isModified(f));
-    w.TimerCircuit->stop();
+    w.session().TimerCircuit->stop();
 
     // What the module now holds, read back over fields emptied first.
     u.EIPCra->clear();

@@ -71,8 +71,6 @@ const QString Version = QStringLiteral("+ver:ArdeloTex GPRS Ver 2.07:SIM 11/2026
 class TestSupervisor : public QObject {
     Q_OBJECT
 private slots:
-    void linkedTitle_data();
-    void linkedTitle();
     void versionReplyOpensTheSessionOnce();
     void versionWithoutVerNeverLinks();
     void threeSilentTicksCloseTheSession();
@@ -82,30 +80,6 @@ private slots:
     void overTcp();
     void versionReplyFollowedByAReportStillLinks();
 };
-
-void TestSupervisor::linkedTitle_data()
-{
-    QTest::addColumn<QByteArray>("version");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("name part before the first ':'")
-        << QByteArray("ArdeloTex GPRS Ver 2.07:SIM:x")
-        << QStringLiteral(
-               "Módulo de comunicación GPRS para TEXECOM        [ArdeloTex GPRS Ver 2.07>]");
-    QTest::newRow("no ':' gives an empty name part")
-        << QByteArray("ArdeloTex Ver 2")
-        << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [>]");
-    QTest::newRow("Latin-1 kept")
-        << QByteArray("M\xf3"
-                      "dulo Ver 1:")
-        << QStringLiteral("Módulo de comunicación GPRS para TEXECOM        [Módulo Ver 1>]");
-}
-
-void TestSupervisor::linkedTitle()
-{
-    QFETCH(QByteArray, version);
-    QFETCH(QString, title);
-    QCOMPARE(linkedWindowTitle(version), title);
-}
 
 void TestSupervisor::versionReplyOpensTheSessionOnce()
 {

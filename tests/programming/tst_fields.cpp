@@ -1,6 +1,6 @@
 #include "busycursor.h"
 #include "colours.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
@@ -50,7 +50,7 @@ void TestFields::init()
     m_w = std::make_unique<TFPrincipal>();
     m_sent.clear();
     m_errors.clear();
-    m_w->linkController().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
+    m_w->session().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
     m_w->programming().rules->showError = [this](const QString &t) { m_errors << t; };
     connectedState();
 }
@@ -63,9 +63,9 @@ void TestFields::cleanup()
 
 void TestFields::connectedState()
 {
-    m_w->link().DeviceLinked = true;
-    m_w->linkController().openSession();
-    m_w->link().SessionOpen = true;
+    m_w->session().sharedState().DeviceLinked = true;
+    m_w->session().openSession();
+    m_w->session().sharedState().SessionOpen = true;
     // The session's read-back is under way; end it so the tests start idle.
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
@@ -73,7 +73,8 @@ void TestFields::connectedState()
 
 void TestFields::route(const QString &line)
 {
-    routeReplyLine(m_w->link(), line, m_w->linkController().consumers(), LinkKind::Serial);
+    routeReplyLine(m_w->session().sharedState(), line, m_w->session().consumers(),
+                   LinkKind::Serial);
 }
 
 void TestFields::typingMarksProgramChangesDoNot()
@@ -126,10 +127,10 @@ void TestFields::listPicks()
 void TestFields::radioGroupClickRule()
 {
     RadioGroup *group = m_w->ui().RGProtocol;
-    m_w->link().ProgStage = QStringLiteral("xxx");
+    m_w->session().sharedState().ProgStage = QStringLiteral("xxx");
     group->setItemIndex(1);
     QVERIFY(!FieldState::isModified(group));
-    m_w->link().ProgStage.clear();
+    m_w->session().sharedState().ProgStage.clear();
     group->setItemIndex(0);
     QVERIFY(FieldState::isModified(group));
 }
@@ -340,8 +341,8 @@ void TestFields::menuProgramarStartsTheWrite()
     QTest::keyClicks(u.EPort, QStringLiteral("10002"));
     u.MIIGravar->trigger();
     QCOMPARE(m_w->link().ProgStage, QStringLiteral("edit"));
-    QVERIFY(m_w->TimerGravar->isActive());
-    QVERIFY(!m_w->TimerCircuit->isActive());
+    QVERIFY(m_w->session().TimerGravar->isActive());
+    QVERIFY(!m_w->session().TimerCircuit->isActive());
     m_w->programming().sequencer->TimerGravarTimer();
     QCOMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
 }

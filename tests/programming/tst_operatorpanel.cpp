@@ -1,6 +1,6 @@
 #include "busycursor.h"
 #include "colours.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "principal.h"
@@ -31,7 +31,8 @@ private slots:
 private:
     void route(const QString &line)
     {
-        routeReplyLine(m_w->link(), line, m_w->linkController().consumers(), LinkKind::Serial);
+        routeReplyLine(m_w->session().sharedState(), line, m_w->session().consumers(),
+                       LinkKind::Serial);
     }
     bool red(int column, int row) const
     {
@@ -47,8 +48,8 @@ void TestOperatorPanel::init()
 {
     m_w = std::make_unique<TFPrincipal>();
     m_sent.clear();
-    m_w->linkController().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
-    m_w->link().SessionOpen = true;
+    m_w->session().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
+    m_w->session().sharedState().SessionOpen = true;
 }
 
 void TestOperatorPanel::cleanup()
@@ -106,7 +107,7 @@ void TestOperatorPanel::redOnlyAfterACompleteRead()
 
 void TestOperatorPanel::outsideASessionNothingIsStored()
 {
-    m_w->link().SessionOpen = false;
+    m_w->session().sharedState().SessionOpen = false;
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));
     QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());
@@ -152,7 +153,7 @@ void TestOperatorPanel::panelStaysOverThePages()
         const QObjectList order = a->parentWidget()->children(); // last is on top
         return order.indexOf(a) > order.indexOf(b);
     };
-    m_w->linkController().BBLlegirEstatClick();
+    m_w->ui().BBLlegirEstat->click();
     QVERIFY(above(u.PLlistatOp, u.PEstat));
     m_w->BBInfoClick();
     QVERIFY(above(u.PLlistatOp, u.REMemo));

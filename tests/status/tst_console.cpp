@@ -133,7 +133,7 @@ void TestConsole::sends()
     QFETCH(bool, remote);
     QFETCH(QString, sent);
     const PrincipalUi &u = m_window->ui();
-    m_window->link().RemoteMode = remote;
+    m_window->session().sharedState().RemoteMode = remote;
     u.EEnviarArdelo->setText(typed);
     u.EEnviarModul->setText(typed);
 
@@ -169,7 +169,7 @@ void TestConsole::toggles()
     QFETCH(bool, remote);
     QFETCH(QString, switchOn);
     QFETCH(QString, switchOff);
-    m_window->link().RemoteMode = remote;
+    m_window->session().sharedState().RemoteMode = remote;
     QPushButton *b = button(toggle);
     QStringList &sent = remote ? m_sent.tcp : m_sent.serial;
     const QColor red = fromToolkitColour(ToolkitColour::Red);

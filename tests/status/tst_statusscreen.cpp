@@ -317,10 +317,10 @@ void TestStatusScreen::eventOverTcpWithALeadingCharacter()
 {
     // The TCP split may leave the previous line's LF in front of the tag: the event
     // text is then taken one character early.
-    LinkState &link = m_window->link();
+    LinkState &link = m_window->session().sharedState();
     link.RemoteMode = true;
-    routeReplyLine(link, QStringLiteral("\n+inft:Polling\r"),
-                   m_window->linkController().consumers(), LinkKind::Tcp);
+    routeReplyLine(link, QStringLiteral("\n+inft:Polling\r"), m_window->session().consumers(),
+                   LinkKind::Tcp);
     QCOMPARE(m_window->ui().MInformacio->toPlainText(), Stamp + QStringLiteral(" :Polling"));
     QCOMPARE(m_window->ui().LEstat->text(), QStringLiteral(":Polling"));
 }

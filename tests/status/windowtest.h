@@ -4,7 +4,7 @@
 // real main window.
 
 #include "consolecontroller.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "principal.h"
 #include "protocol.h"
 #include "tracewriter.h"
@@ -19,7 +19,7 @@
 // what it holds back, as the event loop would have it do a moment later.
 inline void receiveSerial(TFPrincipal &window, const QString &text)
 {
-    window.linkController().assembler().ComPortRxChar(protocol::encodeSerial(text));
+    window.session().assembler().ComPortRxChar(protocol::encodeSerial(text));
     flushTrace(window.ui().REPortserie);
 }
 
@@ -37,7 +37,7 @@ struct SentRequests {
 
     void attachTo(TFPrincipal &window)
     {
-        RequestSender &sender = window.linkController().sender();
+        RequestSender &sender = window.session().sender();
         sender.setSerialWriter([this](const QString &text) { serial << text; });
         sender.setTcpWriter([this](const QString &text) { tcp << text; });
     }

@@ -1,6 +1,6 @@
 #include "busycursor.h"
 #include "colours.h"
-#include "linkcontroller.h"
+#include "modulesession.h"
 #include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
@@ -91,8 +91,8 @@ void TestWizards::initTestCase()
 void TestWizards::init()
 {
     m_w = std::make_unique<TFPrincipal>();
-    m_w->linkController().sender().setSerialWriter([](const QString &) {});
-    m_w->TimerCircuit->stop();
+    m_w->session().sender().setSerialWriter([](const QString &) {});
+    m_w->session().TimerCircuit->stop();
     // As while a module is linked: the groups, and so the wizard buttons, usable.
     m_w->ui().PServidorAPP->setEnabled(true);
     m_w->ui().PIPReceptora->setEnabled(true);
@@ -365,7 +365,7 @@ void TestWizards::typeRuleHeldOff()
     if (holdOff == u"busy")
         BusyCursor::show();
     else if (holdOff == u"xxx")
-        m_w->link().ProgStage = QStringLiteral("xxx");
+        m_w->session().sharedState().ProgStage = QStringLiteral("xxx");
     else
         FieldState::setRejected(u.RGProtocol);
     run({"BprogCra2"});

@@ -1,17 +1,11 @@
 #include "tcplink.h"
 
 #include "busycursor.h"
-#include "colours.h"
 #include "intervaltimer.h"
-#include "linkcontroller.h"
-#include "principal.h"
+#include "modulesession.h"
 #include "protocol.h"
-#include "statuspanels.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTcpSocket>
-#include <QToolButton>
 
 #include <utility>
 
@@ -24,57 +18,39 @@ const QString TcpLink::InternetErrorText =
 const QString TcpLink::FinishedText = QStringLiteral("Conexión por internet finalizada");
 
 namespace {
-const QString Idle = QStringLiteral("Conectar");
 const QString NoLink = QStringLiteral("SIN CONEXION");
+using Link = ModuleSession::Link;
+using MessageKind = ModuleSession::MessageKind;
 } // namespace
 
-TcpLink::TcpLink(TFPrincipal &window, LinkController &link)
-    : QObject(&window), m_window(window), m_link(link), m_splitter(window.link(), link.consumers())
+TcpLink::TcpLink(ModuleSession &session)
+    : QObject(&session), m_session(session), m_splitter(session.m_state, session.m_consumers)
 {
-    showMessage = [this](QMessageBox::Icon icon, const QString &text) {
-        auto *box =
-            new QMessageBox(icon, m_window.windowTitle(),
-                            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                            QMessageBox::Ok, &m_window);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
     m_connectBound.setSingleShot(true);
     m_connectBound.setInterval(ConnectBound);
     connect(&m_connectBound, &QTimer::timeout, this, [this] {
         if (m_connecting)
             attemptFailed();
     });
-    link.sender().setTcpWriter([this](const QString &text) { escriu_TCP(text); });
-    connect(window.ui().BBConectarRemot, &QPushButton::clicked, this,
-            [this] { BBConectarRemotClick(); });
-    connect(window.TimerTCP, &IntervalTimer::timeout, this, [this] { TimerTCPTimer(); });
+    connect(session.TimerTCP, &IntervalTimer::timeout, this, [this] { TimerTCPTimer(); });
 }
 
-void TcpLink::setStatus(const QString &panel0, const QString &panel1)
+void TcpLink::BBConectarRemotClick(const QString &host, const QString &portText)
 {
-    m_window.ui().SBEstat->setPanelText(0, panel0);
-    m_window.ui().SBEstat->setPanelText(1, panel1);
-    m_window.ui().SBEstat->repaint();
-}
-
-void TcpLink::BBConectarRemotClick()
-{
+    const Link link = m_session.link();
     // The attempt is under way; the button waits for its outcome like the rest.
-    if (m_connecting)
+    if (link == Link::TcpConnecting)
         return;
-    if (m_window.ui().BBConectarRemot->text() == Idle)
-        connectToModule();
+    if (link == Link::None || link == Link::Serial)
+        connectToModule(host, portText);
     else
         disconnectFromModule();
 }
 
-void TcpLink::connectToModule()
+void TcpLink::connectToModule(const QString &host, const QString &portText)
 {
-    LinkState &state = m_window.link();
-    const PrincipalUi &u = m_window.ui();
-    if (state.DeviceLinked) {
-        showMessage(QMessageBox::Warning, UsbLinkedText);
+    if (m_session.m_state.DeviceLinked) {
+        emit m_session.messageRequested(MessageKind::Warning, UsbLinkedText);
         return;
     }
     if (m_client) {
@@ -83,22 +59,21 @@ void TcpLink::connectToModule()
     }
     m_client = new QTcpSocket(this);
     bool isNumber = false;
-    const int port = u.EPortRemot->text().trimmed().toInt(&isNumber, 10);
+    const int port = portText.trimmed().toInt(&isNumber, 10);
     if (!isNumber || port < 1 || port > 65535) {
         attemptFailed();
         return;
     }
-    u.BBConectarRemot->setText(QStringLiteral("Conectando"));
-    setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Orange));
-    setStatus(QStringLiteral("Conectando"),
-              QStringLiteral("Conectándose a internet. Un momento, por favor"));
+    m_session.setLink(Link::TcpConnecting);
+    emit m_session.statusChanged(QStringLiteral("Conectando"),
+                                 QStringLiteral("Conectándose a internet. Un momento, por favor"));
     BusyCursor::show();
 
     // The attempt is one step: the serial side waits for its outcome, its
     // supervisor included, as it would behind a blocking connect.
-    m_circuitWasActive = m_window.TimerCircuit->isActive();
-    m_window.TimerCircuit->stop();
-    m_link.holdSerialSide(true);
+    m_circuitWasActive = m_session.TimerCircuit->isActive();
+    m_session.TimerCircuit->stop();
+    m_session.holdSerialSide(true);
     m_connecting = true;
     m_readFailureReported = false;
     m_waitingForData = false;
@@ -115,7 +90,7 @@ void TcpLink::connectToModule()
             readArrived();
     });
     m_connectBound.start();
-    m_client->connectToHost(u.EIPRemot->text(), quint16(port), QIODevice::ReadWrite,
+    m_client->connectToHost(host, quint16(port), QIODevice::ReadWrite,
                             QAbstractSocket::IPv4Protocol);
 }
 
@@ -123,26 +98,24 @@ void TcpLink::attemptFailed()
 {
     m_connecting = false;
     m_connectBound.stop();
-    m_link.holdSerialSide(false);
+    m_session.holdSerialSide(false);
     if (std::exchange(m_circuitWasActive, false))
-        m_window.TimerCircuit->start();
+        m_session.TimerCircuit->start();
     BusyCursor::restore();
     if (m_client) {
         m_client->abort();
         m_client->deleteLater();
         m_client = nullptr;
     }
-    m_window.TimerTCP->stop();
-    showMessage(QMessageBox::Critical, ConnectFailedText);
+    m_session.TimerTCP->stop();
+    emit m_session.messageRequested(MessageKind::Critical, ConnectFailedText);
     backToIdle();
 }
 
 void TcpLink::backToIdle()
 {
-    const PrincipalUi &u = m_window.ui();
-    setStatus(NoLink, QString());
-    u.BBConectarRemot->setText(Idle);
-    setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Red));
+    emit m_session.statusChanged(NoLink, QString());
+    m_session.setLink(Link::None);
 }
 
 void TcpLink::connected()
@@ -151,56 +124,52 @@ void TcpLink::connected()
     m_connectBound.stop();
     // What the serial port received meanwhile is routed now; the switch that follows
     // drops whatever it left pending.
-    m_link.holdSerialSide(false);
+    m_session.holdSerialSide(false);
     m_circuitWasActive = false;
-    LinkState &state = m_window.link();
-    switchTransport(state, true);
+    m_session.switchTo(true, QStringLiteral("conectado por internet"),
+                       ModuleSession::Reset::IfSessionOpen);
     m_splitter.reset();
-    m_window.ui().BBConectarRemot->setText(QStringLiteral("Comunicando"));
-    setStatus(
+    m_session.setLink(Link::TcpCommunicating);
+    emit m_session.statusChanged(
         QStringLiteral("Comunicando"),
         QStringLiteral("Estableciendo la comunicación con el circuito. Un momento, por favor"));
-    m_link.sender().sendHandshake();
-    if (!state.RemoteMode)
+    m_session.m_sender.sendHandshake();
+    if (!m_session.m_state.RemoteMode)
         return; // the handshake's write failed and took the link down
-    m_window.TimerTCP->setInterval(100);
-    m_window.TimerTCP->start();
-    m_window.TimerCircuit->setInterval(500);
-    m_window.TimerCircuit->start();
+    m_session.TimerTCP->setInterval(100);
+    m_session.TimerTCP->start();
+    m_session.TimerCircuit->setInterval(500);
+    m_session.TimerCircuit->start();
 }
 
 void TcpLink::resumeSerialSupervision()
 {
     // With the Internet link gone, a module plugged into USB is looked for again.
-    m_window.TimerCircuit->setInterval(1000);
-    m_window.TimerCircuit->start();
+    m_session.TimerCircuit->setInterval(1000);
+    m_session.TimerCircuit->start();
 }
 
 void TcpLink::disconnectFromModule()
 {
-    LinkState &state = m_window.link();
-    const PrincipalUi &u = m_window.ui();
     const QByteArray goodbye = protocol::encodeTcp(protocol::statusReportsOff());
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState
         || m_client->write(goodbye) != goodbye.size()) {
-        showMessage(QMessageBox::Critical,
-                    m_client ? m_client->errorString() : QStringLiteral("No hay conexión"));
+        emit m_session.messageRequested(MessageKind::Critical,
+                                        m_client ? m_client->errorString()
+                                                 : QStringLiteral("No hay conexión"));
         return;
     }
     m_client->flush();
     m_client->disconnectFromHost();
     m_waitingForData = false;
-    m_window.TimerTCP->stop();
-    m_window.Esborra_Camps(); // still remote: the console keeps its state
-    switchTransport(state, false);
-    state.SessionOpen = false;
-    emit linkEnded();
+    m_session.TimerTCP->stop();
+    // Reset while still remote: the console keeps its state.
+    m_session.switchTo(false, QStringLiteral("desconectado por el usuario"),
+                       ModuleSession::Reset::BeforeSwitch);
     resumeSerialSupervision();
-    setStatus(NoLink, QString());
-    showMessage(QMessageBox::Information, FinishedText);
-    u.BBConectarRemot->setText(Idle);
-    setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Red));
-    u.BBUSB->show();
+    emit m_session.statusChanged(NoLink, QString());
+    emit m_session.messageRequested(MessageKind::Information, FinishedText);
+    m_session.setLink(Link::None);
 }
 
 void TcpLink::escriu_TCP(const QString &text)
@@ -208,7 +177,7 @@ void TcpLink::escriu_TCP(const QString &text)
     const QByteArray bytes = protocol::encodeTcp(text);
     if (m_client && m_client->state() == QAbstractSocket::ConnectedState
         && m_client->write(bytes) == bytes.size()) {
-        m_window.TimerTCP->setInterval(100);
+        m_session.TimerTCP->setInterval(100);
         return;
     }
     tearDown();
@@ -216,15 +185,12 @@ void TcpLink::escriu_TCP(const QString &text)
 
 void TcpLink::tearDown()
 {
-    LinkState &state = m_window.link();
     if (m_client)
         m_client->abort();
     m_waitingForData = false;
-    m_window.TimerTCP->stop();
-    switchTransport(state, false);
-    state.SessionOpen = false;
-    m_window.Esborra_Camps();
-    emit linkEnded();
+    m_session.TimerTCP->stop();
+    m_session.switchTo(false, QStringLiteral("fallo de escritura por internet"),
+                       ModuleSession::Reset::AfterSwitch);
     // Nothing is under way on a link that is gone, the connection's wait included.
     BusyCursor::restore();
     resumeSerialSupervision();
@@ -233,7 +199,7 @@ void TcpLink::tearDown()
 
 void TcpLink::TimerTCPTimer()
 {
-    m_window.TimerTCP->setInterval(2000);
+    m_session.TimerTCP->setInterval(2000);
     if (!m_client)
         return;
     if (m_client->bytesAvailable() > 0) {
@@ -245,7 +211,7 @@ void TcpLink::TimerTCPTimer()
         // Reported once; the supervisor's next write takes the link down.
         if (!m_readFailureReported) {
             m_readFailureReported = true;
-            showMessage(QMessageBox::Critical, m_client->errorString());
+            emit m_session.messageRequested(MessageKind::Critical, m_client->errorString());
         }
         return;
     }

@@ -3,40 +3,30 @@
 #include "tcplinesplitter.h"
 
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <functional>
-
-class TFPrincipal;
-class LinkController;
+class ModuleSession;
 
 // The module reached over the Internet: connecting and disconnecting, writing, the
-// poll of what arrived, and the teardown. Nothing here waits on the UI thread: the
-// connection attempt and the poll's wait for data run in the event loop, with the
-// same captions, colours, texts and order of effects as a blocking client would give.
+// poll of what arrived, and the teardown. Part of the session, which owns it and
+// speaks for it. Nothing here waits: the connection attempt and the poll's wait for
+// data run in the event loop, with the same effects, in the same order, as a
+// blocking client would give.
 class TcpLink : public QObject {
     Q_OBJECT
 public:
     static constexpr int ConnectBound = 15000; // ms before an attempt is given up
     static constexpr int ReadWait = 1000;      // ms a poll waits for data
 
-    TcpLink(TFPrincipal &window, LinkController &link);
+    explicit TcpLink(ModuleSession &session);
 
-    // Message boxes go through here, so tests can watch them. The default is a
-    // window-modal box that does not stop the event loop.
-    std::function<void(QMessageBox::Icon, const QString &)> showMessage;
-
-signals:
-    // The TCP link ended (by the user or a failed write); the serial side is back.
-    void linkEnded();
-
-public:
-    void BBConectarRemotClick();
+    // "Conectar" when nothing is connected, "Desconectar" otherwise; ignored while an
+    // attempt is pending.
+    void BBConectarRemotClick(const QString &host, const QString &portText);
     void escriu_TCP(const QString &text);
     void TimerTCPTimer();
     void RebutIP(const QString &received) { m_splitter.RebutIP(received); }
@@ -52,18 +42,16 @@ public:
     static const QString FinishedText;
 
 private:
-    void connectToModule();
+    void connectToModule(const QString &host, const QString &portText);
     void disconnectFromModule();
     void connected();
     void attemptFailed();
     void tearDown();
     void readArrived();
     void backToIdle();
-    void setStatus(const QString &panel0, const QString &panel1);
     void resumeSerialSupervision();
 
-    TFPrincipal &m_window;
-    LinkController &m_link;
+    ModuleSession &m_session;
     TcpLineSplitter m_splitter;
     QPointer<QTcpSocket> m_client;
     QTimer m_connectBound;

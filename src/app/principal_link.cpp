@@ -1,0 +1,143 @@
+// The module session bound to the window: what the session says becomes texts,
+// colours and enabled flags; what the user does with the link's controls becomes
+// calls on the session.
+#include "principal.h"
+
+#include "colours.h"
+#include "driverinstall.h"
+#include "operatorgrid.h"
+#include "portcombobox.h"
+#include "serialtransport.h"
+#include "statuspanels.h"
+#include "tracewriter.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+void TFPrincipal::attachSession()
+{
+    ModuleSession &s = *m_session;
+    const PrincipalUi &u = m_ui;
+
+    connect(&s, &ModuleSession::statusChanged, this,
+            [this](const QString &panel0, const QString &panel1) {
+                m_ui.SBEstat->setPanelText(0, panel0);
+                m_ui.SBEstat->setPanelText(1, panel1);
+                m_ui.SBEstat->repaint();
+            });
+    connect(&s, &ModuleSession::statusDetailChanged, this,
+            [this](const QString &panel1) { m_ui.SBEstat->setPanelText(1, panel1); });
+    connect(&s, &ModuleSession::portListChanged, this,
+            [this](const QStringList &names, const QString &current) {
+                QComboBox *list = m_ui.CCBPort;
+                const QSignalBlocker quiet(list);
+                list->clear();
+                list->addItems(names);
+                list->setCurrentIndex(list->findText(current));
+            });
+    connect(&s, &ModuleSession::portAccessChecked, this, [this](const QString &refusedPort) {
+        // The usual first-day problem on Linux: the port belongs to a group the user is
+        // not in. With our rule already in place the user is not at the machine's seat
+        // (SSH, no logind), and only the device's group helps.
+        m_portRefused = !refusedPort.isEmpty();
+        if (m_portRefused) {
+            m_ruleInstalled = !driverinstall::installedRule().isEmpty();
+            m_deviceGroup = driverinstall::owningGroup(driverinstall::deviceNode(refusedPort));
+        }
+    });
+    connect(&s, &ModuleSession::permissionHintDue, this, [this] { showPermissionHint(); });
+    connect(&s, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
+        m_ui.LTitol->setText(QString::fromLatin1(versionTitle));
+        setWindowTitle(linkedTitle(versionTitle));
+    });
+    connect(&s, &ModuleSession::linkChanged, this, &TFPrincipal::showLinkPhase);
+    connect(&s, &ModuleSession::sessionOpening, this, [this] {
+        const PrincipalUi &u = m_ui;
+        for (QWidget *w : {static_cast<QWidget *>(u.BBLlegir), static_cast<QWidget *>(u.BBGravar)})
+            w->setEnabled(true);
+        for (QAction *a : {u.MIILlegir, u.MIIGravar, u.MIIOperadores})
+            a->setEnabled(true);
+        for (QWidget *w :
+             {static_cast<QWidget *>(u.CBBaudrate), static_cast<QWidget *>(u.EPort),
+              static_cast<QWidget *>(u.EPasSMS), static_cast<QWidget *>(u.SGOperadores),
+              static_cast<QWidget *>(u.PServidorAPP), static_cast<QWidget *>(u.PIPReceptora)})
+            w->setEnabled(true);
+        Inicialitza_PEstat();
+    });
+    connect(&s, &ModuleSession::sessionOpened, this,
+            [this] { setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red)); });
+    connect(&s, &ModuleSession::resetRequested, this, [this] { Esborra_Camps(); });
+    connect(&s, &ModuleSession::traceLine, this, [this](int colour, const QString &text) {
+        Escriure_REPortserie(m_ui.REPortserie, colour, text);
+    });
+    connect(&s, &ModuleSession::messageRequested, this,
+            [this](ModuleSession::MessageKind kind, const QString &text) {
+                using Kind = ModuleSession::MessageKind;
+                showMessage(kind == Kind::Information ? QMessageBox::Information
+                            : kind == Kind::Warning   ? QMessageBox::Warning
+                                                      : QMessageBox::Critical,
+                            text);
+            });
+
+    connect(u.CCBPort, &QComboBox::activated, this,
+            [this] { m_session->CCBPortChange(m_ui.CCBPort->currentText()); });
+    connect(u.CCBPort, &PortComboBox::aboutToShowPopup, this,
+            [this] { m_session->CCBPortDropDown(); });
+    connect(u.BBLlegirEstat, &QToolButton::clicked, this, [this] { BBLlegirEstatClick(); });
+    connect(u.Programar1, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
+    connect(u.BBConectarRemot, &QPushButton::clicked, this, [this] {
+        m_session->BBConectarRemotClick(m_ui.EIPRemot->text(), m_ui.EPortRemot->text());
+    });
+
+    // The list is filled when the window is built.
+    m_session->CCBPortDropDown();
+}
+
+void TFPrincipal::BBLlegirEstatClick()
+{
+    bringToFront(m_ui.PEstat);
+    m_session->BBLlegirEstatClick();
+    setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red));
+    m_ui.BBLlegirEstat->setFocus();
+}
+
+void TFPrincipal::showPermissionHint()
+{
+    if (m_portRefused)
+        m_ui.SBEstat->setPanelText(1,
+                                   driverinstall::permissionHint(m_session->serialPort().portName(),
+                                                                 m_ruleInstalled, m_deviceGroup));
+}
+
+void TFPrincipal::showLinkPhase(ModuleSession::Link link)
+{
+    using Link = ModuleSession::Link;
+    const PrincipalUi &u = m_ui;
+    switch (link) {
+    case Link::None:
+        u.BBConectarRemot->setText(QStringLiteral("Conectar"));
+        setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Red));
+        break;
+    case Link::TcpConnecting:
+        u.BBConectarRemot->setText(QStringLiteral("Conectando"));
+        setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Orange));
+        break;
+    case Link::TcpCommunicating:
+        u.BBConectarRemot->setText(QStringLiteral("Comunicando"));
+        break;
+    case Link::TcpLinked:
+        setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Lime));
+        u.BBConectarRemot->setText(QStringLiteral("CONECTADO"));
+        u.BBUSB->hide();
+        break;
+    case Link::TcpSilent:
+        // The connection stays open: the reset that follows shows the module gone.
+        break;
+    case Link::Serial:
+        setPanelColour(u.PUSB, fromToolkitColour(ToolkitColour::Lime));
+        break;
+    }
+}

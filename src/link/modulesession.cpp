@@ -1,0 +1,343 @@
+#include "modulesession.h"
+
+#include "busycursor.h"
+#include "protocol.h"
+#include "serialtransport.h"
+#include "settingsstore.h"
+#include "tcplink.h"
+
+#include <QSerialPortInfo>
+#include <QSettings>
+
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr quint16 ModuleVendorId = 0xc251;
+constexpr quint16 ModuleProductId = 0x2405;
+const QString NoLink = QStringLiteral("SIN CONEXION");
+} // namespace
+
+ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
+    : QObject(parent), TimerCircuit(new IntervalTimer(1000ms, true, this)),
+      TimerGravar(new IntervalTimer(100ms, false, this)),
+      TimerTCP(new IntervalTimer(3000ms, false, this)),
+      m_port(greeted ? greeted : new SerialTransport(this)), m_sender(m_state),
+      m_assembler(
+          m_state, [this](int colour, const QString &text) { emit traceLine(colour, text); },
+          [this](const QString &line) {
+              routeReplyLine(m_state, line, m_consumers, LinkKind::Serial);
+          }),
+      m_supervisor(m_state, *TimerCircuit, m_sender, *this)
+{
+    setObjectName(QStringLiteral("ModuleSession"));
+    TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
+    TimerGravar->setObjectName(QStringLiteral("TimerGravar"));
+    TimerTCP->setObjectName(QStringLiteral("TimerTCP"));
+    m_port->setParent(this);
+    m_port->setObjectName(QStringLiteral("ComPort"));
+    if (greeted)
+        m_greetedPort = m_port->portName();
+    m_port->setPortName(QStringLiteral("COM1"));
+
+    m_tcp = std::make_unique<TcpLink>(*this);
+    m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
+    m_sender.setTcpWriter([this](const QString &text) { m_tcp->escriu_TCP(text); });
+
+    connect(m_port, &SerialTransport::bytesReceived, this, [this](const QByteArray &bytes) {
+        if (serialSideHeld())
+            m_heldInput += bytes;
+        else
+            m_assembler.ComPortRxChar(bytes);
+    });
+    // A pulled cable ends the serial link as a failed write does; the supervisor
+    // reopens the port when it is back, and links again only on a version reply.
+    connect(m_port, &SerialTransport::deviceLost, this, [this] { portLost(); });
+    connect(TimerCircuit, &IntervalTimer::timeout, this,
+            [this] { m_supervisor.TimerCircuitTimer(); });
+
+    // "COM1" selected if the system has it.
+    refreshPortList();
+}
+
+// The TCP link is a child QObject as well; the unique_ptr deletes it first.
+ModuleSession::~ModuleSession() = default;
+
+QString ModuleSession::defaultPortName()
+{
+    const auto ports = SerialTransport::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        if (info.hasVendorIdentifier() && info.vendorIdentifier() == ModuleVendorId
+            && info.hasProductIdentifier() && info.productIdentifier() == ModuleProductId)
+            return info.portName();
+    return QStringLiteral("COM1");
+}
+
+void ModuleSession::setLink(Link link)
+{
+    if (m_linkPhase == link)
+        return;
+    m_linkPhase = link;
+    emit linkChanged(link);
+}
+
+void ModuleSession::refreshPortList()
+{
+    m_portNames = SerialTransport::availablePortNames(m_extraPorts);
+    m_currentPort = m_portNames.contains(m_port->portName()) ? m_port->portName() : QString();
+    emit portListChanged(m_portNames, m_currentPort);
+}
+
+bool ModuleSession::refreshPortList(QString &text)
+{
+    refreshPortList();
+    text = m_currentPort;
+    return true;
+}
+
+void ModuleSession::applySavedPortName()
+{
+    m_port->setPortName(m_savedPortName);
+    if (m_portNames.contains(m_savedPortName)) {
+        m_currentPort = m_savedPortName;
+        emit portListChanged(m_portNames, m_currentPort);
+    }
+    m_port->setPortName(m_currentPort);
+}
+
+bool ModuleSession::LLegirConfigInicial()
+{
+    m_savedPortName = savedPortName(m_settings);
+    if (m_savedPortName.isEmpty()) {
+        m_savedPortName = defaultPortName();
+        return false;
+    }
+    applySavedPortName();
+    return true;
+}
+
+void ModuleSession::GuardarConfigInicial()
+{
+    if (!m_settings)
+        return;
+    m_settings->setValue(QLatin1String(PortSettingName), m_savedPortName);
+    m_settings->sync();
+}
+
+void ModuleSession::loadPortAtStartUp()
+{
+    if (LLegirConfigInicial())
+        return;
+    GuardarConfigInicial();
+    if (!LLegirConfigInicial())
+        applySavedPortName(); // the store cannot keep it: go on with the default
+}
+
+void ModuleSession::selectPort(const QString &name)
+{
+    if (!m_extraPorts.contains(name))
+        m_extraPorts << name;
+    m_port->setPortName(name);
+    refreshPortList();
+}
+
+bool ModuleSession::openPort(const QString &name)
+{
+    if (m_port->open(name)) {
+        emit portAccessChecked({});
+        return true;
+    }
+    const bool refused = m_port->port().error() == QSerialPort::PermissionError;
+    emit portAccessChecked(refused ? name : QString());
+    emit permissionHintDue();
+    return false;
+}
+
+void ModuleSession::openSavedPort()
+{
+    const QString greeted = std::exchange(m_greetedPort, {});
+    if (!m_port->portName().isEmpty())
+        refreshPortList();
+    const QString text = m_currentPort;
+    if (text.isEmpty())
+        return;
+    if (m_port->isOpen() && !greeted.isEmpty() && text == greeted) {
+        m_state.PendingCommand = protocol::VersionPrefix.toString(); // its answer is on the way
+    } else {
+        if (!openPort(text))
+            return; // the supervisor keeps trying
+        m_sender.sendHandshake();
+    }
+    m_state.RetryCount = LinkState::FullRetries;
+    m_state.ReplyLine.clear();
+    TimerCircuit->setInterval(100);
+}
+
+void ModuleSession::holdSerialSide(bool hold)
+{
+    m_sender.setHeld(hold);
+    if (hold || m_heldInput.isEmpty())
+        return;
+    const QByteArray input = std::exchange(m_heldInput, {});
+    m_assembler.ComPortRxChar(input);
+}
+
+void ModuleSession::CCBPortChange(const QString &name)
+{
+    if (serialSideHeld()) {
+        // Not taken: the list goes back to the port in use.
+        refreshPortList();
+        return;
+    }
+    m_currentPort = name;
+    // A port that cannot be opened is not saved.
+    if (openPort(name)) {
+        m_savedPortName = name;
+        GuardarConfigInicial();
+    }
+    resetWindow();
+    emit permissionHintDue();
+    m_state.SessionOpen = false;
+    m_state.PendingCommand = protocol::VersionPrefix.toString();
+    escriu_port(protocol::versionHandshake());
+    m_state.RetryCount = LinkState::FullRetries;
+    m_state.ReplyLine.clear();
+    m_state.VersionReply.clear(); // the previous port's module must not link this one
+    TimerCircuit->setInterval(500);
+}
+
+void ModuleSession::CCBPortDropDown()
+{
+    refreshPortList();
+}
+
+void ModuleSession::escriu_port(const QString &text)
+{
+    if (m_port->write(text))
+        return;
+    serialLinkFailed();
+}
+
+void ModuleSession::serialLinkFailed()
+{
+    m_port->close();
+    refreshPortList();
+    // Over TCP the serial port is not the link: losing it changes nothing else.
+    if (m_state.RemoteMode)
+        return;
+    // What the lost device said last must not link whatever is plugged in next.
+    m_state.ReplyLine.clear();
+    m_state.VersionReply.clear();
+    resetWindow();
+    emit permissionHintDue();
+    m_state.SessionOpen = false;
+    setLink(Link::None);
+    endActivity(QStringLiteral("fallo del puerto serie"));
+}
+
+void ModuleSession::portLost()
+{
+    serialLinkFailed();
+}
+
+void ModuleSession::resetWindow()
+{
+    m_state.DeviceLinked = false;
+    emit resetRequested();
+}
+
+void ModuleSession::endActivity(const QString &reason)
+{
+    if (TimerGravar->isActive()) {
+        emit writeInterrupted(reason);
+    } else if (!m_state.ProgStage.isEmpty()) {
+        m_state.ProgStage.clear();
+        BusyCursor::restore();
+    }
+}
+
+void ModuleSession::switchTo(bool remote, const QString &reason, Reset reset)
+{
+    const bool wasOpen = m_state.SessionOpen;
+    if (reset == Reset::BeforeSwitch)
+        resetWindow();
+    switchTransport(m_state, remote);
+    m_state.SessionOpen = false;
+    if (reset == Reset::AfterSwitch || (reset == Reset::IfSessionOpen && wasOpen))
+        resetWindow();
+    endActivity(reason);
+}
+
+void ModuleSession::BBLlegirEstatClick()
+{
+    m_sender.send(protocol::statusReportsOn());
+}
+
+void ModuleSession::BBConectarRemotClick(const QString &host, const QString &portText)
+{
+    m_tcp->BBConectarRemotClick(host, portText);
+}
+
+void ModuleSession::sayGoodbye()
+{
+    if (m_port->isOpen()) {
+        escriu_port(protocol::statusReportsOff());
+        m_port->port().flush();
+    }
+    m_port->close();
+    m_tcp->sayGoodbye();
+}
+
+void ModuleSession::restoreCursor()
+{
+    BusyCursor::restore();
+}
+
+bool ModuleSession::serialPortOpen()
+{
+    return m_port->isOpen();
+}
+
+void ModuleSession::openSerialPort()
+{
+    openPort(m_port->portName());
+}
+
+void ModuleSession::showPortUnreachable()
+{
+    emit statusDetailChanged(QStringLiteral(" No se puede acceder al puerto :")
+                             + m_port->portName());
+}
+
+void ModuleSession::showLinked(const QByteArray &versionTitle)
+{
+    emit linked(versionTitle);
+}
+
+void ModuleSession::showLinkLost()
+{
+    emit statusChanged(NoLink, QString());
+    // Every silent tick while the port is refused comes here: keep saying why.
+    emit permissionHintDue();
+}
+
+void ModuleSession::openSession()
+{
+    emit statusChanged(QStringLiteral("CONECTADO"), QString());
+    emit sessionOpening();
+    const bool remote = m_state.RemoteMode;
+    m_sender.send(protocol::statusReportsOn());
+    // A failed write has just taken the link down and reset the window: there is no
+    // session to open, and the read-back would go out on the other transport.
+    if (m_state.RemoteMode != remote || !m_state.DeviceLinked)
+        return;
+    setLink(remote ? Link::TcpLinked : Link::Serial);
+    emit sessionOpened(remote);
+}
+
+void ModuleSession::closeSession()
+{
+    setLink(m_state.RemoteMode ? Link::TcpSilent : Link::None);
+    resetWindow();
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "intervaltimer.h"
+#include "lineassembler.h"
+#include "linkstate.h"
+#include "linksupervisor.h"
+#include "replyrouter.h"
+#include "requestsender.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+class SerialTransport;
+class TcpLink;
+
+// The one owner of the conversation with the module: the link state, the three
+// timers, the sender, the assembler and router, the supervisor, and both transports
+// (the USB serial port and the TCP link). Nothing above it writes the link state;
+// the window and any other front end learn of every change through the signals
+// below and ask for changes through the methods. Runs under QCoreApplication.
+class ModuleSession : public QObject, private SupervisorHost {
+    Q_OBJECT
+public:
+    // Where the module is, as the user sees it. "TcpSilent": the TCP connection is
+    // open but its module stopped answering.
+    enum class Link { None, TcpConnecting, TcpCommunicating, TcpLinked, TcpSilent, Serial };
+    Q_ENUM(Link)
+
+    // `greeted`: a port opened and greeted before the session existed, or null. The
+    // session takes it over.
+    explicit ModuleSession(SerialTransport *greeted = nullptr, QObject *parent = nullptr);
+    ~ModuleSession() override;
+
+    const LinkState &state() const { return m_state; }
+    // The programming and status code still keep their progress (ProgStage, the
+    // pending command of a write) in the link state; they reach it through here.
+    LinkState &sharedState() { return m_state; }
+    Link link() const { return m_linkPhase; }
+
+    IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
+    IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
+    IntervalTimer *const TimerTCP;     // TCP poll: stopped, 3000 ms
+
+    SerialTransport &serialPort() { return *m_port; }
+    TcpLink &tcp() { return *m_tcp; }
+    RequestSender &sender() { return m_sender; }
+    ReplyConsumers &consumers() { return m_consumers; }
+    LineAssembler &assembler() { return m_assembler; }
+    LinkSupervisor &supervisor() { return m_supervisor; }
+
+    // The serial port list as shown: every port name and the one selected (empty
+    // when the port in use is not listed).
+    QStringList portNames() const { return m_portNames; }
+    QString currentPort() const { return m_currentPort; }
+
+    // The store that keeps the port name between runs; not owned. Without one the
+    // port name is not kept.
+    void setSettingsStore(QSettings *store) { m_settings = store; }
+    bool LLegirConfigInicial();
+    void GuardarConfigInicial();
+    // Loads the saved port name, storing the default on a first run; never loops on a
+    // store that cannot keep the value.
+    void loadPortAtStartUp();
+    // Opens the selected port and says hello to the module, unless the port handed
+    // over at construction is that port and has been greeted already.
+    void openSavedPort();
+    // Selects a port by path for this run (one the system does not enumerate, such as
+    // a pseudo-terminal).
+    void selectPort(const QString &name);
+    // The user picked `name` in the list.
+    void CCBPortChange(const QString &name);
+    void CCBPortDropDown();
+
+    void escriu_port(const QString &text);
+    // "Estado": status reports on.
+    void BBLlegirEstatClick();
+    // "Conectar" / "Desconectar" over the Internet, to `host` and the port typed.
+    void BBConectarRemotClick(const QString &host, const QString &portText);
+    // While a TCP connection attempt is pending the serial side waits: nothing is
+    // sent, what the port receives is kept and routed when the hold ends, and a port
+    // change is not taken.
+    void holdSerialSide(bool hold);
+    bool serialSideHeld() const { return m_sender.held(); }
+    // The goodbye at exit, on both transports: reports off, ports closed.
+    void sayGoodbye();
+
+    // The supervisor's decisions that the window and tests call directly.
+    void openSession() override;
+
+    // The name offered on a first run: the module's port when it is plugged in,
+    // else "COM1".
+    static QString defaultPortName();
+
+    enum class MessageKind { Information, Warning, Critical };
+    Q_ENUM(MessageKind)
+
+signals:
+    void linkChanged(ModuleSession::Link link);
+    // The two panels of the status bar, and the second one alone.
+    void statusChanged(const QString &panel0, const QString &panel1);
+    void statusDetailChanged(const QString &panel1);
+    void portListChanged(const QStringList &names, const QString &current);
+    // After every attempt to open a port: the port refused for lack of permission, or
+    // empty when the attempt was not refused.
+    void portAccessChecked(const QString &refusedPort);
+    // Where the window repeats why the port cannot be opened, if it could not.
+    void permissionHintDue();
+    // A module answered the version handshake (title in ISO-8859-1).
+    void linked(const QByteArray &versionTitle);
+    // A session opens: first the connected state (before reports are switched on),
+    // then, if the link survived that write, the opened session on `remote` or serial.
+    void sessionOpening();
+    void sessionOpened(bool remote);
+    // Back to the disconnected state: every field emptied, every control disabled.
+    void resetRequested();
+    // A transport ended while a write was running; `reason` says how, for the log.
+    void writeInterrupted(const QString &reason);
+    // One line of the serial trace, in its colour (see TraceColour).
+    void traceLine(int colour, const QString &text);
+    // Something to tell the user in a message box.
+    void messageRequested(ModuleSession::MessageKind kind, const QString &text);
+
+private:
+    friend class TcpLink;
+
+    // When the switch resets the window: the reset sees the transport that was in
+    // use before it, or the one after it; or only if a session was open.
+    enum class Reset { IfSessionOpen, BeforeSwitch, AfterSwitch };
+    // The one switch between transports, and from a transport to none. See
+    // switchTransport() for what the state keeps; this also ends what was under way
+    // on the old transport and runs the disconnected-state reset.
+    void switchTo(bool remote, const QString &reason, Reset reset);
+    // Ends a write, a read-back or an operator read that was running on a transport
+    // that is gone.
+    void endActivity(const QString &reason);
+    void resetWindow();
+    void setLink(Link link);
+
+    bool openPort(const QString &name);
+    // A write refused or the device gone: the port closed, the window disconnected.
+    void serialLinkFailed();
+    void portLost();
+    void refreshPortList();
+    void applySavedPortName();
+
+    // SupervisorHost
+    void restoreCursor() override;
+    bool refreshPortList(QString &text) override;
+    bool serialPortOpen() override;
+    void openSerialPort() override;
+    void showPortUnreachable() override;
+    void showLinked(const QByteArray &versionTitle) override;
+    void showLinkLost() override;
+    void closeSession() override;
+
+    LinkState m_state;
+    Link m_linkPhase = Link::None;
+    SerialTransport *m_port;
+    QString m_greetedPort;
+    QStringList m_extraPorts;
+    QStringList m_portNames;
+    QString m_currentPort;
+    QString m_savedPortName;
+    QSettings *m_settings = nullptr;
+    RequestSender m_sender;
+    ReplyConsumers m_consumers;
+    LineAssembler m_assembler;
+    LinkSupervisor m_supervisor;
+    std::unique_ptr<TcpLink> m_tcp;
+    QByteArray m_heldInput;
+};
