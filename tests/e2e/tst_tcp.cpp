@@ -32,6 +32,8 @@ private slots:
     void userDisconnects();
     void noSerialSessionFromTheTcpModulesReply_data();
     void noSerialSessionFromTheTcpModulesReply();
+    void silentUsbModuleNeverLinksAfterTcp_data();
+    void silentUsbModuleNeverLinksAfterTcp();
     void failedStatusSwitchStopsTheSessionOpening();
     void serialSideWaitsForTheAttempt();
     void failedAttemptResumesTheSerialSide();
@@ -227,6 +229,68 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
+}
+
+void TestTcp::silentUsbModuleNeverLinksAfterTcp_data()
+{
+    QTest::addColumn<bool>("byTheUser"); // else by a failed write
+    QTest::addColumn<int>("point");      // where in the supervisor's cycle it ends
+    const char *points[] = {"during the read-back", "reply pending", "reply taken"};
+    for (int point = 0; point < 3; ++point) {
+        QTest::addRow("the user disconnects, %s", points[point]) << true << point;
+        QTest::addRow("a write fails, %s", points[point]) << false << point;
+    }
+}
+
+// Two modules, two processes: one over TCP, one on the serial port that hears
+// everything and answers nothing. However the TCP session ends, the serial side
+// is only greeted: no session opens on it and it is asked for nothing else.
+void TestTcp::silentUsbModuleNeverLinksAfterTcp()
+{
+    QFETCH(bool, byTheUser);
+    QFETCH(int, point);
+    SimProcess usb;
+    const QString pty = usb.start({QStringLiteral("--verbose")});
+    QVERIFY(!pty.isEmpty());
+    QVERIFY(usb.control("silent on"));
+    ModuleSession &s = m_w->session();
+    s.sender().setSerialWriter([&s](const QString &r) { s.escriu_port(r); });
+    s.selectPort(pty);
+    s.openSavedPort();
+    s.TimerCircuit->stop();
+
+    linkOverTcp();
+    if (point > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+        tick(); // the keep-alive handshake
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
+        if (point == 2)
+            tick();
+    }
+    if (byTheUser) {
+        QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
+    } else {
+        QCOMPARE(m_sim->stop(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(s.tcp().client()->state() != QAbstractSocket::ConnectedState,
+                                 5000);
+        s.sender().sendHandshake();
+    }
+    QVERIFY(!m_w->link().RemoteMode);
+    QCOMPARE(s.link(), ModuleSession::Link::None);
+
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        QTest::qWait(50); // time for an answer that must not come
+    }
+    const PrincipalUi &u = m_w->ui();
+    QVERIFY(!m_w->link().DeviceLinked);
+    QVERIFY(!m_w->link().SessionOpen);
+    QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
+    QVERIFY(!u.BBLlegir->isEnabled());
+    QCOMPARE(m_w->windowTitle(), TFPrincipal::defaultTitle());
+    QTRY_VERIFY_WITH_TIMEOUT(usb.log().contains(QStringLiteral("<- sp+ver")), 5000);
+    const QString heard = usb.log();
+    QVERIFY2(!heard.contains(u"Sinf") && !heard.contains(u"sp+1"), qPrintable(heard));
 }
 
 // A connection attempt stands for one blocking step: the serial supervisor does
