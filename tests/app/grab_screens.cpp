@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -37,6 +39,24 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+
+    // With a second argument, the TCP port of a running ardelo-sim on this machine:
+    // the window as it links to that module over TCP and after the user disconnects.
+    if (argc > 2) {
+        TFPrincipal live;
+        live.showMessage = [](QMessageBox::Icon, const QString &) {};
+        live.show();
+        live.ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
+        live.ui().EPortRemot->setText(QString::fromLocal8Bit(argv[2]));
+        live.ui().BBConectarRemot->click();
+        (void)QTest::qWaitFor([&] { return live.link().SessionOpen; }, 10000);
+        (void)QTest::qWaitFor([&] { return live.link().ProgStage.isEmpty(); }, 10000);
+        QTest::qWait(2500); // a status report or two
+        save(&live, folder, "live_tcp_linked");
+        live.ui().BBConectarRemot->click();
+        QTest::qWait(4000); // the serial supervisor's next ticks, nothing on the port
+        save(&live, folder, "live_tcp_ended");
+    }
 
     TFPrincipal window;
     // No module here: the supervisor's ticks would reset what the pictures fill in.

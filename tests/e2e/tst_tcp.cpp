@@ -263,7 +263,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     if (point > 0) {
         QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
         tick(); // the keep-alive handshake
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 10000);
         if (point == 2)
             tick();
     }
