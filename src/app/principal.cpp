@@ -1,7 +1,5 @@
 #include "principal.h"
 
-#include "busycursor.h"
-
 #include "fonts.h"
 #include "icons.h"
 #include "programmingparts.h"
@@ -31,14 +29,6 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent), m_session(new ModuleSession(options.greetedPort, this))
 {
     setObjectName(QStringLiteral("FPrincipal"));
-    // The busy flag of the link and programming code is the hourglass here.
-    BusyCursor::setDisplay([](bool busy) {
-        if (busy)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            while (QGuiApplication::overrideCursor())
-                QGuiApplication::restoreOverrideCursor();
-    });
     // Fixed size, minimise and close only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -73,6 +63,14 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     setTabOrders();
     connectWindowCommands();
 
+    // The session's busy flag is the hourglass here.
+    connect(m_session, &ModuleSession::busyChanged, this, [](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            while (QGuiApplication::overrideCursor())
+                QGuiApplication::restoreOverrideCursor();
+    });
     attachSession();
     attachStatusAndConsole();
     m_programming = std::make_unique<ProgrammingParts>();

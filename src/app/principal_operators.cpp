@@ -2,7 +2,6 @@
 // red cells that differ from it, and writing them back.
 #include "principal.h"
 
-#include "busycursor.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "programmingparts.h"
@@ -52,8 +51,9 @@ void TFPrincipal::attachOperatorList()
 void TFPrincipal::BBLlegirOpClick()
 {
     m_session->sharedState().PendingCommand = protocol::OperatorListPrefix.toString();
+    m_session->activity().setKind(SessionActivity::Kind::ReadingOperators);
     m_session->sender().send(protocol::operatorList());
-    BusyCursor::show();
+    m_session->activity().setBusy(true);
     m_ui.SBEstat->setPanelText(1, ReadingListText);
     m_ui.SBEstat->repaint();
 }
@@ -83,13 +83,14 @@ void TFPrincipal::Llegir_LlistaOper()
             m_ui.SGOperadores->setCell(c, 0, Headers[c]);
             OperatorSnapshot[c][0] = Headers[c];
         }
-        BusyCursor::restore();
+        m_session->activity().setBusy(false);
+        m_session->activity().setKind(SessionActivity::Kind::Idle);
         m_ui.SBEstat->setPanelText(1, QString());
         m_ui.SBEstat->repaint();
         m_ui.SGOperadores->viewport()->update();
         break;
     case OperatorLine::Kind::Cell:
-        BusyCursor::show();
+        m_session->activity().setBusy(true);
         m_ui.SBEstat->setPanelText(1, ReadingListText);
         m_ui.SBEstat->repaint();
         // Grid and snapshot change together: the grid may repaint at any moment.

@@ -34,7 +34,7 @@ void TFPrincipal::attachProgramming()
     widgets.EIPCra = u.EIPCra;
     widgets.EAbonat = u.EAbonat;
     widgets.ETempsXec = u.ETempsXec;
-    p.rules = std::make_unique<FieldRules>(state, p.fields, widgets);
+    p.rules = std::make_unique<FieldRules>(state, session.activity(), p.fields, widgets);
 
     const auto showActivity = [this](const QString &text) {
         m_ui.SBEstat->setPanelText(1, text);
@@ -42,12 +42,13 @@ void TFPrincipal::attachProgramming()
     };
     const auto showGprsPort = [this](const QString &port) { showModulePort(port); };
 
-    p.readBack = std::make_unique<ParameterReadBack>(state, session.sender(), p.fields);
+    p.readBack =
+        std::make_unique<ParameterReadBack>(state, session.sender(), session.activity(), p.fields);
     p.readBack->showActivity = showActivity;
     p.readBack->showGprsPort = showGprsPort;
 
-    p.sequencer = std::make_unique<WriteSequencer>(state, session.sender(), *session.TimerGravar,
-                                                   *session.TimerCircuit);
+    p.sequencer = std::make_unique<WriteSequencer>(state, session.sender(), session.activity(),
+                                                   *session.TimerGravar, *session.TimerCircuit);
     p.sequencer->showActivity = showActivity;
     p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
     p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);

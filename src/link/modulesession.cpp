@@ -1,6 +1,5 @@
 #include "modulesession.h"
 
-#include "busycursor.h"
 #include "protocol.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
@@ -41,6 +40,8 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
         m_greetedPort = m_port->portName();
     m_port->setPortName(QStringLiteral("COM1"));
 
+    connect(&m_activity, &SessionActivity::busyChanged, this, &ModuleSession::busyChanged);
+    connect(&m_activity, &SessionActivity::kindChanged, this, &ModuleSession::activityChanged);
     m_tcp = std::make_unique<TcpLink>(*this);
     m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
     m_sender.setTcpWriter([this](const QString &text) { m_tcp->escriu_TCP(text); });
@@ -253,8 +254,9 @@ void ModuleSession::endActivity(const QString &reason)
         emit writeInterrupted(reason);
     } else if (!m_state.ProgStage.isEmpty()) {
         m_state.ProgStage.clear();
-        BusyCursor::restore();
+        m_activity.setBusy(false);
     }
+    m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
 void ModuleSession::switchTo(bool remote, const QString &reason, Reset reset)
@@ -291,7 +293,7 @@ void ModuleSession::sayGoodbye()
 
 void ModuleSession::restoreCursor()
 {
-    BusyCursor::restore();
+    m_activity.setBusy(false);
 }
 
 bool ModuleSession::serialPortOpen()

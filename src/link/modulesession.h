@@ -6,6 +6,7 @@
 #include "linksupervisor.h"
 #include "replyrouter.h"
 #include "requestsender.h"
+#include "sessionactivity.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -41,6 +42,11 @@ public:
     // pending command of a write) in the link state; they reach it through here.
     LinkState &sharedState() { return m_state; }
     Link link() const { return m_linkPhase; }
+    // What is under way (read-back, operator read, write) and whether the program is
+    // busy; the programming code reports its progress here.
+    SessionActivity &activity() { return m_activity; }
+    const SessionActivity &activity() const { return m_activity; }
+    bool busy() const { return m_activity.busy(); }
 
     IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
     IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
@@ -101,6 +107,9 @@ public:
 
 signals:
     void linkChanged(ModuleSession::Link link);
+    void activityChanged(SessionActivity::Kind activity);
+    // Busy with the module: a window shows the hourglass.
+    void busyChanged(bool busy);
     // The two panels of the status bar, and the second one alone.
     void statusChanged(const QString &panel0, const QString &panel1);
     void statusDetailChanged(const QString &panel1);
@@ -160,6 +169,7 @@ private:
 
     LinkState m_state;
     Link m_linkPhase = Link::None;
+    SessionActivity m_activity;
     SerialTransport *m_port;
     QString m_greetedPort;
     QStringList m_extraPorts;

@@ -1,6 +1,5 @@
 #include "tcplink.h"
 
-#include "busycursor.h"
 #include "intervaltimer.h"
 #include "modulesession.h"
 #include "protocol.h"
@@ -67,7 +66,7 @@ void TcpLink::connectToModule(const QString &host, const QString &portText)
     m_session.setLink(Link::TcpConnecting);
     emit m_session.statusChanged(QStringLiteral("Conectando"),
                                  QStringLiteral("Conectándose a internet. Un momento, por favor"));
-    BusyCursor::show();
+    m_session.m_activity.setBusy(true);
 
     // The attempt is one step: the serial side waits for its outcome, its
     // supervisor included, as it would behind a blocking connect.
@@ -101,7 +100,7 @@ void TcpLink::attemptFailed()
     m_session.holdSerialSide(false);
     if (std::exchange(m_circuitWasActive, false))
         m_session.TimerCircuit->start();
-    BusyCursor::restore();
+    m_session.m_activity.setBusy(false);
     if (m_client) {
         m_client->abort();
         m_client->deleteLater();
@@ -192,7 +191,7 @@ void TcpLink::tearDown()
     m_session.switchTo(false, QStringLiteral("fallo de escritura por internet"),
                        ModuleSession::Reset::AfterSwitch);
     // Nothing is under way on a link that is gone, the connection's wait included.
-    BusyCursor::restore();
+    m_session.m_activity.setBusy(false);
     resumeSerialSupervision();
     backToIdle();
 }

@@ -1,6 +1,5 @@
 #include "fieldrules.h"
 
-#include "busycursor.h"
 #include "parameterfields.h"
 #include "radiogroup.h"
 
@@ -14,9 +13,10 @@ const QString FieldRules::SubscriberLengthMessage =
 const QString FieldRules::AccountLengthMessage =
     QStringLiteral("El número de cuenta tiene que ser de 6 dígitos\r\nPor favor, entre 6 dígitos");
 
-FieldRules::FieldRules(LinkState &state, const ParameterFields &fields,
-                       const FieldRuleWidgets &widgets, QObject *parent)
-    : QObject(parent), m_state(state), m_fields(fields), m_w(widgets)
+FieldRules::FieldRules(const LinkState &state, const SessionActivity &activity,
+                       const ParameterFields &fields, const FieldRuleWidgets &widgets,
+                       QObject *parent)
+    : QObject(parent), m_state(state), m_activity(activity), m_fields(fields), m_w(widgets)
 {
     showError = [](const QString &text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
@@ -64,14 +64,14 @@ void FieldRules::EditChange(QLineEdit *edit)
 
 void FieldRules::ComboboxChange(QComboBox *list)
 {
-    if (FieldState::isRejected(list) || BusyCursor::shown())
+    if (FieldState::isRejected(list) || m_activity.busy())
         return;
     FieldState::mark(list);
 }
 
 void FieldRules::OpcioClick(RadioGroup *group)
 {
-    if (FieldState::isRejected(group) || BusyCursor::shown() || m_state.ProgStage == u"xxx")
+    if (FieldState::isRejected(group) || m_activity.busy() || m_state.ProgStage == u"xxx")
         return;
     FieldState::mark(group);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkstate.h"
+#include "sessionactivity.h"
 
 #include <QObject>
 #include <QString>
@@ -32,7 +33,8 @@ struct FieldRuleWidgets {
 class FieldRules : public QObject {
     Q_OBJECT
 public:
-    FieldRules(LinkState &state, const ParameterFields &fields, const FieldRuleWidgets &widgets,
+    FieldRules(const LinkState &state, const SessionActivity &activity,
+               const ParameterFields &fields, const FieldRuleWidgets &widgets,
                QObject *parent = nullptr);
 
     // Shows an error message box; tests replace it.
@@ -56,7 +58,8 @@ protected:
 private:
     void lengthCheck(QLineEdit *edit, int length, const QString &message);
 
-    LinkState &m_state;
+    const LinkState &m_state;
+    const SessionActivity &m_activity;
     const ParameterFields &m_fields;
     FieldRuleWidgets m_w;
 };

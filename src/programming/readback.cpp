@@ -1,6 +1,5 @@
 #include "readback.h"
 
-#include "busycursor.h"
 #include "parameterfields.h"
 #include "protocol.h"
 #include "radiogroup.h"
@@ -29,8 +28,9 @@ auto findByTag(const Table &table, const QString &tag) -> typename Table::value_
 void ParameterReadBack::BBLlegirClick()
 {
     m_state.ProgStage = QStringLiteral("xxx");
+    m_activity.setKind(SessionActivity::Kind::ReadingBack);
     m_sender.send(protocol::readBack());
-    BusyCursor::show();
+    m_activity.setBusy(true);
     if (showActivity)
         showActivity(ReadingText);
     m_state.PendingCommand.clear();
@@ -42,7 +42,8 @@ void ParameterReadBack::Llegir_pantalla()
 {
     QString &line = m_state.ReplyLine;
     if (line.contains(u"xx:ok")) {
-        BusyCursor::restore();
+        m_activity.setBusy(false);
+        m_activity.setKind(SessionActivity::Kind::Idle);
         if (showActivity)
             showActivity(QString());
         m_state.ProgStage.clear();
@@ -50,7 +51,7 @@ void ParameterReadBack::Llegir_pantalla()
         return;
     }
     // The supervisor may have put the normal cursor back meanwhile.
-    BusyCursor::show();
+    m_activity.setBusy(true);
     if (showActivity)
         showActivity(ReadingText);
 

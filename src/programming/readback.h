@@ -2,6 +2,7 @@
 
 #include "linkstate.h"
 #include "requestsender.h"
+#include "sessionactivity.h"
 
 #include <QString>
 
@@ -16,8 +17,9 @@ class ParameterReadBack {
 public:
     using TextSink = std::function<void(const QString &)>;
 
-    ParameterReadBack(LinkState &state, RequestSender &sender, ParameterFields &fields)
-        : m_state(state), m_sender(sender), m_fields(fields)
+    ParameterReadBack(LinkState &state, RequestSender &sender, SessionActivity &activity,
+                      ParameterFields &fields)
+        : m_state(state), m_sender(sender), m_activity(activity), m_fields(fields)
     {
     }
 
@@ -33,5 +35,6 @@ public:
 private:
     LinkState &m_state;
     RequestSender &m_sender;
+    SessionActivity &m_activity;
     ParameterFields &m_fields;
 };

@@ -1,6 +1,5 @@
 #include "writesequencer.h"
 
-#include "busycursor.h"
 #include "protocol.h"
 
 const QString WriteSequencer::WritingText = QStringLiteral("Programando los datos modificados");
@@ -27,6 +26,7 @@ void WriteSequencer::startPass(const QString &firstStage)
     state.ReplyLine.clear();
     ProgIndex = 0;
     state.ProgStage = firstStage;
+    m_activity.setKind(SessionActivity::Kind::Writing);
     TagLow = 0;
     TagHigh = 999;
     m_gravar.setInterval(FirstTick);
@@ -36,7 +36,7 @@ void WriteSequencer::startPass(const QString &firstStage)
 void WriteSequencer::BBGravarClick()
 {
     startPass(QStringLiteral("edit"));
-    BusyCursor::show();
+    m_activity.setBusy(true);
     if (showActivity)
         showActivity(WritingText);
 }
@@ -53,6 +53,7 @@ void WriteSequencer::TimerGravarTimer()
         // Abandoned: the fields not yet written stay red for the next pass.
         state.RetryCount = LinkState::FullRetries;
         m_gravar.stop();
+        m_activity.setKind(SessionActivity::Kind::Idle);
         m_circuit.setInterval(3000);
         m_circuit.start();
     }
@@ -77,8 +78,9 @@ void WriteSequencer::transportLost()
     }
     if (writing || !state.ProgStage.isEmpty()) {
         state.ProgStage.clear();
-        BusyCursor::restore();
+        m_activity.setBusy(false);
     }
+    m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
 void WriteSequencer::sendStep()
@@ -113,7 +115,8 @@ bool WriteSequencer::echoStep()
 
 void WriteSequencer::finish()
 {
-    BusyCursor::restore();
+    m_activity.setBusy(false);
+    m_activity.setKind(SessionActivity::Kind::Idle);
     if (showActivity)
         showActivity(QString());
     m_gravar.stop();

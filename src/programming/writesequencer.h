@@ -3,6 +3,7 @@
 #include "intervaltimer.h"
 #include "linkstate.h"
 #include "requestsender.h"
+#include "sessionactivity.h"
 
 #include <QList>
 #include <QString>
@@ -33,9 +34,10 @@ public:
     static constexpr int FirstTick = 100;
     static constexpr int AtOnce = 1;
 
-    WriteSequencer(LinkState &state, RequestSender &sender, IntervalTimer &timerGravar,
-                   IntervalTimer &timerCircuit)
-        : state(state), sender(sender), m_gravar(timerGravar), m_circuit(timerCircuit)
+    WriteSequencer(LinkState &state, RequestSender &sender, SessionActivity &activity,
+                   IntervalTimer &timerGravar, IntervalTimer &timerCircuit)
+        : state(state), sender(sender), m_activity(activity), m_gravar(timerGravar),
+          m_circuit(timerCircuit)
     {
     }
 
@@ -87,6 +89,7 @@ private:
     bool echoStep();
     void finish();
 
+    SessionActivity &m_activity;
     IntervalTimer &m_gravar;
     IntervalTimer &m_circuit;
     QList<StageEntry> m_stages;

@@ -1,4 +1,3 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "principal.h"
@@ -79,7 +78,6 @@ void TestTcp::cleanup()
 {
     m_w.reset();
     m_sim.reset();
-    BusyCursor::restore();
 }
 
 void TestTcp::connectTo(quint16 port)
@@ -366,7 +364,7 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(!m_w->link().SessionOpen);
     QVERIFY(m_w->link().ProgStage.isEmpty());
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!m_w->session().busy());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -399,7 +397,7 @@ void TestTcp::teardownEndsAWriteOrARead()
         m_w->programming().readBack->BBLlegirClick();
         QCOMPARE(m_w->link().ProgStage, QStringLiteral("xxx"));
     }
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(m_w->session().busy());
 
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -409,7 +407,7 @@ void TestTcp::teardownEndsAWriteOrARead()
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(!m_w->session().TimerGravar->isActive());
     QVERIFY(m_w->link().ProgStage.isEmpty());
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!m_w->session().busy());
     // Serial supervision resumes; no write is retried on the serial port.
     QVERIFY(m_w->session().TimerCircuit->isActive());
     QCOMPARE(m_w->session().TimerCircuit->interval(), 1000);
@@ -452,7 +450,7 @@ void TestTcp::badPorts()
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!m_w->session().busy());
 }
 
 void TestTcp::refusedWhileUsbLinked()
@@ -486,7 +484,7 @@ void TestTcp::eventLoopRunsWhileConnectingAndPolling()
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
     QVERIFY(m_w->session().tcp().connecting());
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(m_w->session().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 
     // A poll that finds nothing returns at once and takes the data when it comes.

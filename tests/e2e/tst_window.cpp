@@ -1,4 +1,3 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
@@ -75,7 +74,6 @@ void TestWindow::cleanup()
 {
     m_w.reset();
     m_sim.reset();
-    BusyCursor::restore();
 }
 
 void TestWindow::startWindow()
@@ -160,7 +158,7 @@ void TestWindow::linksAndReadsTheParameters()
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.CBIPCRA),
                        static_cast<QWidget *>(u.RGProtocol)})
         QVERIFY(!FieldState::isModified(f));
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!m_w->session().busy());
 
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();

@@ -1,4 +1,3 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "parameterfields.h"
@@ -50,7 +49,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     lc.supervisor().TimerCircuitTimer();
     QVERIFY(w.link().SessionOpen);
     QTRY_VERIFY_WITH_TIMEOUT(w.link().ProgStage.isEmpty(), 5000);
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!w.session().busy());
     // Shown once linked: the first activation asks for the status screen.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -111,7 +110,6 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     QCOMPARE(u.EAbonat->text(), QStringLiteral("0042"));
     QCOMPARE(u.ETempsXec->text(), QStringLiteral("30"));
     QVERIFY(!FieldState::isModified(u.RGProtocol));
-    BusyCursor::restore();
 }
 
 QTEST_MAIN(TestWizardEndToEnd)

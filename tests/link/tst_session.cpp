@@ -3,7 +3,6 @@
 // called by hand. What is checked is what the window would be told and what goes
 // out on each wire when one transport takes over from the other.
 
-#include "busycursor.h"
 #include "modulesession.h"
 #include "protocol.h"
 #include "serialtransport.h"
@@ -51,7 +50,6 @@ struct Rig {
     {
         if (master >= 0)
             ::close(master);
-        BusyCursor::restore();
     }
 
     void tick() { session.supervisor().TimerCircuitTimer(); }
@@ -213,7 +211,7 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QSignalSpy ports(&r.session, &ModuleSession::portListChanged);
     r.clickConnect();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpConnecting);
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(r.session.busy());
     QVERIFY(!r.session.TimerCircuit->isActive());
 
     // A USB module answers while the attempt is pending: kept, not routed.
@@ -286,19 +284,27 @@ void TestSession::endOfTcpEndsWhatWasUnderWay()
     QFETCH(bool, writing);
     Rig r;
     r.openTcpSession();
-    BusyCursor::show();
+    QSignalSpy busy(&r.session, &ModuleSession::busyChanged);
+    QSignalSpy activity(&r.session, &ModuleSession::activityChanged);
+    SessionActivity &under = r.session.activity();
+    under.setBusy(true);
     if (writing) {
+        under.setKind(SessionActivity::Kind::Writing);
         r.session.TimerGravar->start();
         r.session.sharedState().ProgStage = QStringLiteral("edit");
     } else {
-        r.session.sharedState().ProgStage = QStringLiteral("100");
+        under.setKind(SessionActivity::Kind::ReadingBack);
+        r.session.sharedState().ProgStage = QStringLiteral("xxx");
     }
     r.endTcp(byUser);
     // A write is ended by its sequencer, told why; a read ends here.
     QCOMPARE(r.interrupted.count(), writing ? 1 : 0);
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(activity.count(), 2);
     if (!writing) {
         QVERIFY(r.session.state().ProgStage.isEmpty());
-        QVERIFY(!BusyCursor::shown());
+        QVERIFY(!r.session.busy());
+        QCOMPARE(busy.last().at(0).toBool(), false);
     }
     r.session.TimerGravar->stop();
 }

@@ -1,4 +1,3 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "parameterfields.h"
@@ -58,7 +57,6 @@ void TestFields::init()
 void TestFields::cleanup()
 {
     m_w.reset();
-    BusyCursor::restore();
 }
 
 void TestFields::connectedState()
@@ -117,7 +115,7 @@ void TestFields::listPicks()
     if (rejected)
         FieldState::setRejected(list);
     if (busy)
-        BusyCursor::show();
+        m_w->session().activity().setBusy(true);
     list->setCurrentIndex(1); // the program's selection marks nothing
     QVERIFY(!FieldState::isModified(list));
     emit list->activated(1); // the user's pick
@@ -319,7 +317,7 @@ void TestFields::readBackEndsOnItsClosingLine()
     const PrincipalUi &u = m_w->ui();
     m_w->ModuleIP = QStringLiteral("10.1.2.3");
     m_w->programming().readBack->BBLlegirClick();
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(m_w->session().busy());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la programación"));
     route(QStringLiteral("+120:10001\r"));
     QCOMPARE(m_w->ModulePort, QStringLiteral("10001"));
@@ -327,7 +325,7 @@ void TestFields::readBackEndsOnItsClosingLine()
     route(QStringLiteral("+120:\r"));
     QCOMPARE(u.LIP->text(), QStringLiteral("10.1.2.3/"));
     route(QStringLiteral("+1xx:ok\r"));
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!m_w->session().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
     QVERIFY(m_w->link().ProgStage.isEmpty());
     // No longer handed over afterwards.

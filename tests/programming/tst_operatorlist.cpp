@@ -17,11 +17,12 @@ struct GridRig {
     IntervalTimer gravar{100ms, false};
     IntervalTimer circuit{1000ms, true};
     RequestSender sender{state};
+    SessionActivity activity;
     QStringList sent;
     OperatorTable cells;
     OperatorTable snapshot;
     QStringList repainted;
-    WriteSequencer seq{state, sender, gravar, circuit};
+    WriteSequencer seq{state, sender, activity, gravar, circuit};
     std::unique_ptr<OperatorGridStage> stage;
     ReplyConsumers consumers;
 

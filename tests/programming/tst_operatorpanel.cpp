@@ -1,4 +1,3 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
@@ -55,7 +54,6 @@ void TestOperatorPanel::init()
 void TestOperatorPanel::cleanup()
 {
     m_w.reset();
-    BusyCursor::restore();
 }
 
 void TestOperatorPanel::readFillsGridAndSnapshot()
@@ -67,7 +65,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+Axx"));
     QVERIFY(u.PLlistatOp->isVisible() || !u.PLlistatOp->isHidden());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la lista de operadoras"));
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(m_w->session().busy());
 
     route(QStringLiteral("+A10:movistar.es\r"));
     route(QStringLiteral("+A3F:clave\r"));
@@ -85,7 +83,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     QCOMPARE(u.SGOperadores->cell(0, 1), QStringLiteral("Movistar"));
     QCOMPARE(u.SGOperadores->cell(3, 0), QStringLiteral("Password"));
     QCOMPARE(m_w->OperatorSnapshot[0][0], QStringLiteral("Operador"));
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!m_w->session().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
 }
 

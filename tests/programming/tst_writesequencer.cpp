@@ -1,9 +1,9 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "parameterfields.h"
 #include "parameterstage.h"
 #include "radiogroup.h"
 #include "replyrouter.h"
+#include "sessionactivity.h"
 #include "writesequencer.h"
 
 #include <QApplication>
@@ -27,12 +27,13 @@ struct Rig {
     IntervalTimer gravar{100ms, false};
     IntervalTimer circuit{1000ms, true};
     RequestSender sender{state};
+    SessionActivity activity;
     QStringList sent;
     QList<QLineEdit *> edits;
     QList<QComboBox *> lists;
     RadioGroup *radio = nullptr;
     ParameterFields fields;
-    WriteSequencer seq{state, sender, gravar, circuit};
+    WriteSequencer seq{state, sender, activity, gravar, circuit};
     ParameterStage editStage{ParameterStage::Kind::Edit, fields};
     ParameterStage comboStage{ParameterStage::Kind::Combo, fields};
     ParameterStage radioStage{ParameterStage::Kind::Radio, fields};
@@ -71,7 +72,6 @@ struct Rig {
         editStage.showGprsPort = [this](const QString &p) { ports << p; };
         consumers.writeEchoArrived = [this] { gravar.setInterval(WriteSequencer::AtOnce); };
     }
-    ~Rig() { BusyCursor::restore(); }
 
     QList<QWidget *> allFields() const
     {
@@ -144,7 +144,8 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     QVERIFY(!r.circuit.isActive());
     QVERIFY(r.gravar.isActive());
     QCOMPARE(r.gravar.interval(), 100);
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Writing);
     r.tick();
     for (int guard = 0; guard < 20 && r.gravar.isActive(); ++guard) {
         if (r.sent.last() == u"\rsp+ver\r")
@@ -172,7 +173,8 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     QVERIFY(!r.gravar.isActive());
     QVERIFY(r.circuit.isActive());
     QCOMPARE(r.circuit.interval(), 3000);
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
 }
 
 void TestWriteSequencer::valueForms_data()
@@ -283,7 +285,8 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
     QCOMPARE(r.state.RetryCount, 3);
     QVERIFY(FieldState::isModified(r.edits[0]));
     QCOMPARE(activity, QStringList{WriteSequencer::WritingText});
-    QVERIFY(BusyCursor::shown());
+    QVERIFY(r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle); // the pass is over
 }
 
 void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
@@ -333,7 +336,8 @@ void TestWriteSequencer::lostTransportEndsThePass()
     QVERIFY(r.circuit.isActive());
     QCOMPARE(r.circuit.interval(), 3000);
     QVERIFY(r.state.ProgStage.isEmpty());
-    QVERIFY(!BusyCursor::shown());
+    QVERIFY(!r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
     QVERIFY(FieldState::isModified(r.edits[0]));
     QVERIFY(FieldState::isModified(r.edits[7]));
 

@@ -1,4 +1,3 @@
-#include "busycursor.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "parameterfields.h"
@@ -106,7 +105,6 @@ void TestWizards::init()
 void TestWizards::cleanup()
 {
     m_w.reset();
-    BusyCursor::restore();
 }
 
 QWidget *TestWizards::find(const QString &name) const
@@ -363,7 +361,7 @@ void TestWizards::typeRuleHeldOff()
     QTest::mouseClick(u.BAjudaCra, Qt::LeftButton);
     run({"BSITexecomCra", "RGAjudaProtocol1=0"});
     if (holdOff == u"busy")
-        BusyCursor::show();
+        m_w->session().activity().setBusy(true);
     else if (holdOff == u"xxx")
         m_w->session().sharedState().ProgStage = QStringLiteral("xxx");
     else
