@@ -158,7 +158,6 @@ void TestTcp::silentModuleEndsTheSessionNotTheConnection()
     QTest::qWait(200);
     int ticks = 0;
     while (m_w->link().SessionOpen && ticks < 6) {
-        m_w->session().sharedState().ReplyLine.clear();
         tick();
         ++ticks;
     }
@@ -455,7 +454,10 @@ void TestTcp::badPorts()
 
 void TestTcp::refusedWhileUsbLinked()
 {
-    m_w->session().sharedState().DeviceLinked = true;
+    // A USB module answers and the supervisor links it.
+    emit m_w->session().serialPort().bytesReceived("+ver:USB Ver 1.00:x\r");
+    tick();
+    QVERIFY(m_w->link().DeviceLinked);
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{TcpLink::UsbLinkedText});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
@@ -515,7 +517,6 @@ void TestTcp::serialSupervisedAgainAfterwards()
     lc.sender().setSerialWriter([&lc](const QString &r) { lc.escriu_port(r); });
     lc.selectPort(pty);
     m_w->session().TimerCircuit->stop();
-    m_w->session().sharedState().ReplyLine.clear();
     tick();
     QVERIFY((&m_w->session().serialPort())->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);

@@ -265,7 +265,6 @@ void TestWindow::silentModuleClosesTheSession()
     const PrincipalUi &u = m_w->ui();
     int ticks = 0;
     while (m_w->link().SessionOpen && ticks < 6) {
-        m_w->session().sharedState().ReplyLine.clear(); // a tick that heard nothing
         tick();
         ++ticks;
     }

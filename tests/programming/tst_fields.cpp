@@ -3,9 +3,11 @@
 #include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
+#include "protocol.h"
 #include "radiogroup.h"
 #include "replyrouter.h"
 #include "statuspanels.h"
+#include "tcplink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The parameter fields in the real window: what marks a field, what never does, the
@@ -61,9 +64,10 @@ void TestFields::cleanup()
 
 void TestFields::connectedState()
 {
-    m_w->session().sharedState().DeviceLinked = true;
-    m_w->session().openSession();
-    m_w->session().sharedState().SessionOpen = true;
+    // A module answers the handshake and the supervisor's tick opens the session.
+    route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
+    m_w->session().supervisor().TimerCircuitTimer();
+    QVERIFY(m_w->link().SessionOpen);
     // The session's read-back is under way; end it so the tests start idle.
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
@@ -71,8 +75,14 @@ void TestFields::connectedState()
 
 void TestFields::route(const QString &line)
 {
-    routeReplyLine(m_w->session().sharedState(), line, m_w->session().consumers(),
-                   LinkKind::Serial);
+    // Text beyond Latin-1 can only come from the TCP link, which decodes what is not
+    // ASCII as U+FFFD; everything else comes as bytes on the serial port.
+    const bool beyondLatin1 =
+        std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() > 0xff; });
+    if (beyondLatin1)
+        m_w->session().tcp().RebutIP(line);
+    else
+        m_w->session().assembler().ComPortRxChar(protocol::encodeSerial(line));
 }
 
 void TestFields::typingMarksProgramChangesDoNot()
@@ -125,10 +135,13 @@ void TestFields::listPicks()
 void TestFields::radioGroupClickRule()
 {
     RadioGroup *group = m_w->ui().RGProtocol;
-    m_w->session().sharedState().ProgStage = QStringLiteral("xxx");
+    // A read-back under way, after a silent supervisor tick put the cursor back.
+    m_w->programming().readBack->BBLlegirClick();
+    m_w->session().activity().setBusy(false);
     group->setItemIndex(1);
     QVERIFY(!FieldState::isModified(group));
-    m_w->session().sharedState().ProgStage.clear();
+    route(QStringLiteral("+1xx:ok\r"));
+    QVERIFY(m_w->link().ProgStage.isEmpty());
     group->setItemIndex(0);
     QVERIFY(FieldState::isModified(group));
 }

@@ -3,7 +3,9 @@
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "principal.h"
+#include "protocol.h"
 #include "replyrouter.h"
+#include "serialtransport.h"
 #include "statuspanels.h"
 
 #include <QAction>
@@ -30,8 +32,7 @@ private slots:
 private:
     void route(const QString &line)
     {
-        routeReplyLine(m_w->session().sharedState(), line, m_w->session().consumers(),
-                       LinkKind::Serial);
+        m_w->session().assembler().ComPortRxChar(protocol::encodeSerial(line));
     }
     bool red(int column, int row) const
     {
@@ -48,7 +49,13 @@ void TestOperatorPanel::init()
     m_w = std::make_unique<TFPrincipal>();
     m_sent.clear();
     m_w->session().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
-    m_w->session().sharedState().SessionOpen = true;
+    // A module answers the handshake and the supervisor's tick opens the session;
+    // its read-back ends at once.
+    route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
+    m_w->session().supervisor().TimerCircuitTimer();
+    QVERIFY(m_w->link().SessionOpen);
+    route(QStringLiteral("+1xx:ok\r"));
+    m_sent.clear();
 }
 
 void TestOperatorPanel::cleanup()
@@ -105,7 +112,9 @@ void TestOperatorPanel::redOnlyAfterACompleteRead()
 
 void TestOperatorPanel::outsideASessionNothingIsStored()
 {
-    m_w->session().sharedState().SessionOpen = false;
+    // The cable is pulled: the session ends.
+    emit m_w->session().serialPort().deviceLost();
+    QVERIFY(!m_w->link().SessionOpen);
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));
     QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());

@@ -362,9 +362,11 @@ void TestWizards::typeRuleHeldOff()
     run({"BSITexecomCra", "RGAjudaProtocol1=0"});
     if (holdOff == u"busy")
         m_w->session().activity().setBusy(true);
-    else if (holdOff == u"xxx")
-        m_w->session().sharedState().ProgStage = QStringLiteral("xxx");
-    else
+    else if (holdOff == u"xxx") {
+        // A read-back under way, after a silent supervisor tick put the cursor back.
+        m_w->programming().readBack->BBLlegirClick();
+        m_w->session().activity().setBusy(false);
+    } else
         FieldState::setRejected(u.RGProtocol);
     run({"BprogCra2"});
     QCOMPARE(u.RGProtocol->itemIndex(), 0);
