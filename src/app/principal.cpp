@@ -85,6 +85,10 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
 TFPrincipal::~TFPrincipal()
 {
     FormDestroy();
+    // The hourglass belongs to the application, not the window: take it down with us.
+    if (m_session->busy())
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
 }
 
 void TFPrincipal::FormCreate(const StartOptions &options)

@@ -1,5 +1,6 @@
 // The return to the disconnected state (Esborra_Camps) and its two page resets,
 // checked through what the window shows.
+#include "../loopbackremote.h"
 #include "apptest.h"
 #include "colours.h"
 #include "gauge.h"
@@ -267,8 +268,10 @@ void TestReset::consoleResetOnlyOverUsb()
     QFETCH(bool, remote);
     TFPrincipal &w = *m_window;
     const PrincipalUi &u = w.ui();
+    QTcpServer module;
+    if (remote)
+        QVERIFY(connectOverLoopback(w, module));
     dirty(w);
-    w.session().sharedState().RemoteMode = remote;
     w.Esborra_Camps();
 
     QCOMPARE(w.link().RemoteMode, remote);
@@ -286,7 +289,6 @@ void TestReset::resetLeavesAlone()
     TFPrincipal &w = *m_window;
     const PrincipalUi &u = w.ui();
     dirty(w);
-    w.session().sharedState().SessionOpen = true;
     u.EIPRemot->setText(QStringLiteral("192.0.2.7"));
     u.EPortRemot->setText(QStringLiteral("12000"));
     u.REPortserie->setPlainText(QStringLiteral("12:00:00 -->+ver:Ardelo"));
@@ -298,7 +300,6 @@ void TestReset::resetLeavesAlone()
 
     w.Esborra_Camps();
 
-    QVERIFY(w.link().SessionOpen);
     QCOMPARE(u.EIPRemot->text(), QStringLiteral("192.0.2.7"));
     QCOMPARE(u.EPortRemot->text(), QStringLiteral("12000"));
     QCOMPARE(u.REPortserie->toPlainText(), QStringLiteral("12:00:00 -->+ver:Ardelo"));

@@ -1,5 +1,6 @@
 // The console page: "COM", the sends over both transports, the toggles, "Borrar",
 // the trace as the serial link fills it, and the SMS help.
+#include "../loopbackremote.h"
 #include "windowtest.h"
 
 #include "tracetest.h"
@@ -133,7 +134,11 @@ void TestConsole::sends()
     QFETCH(bool, remote);
     QFETCH(QString, sent);
     const PrincipalUi &u = m_window->ui();
-    m_window->session().sharedState().RemoteMode = remote;
+    QTcpServer module;
+    if (remote) {
+        QVERIFY(connectOverLoopback(*m_window, module));
+        m_sent = {}; // the connection's handshake, the first activation's "Estado"
+    }
     u.EEnviarArdelo->setText(typed);
     u.EEnviarModul->setText(typed);
 
@@ -169,7 +174,14 @@ void TestConsole::toggles()
     QFETCH(bool, remote);
     QFETCH(QString, switchOn);
     QFETCH(QString, switchOff);
-    m_window->session().sharedState().RemoteMode = remote;
+    QTcpServer module;
+    if (remote) {
+        QVERIFY(connectOverLoopback(*m_window, module));
+        // The wait let the first activation's "Estado" switch the reports on; start
+        // from off, as the USB rows do.
+        setCaptionColour(m_window->ui().BInfo, windowTextColour());
+        m_sent = {};
+    }
     QPushButton *b = button(toggle);
     QStringList &sent = remote ? m_sent.tcp : m_sent.serial;
     const QColor red = fromToolkitColour(ToolkitColour::Red);

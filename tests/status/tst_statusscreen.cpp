@@ -1,5 +1,7 @@
 // The status screen and the event log as the module's reports fill them, through
 // the serial receive path of the real window.
+#include "../loopbackremote.h"
+#include "tcplink.h"
 #include "windowtest.h"
 
 #include "colours.h"
@@ -38,7 +40,7 @@ private slots:
     void supplyFollowsTheRegionalSettings();
     void eventsAreLoggedWhateverPageIsInFront();
     void eventStampIsTheLongTimeOfDay();
-    void eventOverTcpWithALeadingCharacter();
+    void eventsOverTcpWithCrLf();
 
 private:
     void receive(const QStringList &lines)
@@ -313,16 +315,17 @@ void TestStatusScreen::eventStampIsTheLongTimeOfDay()
              qPrintable(logged));
 }
 
-void TestStatusScreen::eventOverTcpWithALeadingCharacter()
+void TestStatusScreen::eventsOverTcpWithCrLf()
 {
-    // The TCP split may leave the previous line's LF in front of the tag: the event
-    // text is then taken one character early.
-    LinkState &link = m_window->session().sharedState();
-    link.RemoteMode = true;
-    routeReplyLine(link, QStringLiteral("\n+inft:Polling\r"), m_window->session().consumers(),
-                   LinkKind::Tcp);
-    QCOMPARE(m_window->ui().MInformacio->toPlainText(), Stamp + QStringLiteral(" :Polling"));
-    QCOMPARE(m_window->ui().LEstat->text(), QStringLiteral(":Polling"));
+    // A module that ends its lines with CR LF: each report after the first arrives
+    // behind the LF, and its text is still read from the report's own start.
+    QTcpServer module;
+    QVERIFY(connectOverLoopback(*m_window, module));
+    m_window->session().tcp().RebutIP(
+        QStringLiteral("+inft:Polling\r\n+inft:Conectado con CRA\r\n"));
+    QCOMPARE(m_window->ui().MInformacio->toPlainText(),
+             Stamp + QStringLiteral(" Polling\n") + Stamp + QStringLiteral(" Conectado con CRA"));
+    QCOMPARE(m_window->ui().LEstat->text(), QStringLiteral("Conectado con CRA"));
 }
 
 QTEST_MAIN(TestStatusScreen)
