@@ -50,9 +50,9 @@ void TFPrincipal::attachOperatorList()
 
 void TFPrincipal::BBLlegirOpClick()
 {
-    m_session->sharedState().PendingCommand = protocol::OperatorListPrefix.toString();
     m_session->activity().setKind(SessionActivity::Kind::ReadingOperators);
-    m_session->sender().send(protocol::operatorList());
+    m_session->sender().sendAwaiting(protocol::OperatorListPrefix.toString(),
+                                     protocol::operatorList());
     m_session->activity().setBusy(true);
     m_ui.SBEstat->setPanelText(1, ReadingListText);
     m_ui.SBEstat->repaint();

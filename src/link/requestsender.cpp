@@ -11,10 +11,15 @@ void RequestSender::send(const QString &request)
         writer(request);
 }
 
-void RequestSender::sendHandshake()
+void RequestSender::sendAwaiting(const QString &awaited, const QString &request)
 {
     if (m_held)
         return;
-    m_state.PendingCommand = protocol::VersionPrefix.toString();
-    send(protocol::versionHandshake());
+    m_state.PendingCommand = awaited;
+    send(request);
+}
+
+void RequestSender::sendHandshake()
+{
+    sendAwaiting(protocol::VersionPrefix.toString(), protocol::versionHandshake());
 }

@@ -18,6 +18,8 @@ public:
     void setTcpWriter(Writer escriu_TCP) { m_tcp = std::move(escriu_TCP); }
 
     void send(const QString &request);
+    // PendingCommand := `awaited` (the reply's prefix, e.g. "+A"), then `request`.
+    void sendAwaiting(const QString &awaited, const QString &request);
     // PendingCommand := "+ver", then the handshake on the active transport.
     void sendHandshake();
 

@@ -128,8 +128,7 @@ void WriteSequencer::finish()
 
 void WriteSequencer::sendItem(const QString &name, const QString &value)
 {
-    state.PendingCommand = u'+' + name;
-    sender.send(protocol::itemWrite(name, value));
+    sender.sendAwaiting(u'+' + name, protocol::itemWrite(name, value));
 }
 
 void WriteSequencer::itemDone()

@@ -18,6 +18,7 @@ private slots:
     void tcpEncoding();
     void decoding();
     void sendChoosesTransportByRemoteMode();
+    void heldSenderSendsAndAwaitsNothing();
 };
 
 void TestProtocol::hextoint_data()
@@ -149,6 +150,29 @@ void TestProtocol::sendChoosesTransportByRemoteMode()
 
     QCOMPARE(serial, QStringList({"\rsp+Sinf\r", "\rsp+tst\r"}));
     QCOMPARE(tcp, QStringList({"\rsp+ver\r"}));
+}
+
+// While a TCP attempt is pending nothing goes out, and nothing is awaited either: a
+// reply prefix set for a request never sent would make the next silent tick count a
+// miss.
+void TestProtocol::heldSenderSendsAndAwaitsNothing()
+{
+    LinkState state;
+    RequestSender sender(state);
+    QStringList serial;
+    sender.setSerialWriter([&](const QString &r) { serial << r; });
+    state.PendingCommand = QStringLiteral("+120");
+    sender.setHeld(true);
+    sender.sendAwaiting(QStringLiteral("+A"), operatorList());
+    sender.sendHandshake();
+    sender.send(testCommand());
+    QVERIFY(serial.isEmpty());
+    QCOMPARE(state.PendingCommand, QStringLiteral("+120"));
+
+    sender.setHeld(false);
+    sender.sendAwaiting(QStringLiteral("+A"), operatorList());
+    QCOMPARE(state.PendingCommand, QStringLiteral("+A"));
+    QCOMPARE(serial, QStringList{operatorList()});
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)
