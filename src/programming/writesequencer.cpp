@@ -22,6 +22,7 @@ void WriteSequencer::startPass(const QString &firstStage)
     m_circuit.stop();
     state.PendingCommand.clear();
     state.RetryCount = LinkState::FullRetries;
+    ItemMisses = LinkState::FullRetries;
     ItemRetries = 3;
     state.ReplyLine.clear();
     ProgIndex = 0;
@@ -44,13 +45,19 @@ void WriteSequencer::BBGravarClick()
 void WriteSequencer::TimerGravarTimer()
 {
     m_gravar.setInterval(EchoWait);
-    if (state.ReplyLine.isEmpty())
+    // Only a line answering the pending item counts for the write. Anything else (a
+    // status report, a stray reply) makes this a silent tick, so a module that keeps
+    // talking cannot keep an unanswered item going for ever.
+    if (!answersPendingItem()) {
+        state.ReplyLine.clear();
         sendStep();
-    else if (!echoStep())
+    } else if (!echoStep()) {
         return;
+    }
 
-    if (state.RetryCount == 0) {
+    if (ItemMisses == 0) {
         // Abandoned: the fields not yet written stay red for the next pass.
+        ItemMisses = LinkState::FullRetries;
         state.RetryCount = LinkState::FullRetries;
         m_gravar.stop();
         m_activity.setKind(SessionActivity::Kind::Idle);
@@ -59,7 +66,8 @@ void WriteSequencer::TimerGravarTimer()
     }
     if (ItemRetries == 0) {
         ItemRetries = 3;
-        state.RetryCount = LinkState::FullRetries;
+        ItemMisses = LinkState::FullRetries;
+        state.PendingCommand.clear();
         if (const StageEntry *current = stage(state.ProgStage))
             current->stage->skipItem(*this);
     }
@@ -83,10 +91,15 @@ void WriteSequencer::transportLost()
     m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
+bool WriteSequencer::answersPendingItem() const
+{
+    return !state.PendingCommand.isEmpty() && state.ReplyLine.contains(state.PendingCommand + u':');
+}
+
 void WriteSequencer::sendStep()
 {
-    if (!state.PendingCommand.isEmpty() && state.RetryCount > 0)
-        --state.RetryCount;
+    if (!state.PendingCommand.isEmpty() && ItemMisses > 0)
+        --ItemMisses;
     for (;;) {
         if (state.ProgStage == u"final") {
             finish();
@@ -133,14 +146,16 @@ void WriteSequencer::sendItem(const QString &name, const QString &value)
 
 void WriteSequencer::itemDone()
 {
-    state.RetryCount = LinkState::FullRetries;
+    // Nothing is pending until the next item goes out: its first send is not a miss.
+    state.PendingCommand.clear();
+    ItemMisses = LinkState::FullRetries;
     ItemRetries = 3;
 }
 
 void WriteSequencer::echoMissing()
 {
-    if (state.RetryCount > 0)
-        --state.RetryCount;
+    if (ItemMisses > 0)
+        --ItemMisses;
 }
 
 void WriteSequencer::stageOver()
@@ -149,7 +164,7 @@ void WriteSequencer::stageOver()
     ProgIndex = 0;
     state.ProgStage = current ? current->next : QStringLiteral("final");
     state.ReplyLine.clear();
-    state.RetryCount = LinkState::FullRetries;
+    ItemMisses = LinkState::FullRetries;
     ItemRetries = 3;
     m_gravar.setInterval(AtOnce);
 }

@@ -73,6 +73,9 @@ public:
     int ProgIndex = 0;
     int GridRow = 1;
     int ItemRetries = 3;
+    // Ticks the pending item may still go unanswered; its own count, not the
+    // supervisor's RetryCount, which every line the module sends refills.
+    int ItemMisses = LinkState::FullRetries;
     int TagLow = 0;
     int TagHigh = 999;
 
@@ -87,6 +90,7 @@ private:
     const StageEntry *stage(const QString &name) const;
     void sendStep();
     bool echoStep();
+    bool answersPendingItem() const;
     void finish();
 
     SessionActivity &m_activity;

@@ -149,7 +149,9 @@ void TestOperatorList::rightTextForTheWrongCellDoesNotConfirm()
     r.tick();
     QVERIFY(r.snapshot[1][3].isEmpty());
     QVERIFY(r.snapshot[1][4].isEmpty());
-    QCOMPARE(r.seq.ItemRetries, 2);
+    // It does not answer the pending cell either: a silent tick for the write.
+    QCOMPARE(r.seq.ItemRetries, 3);
+    QCOMPARE(r.seq.ItemMisses, 2);
 }
 
 void TestOperatorList::threeDisagreeingEchoesSkipTheCell()

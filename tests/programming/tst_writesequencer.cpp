@@ -121,6 +121,8 @@ private slots:
     void refusedFieldIsRejectedAndThePassGoesOn();
     void threeDisagreeingEchoesSkipTheField();
     void silentModuleAbandonsAfterFourSends();
+    void noModuleKeepsAWriteGoing_data();
+    void noModuleKeepsAWriteGoing();
     void nothingRedSendsOnlyTheHandshake();
     void readBackDuringAPassStopsItsSending();
     void lostTransportEndsThePass();
@@ -287,6 +289,59 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
     QCOMPARE(activity, QStringList{WriteSequencer::WritingText});
     QVERIFY(r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle); // the pass is over
+}
+
+void TestWriteSequencer::noModuleKeepsAWriteGoing_data()
+{
+    QTest::addColumn<QString>("noise"); // what the module says before every tick
+    QTest::addColumn<bool>("second");   // the unanswered item follows a confirmed one
+    const struct {
+        const char *name;
+        const char *line;
+    } modules[] = {
+        {"silent", ""},
+        {"status reports", "+inft:Polling\r"},
+        {"another item's echo", "+130:2\r"},
+        {"version replies", "+ver:Ardelo Ver 2.14:x\r"},
+        {"an unknown reply", "+zzz:1\r"},
+    };
+    for (const auto &m : modules) {
+        QTest::addRow("%s, first item", m.name) << QString::fromLatin1(m.line) << false;
+        QTest::addRow("%s, after a confirmed item", m.name) << QString::fromLatin1(m.line) << true;
+    }
+}
+
+// Whatever else the module says, an item it does not answer goes out four times and
+// the write is abandoned; the supervisor takes over again.
+void TestWriteSequencer::noModuleKeepsAWriteGoing()
+{
+    QFETCH(QString, noise);
+    QFETCH(bool, second);
+    Rig r;
+    r.edits[0]->setText("10001");
+    FieldState::mark(r.edits[0]);
+    if (second) {
+        r.edits[7]->setText("30");
+        FieldState::mark(r.edits[7]);
+    }
+    r.seq.BBGravarClick();
+    r.tick();
+    if (second) {
+        r.answer(); // 120 confirmed
+        r.tick();   // the send step that follows at once: 143
+    }
+    const QString unanswered = r.sent.last();
+    for (int tick = 0; tick < 20 && r.gravar.isActive(); ++tick) {
+        if (!noise.isEmpty())
+            r.echo(noise);
+        r.tick();
+    }
+    QVERIFY(!r.gravar.isActive());
+    QCOMPARE(r.sent.count(unanswered), 4);
+    QVERIFY(r.circuit.isActive());
+    QCOMPARE(r.circuit.interval(), 3000);
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QVERIFY(FieldState::isModified(second ? r.edits[7] : r.edits[0]));
 }
 
 void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
