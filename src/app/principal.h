@@ -44,6 +44,9 @@ public:
     // window-modal box that does not stop the event loop.
     std::function<void(QMessageBox::Icon, const QString &)> showMessage;
 
+    // How the window names a parameter ("120") or an operator cell ("A13") to the user.
+    QString itemCaption(const QString &name) const;
+
     // The module's GPRS port as last read back or confirmed, shown beside its IP.
     void showModulePort(const QString &port);
 

@@ -3,13 +3,69 @@
 #include "principal.h"
 
 #include "programmingparts.h"
+#include "protocol.h"
 #include "statuspanels.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QToolButton>
+
+namespace {
+
+// A label's text as a name: "Abonado : " -> "Abonado".
+QString captionOf(const QLabel *label)
+{
+    QString text = label->text().trimmed();
+    if (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+} // namespace
+
+QString TFPrincipal::itemCaption(const QString &name) const
+{
+    const PrincipalUi &u = m_ui;
+    if (name.startsWith(u'A') && name.size() == 3) {
+        static const char *const columns[] = {"Operador", "APN", "Usuario", "Password"};
+        const int column = protocol::Hextoint(name.mid(1, 1));
+        const int row = protocol::Hextoint(name.mid(2, 1)) + 1;
+        if (column >= 0 && column < 4)
+            return QStringLiteral("Operadora %1, %2").arg(row).arg(QLatin1String(columns[column]));
+    }
+    const QString app = captionOf(u.Label9);
+    const QString cra = captionOf(u.Label10);
+    switch (name.toInt()) {
+    case 100:
+        return captionOf(u.Label4);
+    case 120:
+        return captionOf(u.Label146);
+    case 180:
+        return captionOf(u.Label19);
+    case 130:
+        return app;
+    case 131:
+        return captionOf(u.LIPServidor);
+    case 132:
+        return captionOf(u.LCompte);
+    case 133:
+        return captionOf(u.LTempsPolling) + QStringLiteral(" (") + app + u')';
+    case 140:
+        return cra;
+    case 141:
+        return captionOf(u.LIPPort);
+    case 142:
+        return captionOf(u.LAbonat);
+    case 143:
+        return captionOf(u.LTempsXec) + QStringLiteral(" (") + cra + u')';
+    case 144:
+        return captionOf(u.Label16);
+    }
+    return name;
+}
 
 void TFPrincipal::attachProgramming()
 {
@@ -50,6 +106,15 @@ void TFPrincipal::attachProgramming()
     p.sequencer = std::make_unique<WriteSequencer>(state, session.sender(), session.activity(),
                                                    *session.TimerGravar, *session.TimerCircuit);
     p.sequencer->showActivity = showActivity;
+    // What a pass left unconfirmed, in a box that does not hold up the event loop.
+    p.sequencer->reportUnconfirmed = [this](const QList<UnconfirmedItem> &items) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Programación"),
+            unconfirmedReport(items, [this](const QString &name) { return itemCaption(name); }),
+            QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
     p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
     p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);
     p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, p.fields);

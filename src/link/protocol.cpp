@@ -70,6 +70,8 @@ QString operatorCellName(int column, int row)
 
 QString itemWrite(QStringView name, QStringView value)
 {
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        return {};
     return moduleCommand(name.toString() + u'=' + value.toString());
 }
 

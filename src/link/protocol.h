@@ -32,6 +32,8 @@ inline constexpr QStringView OperatorListPrefix = u"+Axx";
 QString parameterName(int tag); // decimal, no leading zeros
 // Column 0..3, row 1..16: "A", the column digit, row - 1 as one upper-case hex digit.
 QString operatorCellName(int column, int row);
+// Empty when `value` holds a CR or LF: a line break would end the request early and
+// let what follows reach the module as a command of its own.
 QString itemWrite(QStringView name, QStringView value);
 QString parameterWrite(int tag, QStringView value);
 QString operatorCellWrite(int column, int row, QStringView value);

@@ -42,13 +42,23 @@ bool OperatorGridStage::sendNext(WriteSequencer &seq)
     for (; seq.GridRow < OperatorRows; ++seq.GridRow, seq.ProgIndex = 0) {
         for (; seq.ProgIndex < OperatorColumns; ++seq.ProgIndex) {
             const QString text = m_grid.cell(seq.ProgIndex, seq.GridRow);
-            if (text != m_grid.snapshot(seq.ProgIndex, seq.GridRow)) {
-                seq.sendItem(protocol::operatorCellName(seq.ProgIndex, seq.GridRow), text);
+            if (text != m_grid.snapshot(seq.ProgIndex, seq.GridRow)
+                && seq.sendItem(protocol::operatorCellName(seq.ProgIndex, seq.GridRow), text))
                 return true;
-            }
         }
     }
     return false;
+}
+
+QStringList OperatorGridStage::itemsLeft(const WriteSequencer &seq, bool fromStart) const
+{
+    QStringList left;
+    int column = fromStart ? 0 : seq.ProgIndex;
+    for (int row = fromStart ? 1 : seq.GridRow; row < OperatorRows; ++row, column = 0)
+        for (; column < OperatorColumns; ++column)
+            if (m_grid.cell(column, row) != m_grid.snapshot(column, row))
+                left << protocol::operatorCellName(column, row);
+    return left;
 }
 
 bool OperatorGridStage::takeEcho(WriteSequencer &seq)

@@ -38,6 +38,7 @@ public:
     bool sendNext(WriteSequencer &seq) override;
     bool takeEcho(WriteSequencer &seq) override;
     void skipItem(WriteSequencer &seq) override { advance(seq); }
+    QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
 
     // The grid pass's start: the sequencer's common start, from the first data row.
     static void BBGravarOPClick(WriteSequencer &seq);

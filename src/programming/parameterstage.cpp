@@ -19,16 +19,28 @@ QWidget *ParameterStage::fieldAt(int index) const
     return nullptr;
 }
 
+bool ParameterStage::toWrite(const WriteSequencer &seq, QWidget *field) const
+{
+    const int tag = fieldTag(field);
+    return FieldState::isModified(field) && tag > seq.TagLow && tag < seq.TagHigh;
+}
+
 bool ParameterStage::sendNext(WriteSequencer &seq)
 {
     for (QWidget *field; (field = fieldAt(seq.ProgIndex)); ++seq.ProgIndex) {
-        const int tag = fieldTag(field);
-        if (!FieldState::isModified(field) || tag <= seq.TagLow || tag >= seq.TagHigh)
-            continue;
-        seq.sendItem(QString::number(tag), valueToSend(field));
-        return true;
+        if (toWrite(seq, field) && seq.sendItem(fieldTagText(field), valueToSend(field)))
+            return true;
     }
     return false;
+}
+
+QStringList ParameterStage::itemsLeft(const WriteSequencer &seq, bool fromStart) const
+{
+    QStringList left;
+    for (int index = fromStart ? 0 : seq.ProgIndex; QWidget *field = fieldAt(index); ++index)
+        if (toWrite(seq, field))
+            left << fieldTagText(field);
+    return left;
 }
 
 QString ParameterStage::valueToSend(QWidget *field) const
@@ -103,6 +115,7 @@ bool ParameterStage::takeEcho(WriteSequencer &seq)
     }
     const QString echo = WriteSequencer::echoValue(line);
     if (echo == u"errprg") {
+        seq.itemRejected(fieldTagText(field));
         refuse(field);
     } else if (confirms(field, echo)) {
         confirm(field, echo);

@@ -20,9 +20,11 @@ public:
     bool sendNext(WriteSequencer &seq) override;
     bool takeEcho(WriteSequencer &seq) override;
     void skipItem(WriteSequencer &seq) override { ++seq.ProgIndex; }
+    QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
 
 private:
     QWidget *fieldAt(int index) const;
+    bool toWrite(const WriteSequencer &seq, QWidget *field) const;
     QString valueToSend(QWidget *field) const;
     bool confirms(QWidget *field, const QString &echo) const;
     void confirm(QWidget *field, const QString &echo);

@@ -3,6 +3,36 @@
 #include "protocol.h"
 
 const QString WriteSequencer::WritingText = QStringLiteral("Programando los datos modificados");
+const QString WriteSequencer::IncompleteText =
+    QStringLiteral("Programación incompleta: %1 datos sin confirmar");
+
+QString unconfirmedReport(const QList<UnconfirmedItem> &items,
+                          const std::function<QString(const QString &name)> &captionOf)
+{
+    QString text = QStringLiteral("El circuito no ha confirmado estos datos:\n");
+    for (const UnconfirmedItem &item : items) {
+        const QString caption = captionOf ? captionOf(item.name) : item.name;
+        QString outcome;
+        switch (item.outcome) {
+        case ItemOutcome::NoAnswer:
+            outcome = QStringLiteral("sin respuesta");
+            break;
+        case ItemOutcome::Rejected:
+            outcome = QStringLiteral("rechazado");
+            break;
+        case ItemOutcome::Differs:
+            outcome = QStringLiteral("respuesta distinta");
+            break;
+        case ItemOutcome::NotValid:
+            outcome = QStringLiteral("valor no válido");
+            break;
+        }
+        text += QStringLiteral("\n") + caption + QStringLiteral(": ") + outcome;
+    }
+    return text
+           + QStringLiteral("\n\nLos datos sin respuesta o con respuesta distinta siguen en rojo: "
+                            "pulse «Programar» para intentarlo de nuevo.");
+}
 
 void WriteSequencer::addStage(const QString &name, const QString &next, WriteStage *stage)
 {
@@ -27,6 +57,7 @@ void WriteSequencer::startPass(const QString &firstStage)
     state.ReplyLine.clear();
     ProgIndex = 0;
     state.ProgStage = firstStage;
+    m_unconfirmed.clear();
     m_activity.setKind(SessionActivity::Kind::Writing);
     TagLow = 0;
     TagHigh = 999;
@@ -57,16 +88,15 @@ void WriteSequencer::TimerGravarTimer()
 
     if (ItemMisses == 0) {
         // Abandoned: the fields not yet written stay red for the next pass.
-        ItemMisses = LinkState::FullRetries;
-        state.RetryCount = LinkState::FullRetries;
-        m_gravar.stop();
-        m_activity.setKind(SessionActivity::Kind::Idle);
-        m_circuit.setInterval(3000);
-        m_circuit.start();
+        noteItemsLeft();
+        state.ProgStage = QStringLiteral("final");
+        endPass(true);
+        return;
     }
     if (ItemRetries == 0) {
         ItemRetries = 3;
         ItemMisses = LinkState::FullRetries;
+        m_unconfirmed.append({state.PendingCommand.mid(1), ItemOutcome::Differs});
         state.PendingCommand.clear();
         if (const StageEntry *current = stage(state.ProgStage))
             current->stage->skipItem(*this);
@@ -75,20 +105,49 @@ void WriteSequencer::TimerGravarTimer()
 
 void WriteSequencer::transportLost()
 {
-    const bool writing = m_gravar.isActive();
-    if (writing) {
-        m_gravar.stop();
-        state.RetryCount = LinkState::FullRetries;
-        m_circuit.setInterval(3000);
-        m_circuit.start();
-        if (showActivity)
-            showActivity(QString());
+    if (m_gravar.isActive()) {
+        // Nothing goes out: the transport the pass ran on is gone.
+        noteItemsLeft();
+        endPass(false);
     }
-    if (writing || !state.ProgStage.isEmpty()) {
+    if (!state.ProgStage.isEmpty()) {
         state.ProgStage.clear();
         m_activity.setBusy(false);
     }
     m_activity.setKind(SessionActivity::Kind::Idle);
+}
+
+void WriteSequencer::noteItemsLeft()
+{
+    bool fromStart = false;
+    for (const StageEntry *current = stage(state.ProgStage); current;
+         current = stage(current->next), fromStart = true) {
+        const QStringList left = current->stage->itemsLeft(*this, fromStart);
+        for (const QString &name : left)
+            m_unconfirmed.append({name, ItemOutcome::NoAnswer});
+    }
+}
+
+void WriteSequencer::endPass(bool sendHandshake)
+{
+    m_gravar.stop();
+    ItemMisses = LinkState::FullRetries;
+    state.RetryCount = LinkState::FullRetries;
+    if (sendHandshake)
+        sender.sendHandshake();
+    m_circuit.setInterval(3000);
+    m_circuit.start();
+    m_activity.setBusy(false);
+    m_activity.setKind(SessionActivity::Kind::Idle);
+    if (m_unconfirmed.isEmpty()) {
+        if (showActivity)
+            showActivity(QString());
+        return;
+    }
+    if (showActivity)
+        showActivity(IncompleteText.arg(m_unconfirmed.size()));
+    if (reportUnconfirmed)
+        reportUnconfirmed(m_unconfirmed);
 }
 
 bool WriteSequencer::answersPendingItem() const
@@ -128,20 +187,23 @@ bool WriteSequencer::echoStep()
 
 void WriteSequencer::finish()
 {
-    m_activity.setBusy(false);
-    m_activity.setKind(SessionActivity::Kind::Idle);
-    if (showActivity)
-        showActivity(QString());
-    m_gravar.stop();
-    state.RetryCount = LinkState::FullRetries;
-    sender.sendHandshake();
-    m_circuit.setInterval(3000);
-    m_circuit.start();
+    endPass(true);
 }
 
-void WriteSequencer::sendItem(const QString &name, const QString &value)
+bool WriteSequencer::sendItem(const QString &name, const QString &value)
 {
-    sender.sendAwaiting(u'+' + name, protocol::itemWrite(name, value));
+    const QString request = protocol::itemWrite(name, value);
+    if (request.isEmpty()) {
+        m_unconfirmed.append({name, ItemOutcome::NotValid});
+        return false;
+    }
+    sender.sendAwaiting(u'+' + name, request);
+    return true;
+}
+
+void WriteSequencer::itemRejected(const QString &name)
+{
+    m_unconfirmed.append({name, ItemOutcome::Rejected});
 }
 
 void WriteSequencer::itemDone()

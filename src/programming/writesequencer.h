@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,7 +27,27 @@ public:
     virtual bool takeEcho(WriteSequencer &seq) = 0;
     // Moves past the current item after it disagreed too often.
     virtual void skipItem(WriteSequencer &seq) = 0;
+    // The names of the items still to be written: from the current position on, or
+    // from the stage's start.
+    virtual QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const = 0;
 };
+
+// Why an item of a pass was not confirmed.
+enum class ItemOutcome { NoAnswer, Rejected, Differs, NotValid };
+
+struct UnconfirmedItem {
+    QString name; // "120", "A13"
+    ItemOutcome outcome;
+    friend bool operator==(const UnconfirmedItem &a, const UnconfirmedItem &b)
+    {
+        return a.name == b.name && a.outcome == b.outcome;
+    }
+};
+
+// The message that lists what a pass left unconfirmed; `captionOf` names an item as
+// the window shows it.
+QString unconfirmedReport(const QList<UnconfirmedItem> &items,
+                          const std::function<QString(const QString &name)> &captionOf);
 
 class WriteSequencer {
 public:
@@ -56,8 +77,11 @@ public:
     // written stay red.
     void transportLost();
 
-    // For the stages.
-    void sendItem(const QString &name, const QString &value);
+    // For the stages. False when the value cannot be sent (it holds a line break):
+    // nothing goes out, the item is reported as not valid and the stage moves on.
+    bool sendItem(const QString &name, const QString &value);
+    // The module refused the current item ("errprg").
+    void itemRejected(const QString &name);
     // An echo confirmed or refused the current item: counters back to full.
     void itemDone();
     void echoDisagreed() { --ItemRetries; }
@@ -67,6 +91,10 @@ public:
     static QString echoValue(const QString &line);
 
     std::function<void(const QString &)> showActivity; // status bar panel 1
+    // At the end of a pass that left items unconfirmed; shown without stopping the
+    // event loop.
+    std::function<void(const QList<UnconfirmedItem> &)> reportUnconfirmed;
+    const QList<UnconfirmedItem> &unconfirmed() const { return m_unconfirmed; }
 
     LinkState &state;
     RequestSender &sender;
@@ -80,6 +108,7 @@ public:
     int TagHigh = 999;
 
     static const QString WritingText;
+    static const QString IncompleteText; // "%1" the number of items
 
 private:
     struct StageEntry {
@@ -92,9 +121,14 @@ private:
     bool echoStep();
     bool answersPendingItem() const;
     void finish();
+    // Every ending: the handshake (unless the transport is gone), the supervisor back
+    // at 3000 ms, the normal cursor, and what was left unconfirmed said.
+    void endPass(bool sendHandshake);
+    void noteItemsLeft();
 
     SessionActivity &m_activity;
     IntervalTimer &m_gravar;
     IntervalTimer &m_circuit;
     QList<StageEntry> m_stages;
+    QList<UnconfirmedItem> m_unconfirmed;
 };

@@ -36,6 +36,8 @@ private slots:
     void windowFrame();
     void linkedTitle_data();
     void linkedTitle();
+    void itemCaptions_data();
+    void itemCaptions();
     void geometry_data();
     void geometry();
     void hiddenBaudRateLiesUnderCraGroup_data();
@@ -763,6 +765,43 @@ void TestLayout::linkedTitle()
     QFETCH(QByteArray, version);
     QFETCH(QString, title);
     QCOMPARE(TFPrincipal::linkedTitle(version), title);
+}
+
+void TestLayout::itemCaptions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("GPRS port") << "120"
+                               << "Puerto de comunicación GPRS";
+    QTest::newRow("SMS password") << "180"
+                                  << "Password SMS";
+    QTest::newRow("panel speed") << "100"
+                                 << "Baudrate";
+    QTest::newRow("APP option") << "130"
+                                << "SERVIDOR DE APP";
+    QTest::newRow("APP polling") << "133"
+                                 << "Tiempo polling (SERVIDOR DE APP)";
+    QTest::newRow("CRA option") << "140"
+                                << "CENTRAL RECEPTORA DE ALARMAS";
+    QTest::newRow("CRA polling") << "143"
+                                 << "Tiempo polling (CENTRAL RECEPTORA DE ALARMAS)";
+    QTest::newRow("subscriber") << "142"
+                                << "Abonado";
+    QTest::newRow("CRA type") << "144"
+                              << "Tipo de CRA";
+    QTest::newRow("a cell") << "A13"
+                            << "Operadora 4, APN";
+    QTest::newRow("the last cell") << "A3F"
+                                   << "Operadora 16, Password";
+}
+
+// How the write's report names what it could not confirm: as the window shows it.
+void TestLayout::itemCaptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    TFPrincipal w;
+    QCOMPARE(w.itemCaption(name), caption);
 }
 
 QTEST_MAIN(TestLayout)

@@ -10,6 +10,7 @@
 #include "serialtransport.h"
 #include "simprocess.h"
 #include "statuspanels.h"
+#include "writesequencer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,6 +36,7 @@ private slots:
     void versionWithoutVerNeverLinks();
     void writesExactlyTheChangedFields();
     void refusedAndGarbledEchoes();
+    void chattyModuleWriteEndsAndSaysWhich();
     void silentModuleClosesTheSession();
     void failedWriteResetsTheWindow();
     void pulledCableResetsTheWindow();
@@ -254,6 +256,48 @@ void TestWindow::refusedAndGarbledEchoes()
     QVERIFY(u.EPasSMS->isEnabled());
     QCOMPARE(u.EPasSMS->text(), QStringLiteral("1234"));
     QCOMPARE(panelColour(u.EPasSMS), FieldState::cleanField());
+}
+
+// A module that reports all the time and never echoes: the write still ends after
+// four tries of the item, names it, and leaves it red for the next "Programar".
+void TestWindow::chattyModuleWriteEndsAndSaysWhich()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    u.ETempsXec->clear();
+    QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
+    for (const QByteArray &command :
+         {QByteArray("reports on"), QByteArray("period 100"), QByteArray("drop 100")})
+        QVERIFY(m_sim->control(command));
+    QStringList reports;
+    m_w->programming().sequencer->reportUnconfirmed = [&](const QList<UnconfirmedItem> &items) {
+        reports << unconfirmedReport(items,
+                                     [this](const QString &n) { return m_w->itemCaption(n); });
+    };
+    m_wire.clear();
+
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    m_w->session().TimerGravar->stop(); // the ticks are the test's to give
+    const LinkState &state = m_w->link();
+    for (int tick = 0;
+         tick < 12 && m_w->session().activity().kind() == SessionActivity::Kind::Writing; ++tick) {
+        if (tick > 0) // a report in hand: the module is talking, just not answering
+            QTRY_VERIFY_WITH_TIMEOUT(state.ReplyLine.contains(u"+inf"), 5000);
+        m_w->programming().sequencer->TimerGravarTimer();
+    }
+    QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(m_wire.count(QStringLiteral("\rsp+143=45\r")), 4);
+    QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].contains(
+                 QStringLiteral("Tiempo polling (CENTRAL RECEPTORA DE ALARMAS): sin respuesta")),
+             qPrintable(reports[0]));
+    QVERIFY(FieldState::isModified(u.ETempsXec));
+    QCOMPARE(u.SBEstat->panelText(1),
+             QStringLiteral("Programación incompleta: 1 datos sin confirmar"));
+    QVERIFY(!m_w->session().busy());
+    QVERIFY(m_w->session().TimerCircuit->isActive());
 }
 
 void TestWindow::silentModuleClosesTheSession()

@@ -126,6 +126,9 @@ private slots:
     void nothingRedSendsOnlyTheHandshake();
     void readBackDuringAPassStopsItsSending();
     void lostTransportEndsThePass();
+    void endingSaysHowItWent_data();
+    void endingSaysHowItWent();
+    void reportText();
 };
 
 void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
@@ -280,15 +283,19 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
         r.tick();
         QCOMPARE(r.gravar.interval(), WriteSequencer::EchoWait);
     }
-    QCOMPARE(r.sent.size(), 4);
+    // Four tries, then the ending every pass has: the handshake, the supervisor,
+    // the normal cursor, and what was left unconfirmed said.
+    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+120=10001\r", "\rsp+120=10001\r",
+                                  "\rsp+120=10001\r", "\rsp+ver\r"}));
     QVERIFY(!r.gravar.isActive());
     QVERIFY(r.circuit.isActive());
     QCOMPARE(r.circuit.interval(), 3000);
     QCOMPARE(r.state.RetryCount, 3);
     QVERIFY(FieldState::isModified(r.edits[0]));
-    QCOMPARE(activity, QStringList{WriteSequencer::WritingText});
-    QVERIFY(r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle); // the pass is over
+    QCOMPARE(activity, (QStringList{WriteSequencer::WritingText,
+                                    "Programación incompleta: 1 datos sin confirmar"}));
+    QVERIFY(!r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
 }
 
 void TestWriteSequencer::noModuleKeepsAWriteGoing_data()
@@ -400,6 +407,105 @@ void TestWriteSequencer::lostTransportEndsThePass()
     r.circuit.setInterval(1000);
     r.seq.transportLost();
     QCOMPARE(r.circuit.interval(), 1000);
+}
+
+using Outcomes = QList<UnconfirmedItem>;
+Q_DECLARE_METATYPE(Outcomes)
+
+void TestWriteSequencer::endingSaysHowItWent_data()
+{
+    // What the module answers to each request, by item name: an echo value,
+    // "errprg", or nothing (absent). Fields 120 and 143 are red.
+    QTest::addColumn<QString>("port"); // EPort's text
+    QTest::addColumn<QString>("answer120");
+    QTest::addColumn<QString>("answer143");
+    QTest::addColumn<Outcomes>("unconfirmed");
+    QTest::addColumn<QStringList>("stillRed");
+
+    QTest::newRow("all confirmed") << "10001"
+                                   << "10001"
+                                   << "30" << Outcomes{} << QStringList{};
+    QTest::newRow("refused") << "10001"
+                             << "errprg"
+                             << "30" << Outcomes{{"120", ItemOutcome::Rejected}} << QStringList{};
+    QTest::newRow("three different echoes")
+        << "10001"
+        << "10002"
+        << "30" << Outcomes{{"120", ItemOutcome::Differs}} << QStringList{"120"};
+    QTest::newRow("no answer: the rest is not reached either")
+        << "10001" << QString() << "30"
+        << Outcomes{{"120", ItemOutcome::NoAnswer}, {"143", ItemOutcome::NoAnswer}}
+        << QStringList{"120", "143"};
+    QTest::newRow("a line break in the value: not sent")
+        << "10001\rsp+180=0000"
+        << "10001"
+        << "30" << Outcomes{{"120", ItemOutcome::NotValid}} << QStringList{"120"};
+}
+
+void TestWriteSequencer::endingSaysHowItWent()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, answer120);
+    QFETCH(QString, answer143);
+    QFETCH(Outcomes, unconfirmed);
+    QFETCH(QStringList, stillRed);
+    Rig r;
+    QList<Outcomes> reports;
+    QStringList activity;
+    r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
+    r.seq.showActivity = [&](const QString &t) { activity << t; };
+    r.edits[0]->setText(port);
+    r.edits[7]->setText("30");
+    FieldState::mark(r.edits[0]);
+    FieldState::mark(r.edits[7]);
+    r.seq.BBGravarClick();
+    r.tick();
+    for (int guard = 0; guard < 30 && r.gravar.isActive(); ++guard) {
+        const QString last = r.sent.isEmpty() ? QString() : r.sent.last();
+        const QString answer = last.startsWith(u"\rsp+120=")   ? answer120
+                               : last.startsWith(u"\rsp+143=") ? answer143
+                                                               : QString();
+        if (answer.isNull())
+            r.tick();
+        else
+            r.answer(answer);
+    }
+    QVERIFY(!r.gravar.isActive());
+    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+ver\r"));
+    for (const QString &request : std::as_const(r.sent))
+        QVERIFY2(!request.mid(1).contains(u'\r') || request.indexOf(u'\r', 1) == request.size() - 1,
+                 qPrintable(request));
+    QVERIFY(!r.sent.contains(QStringLiteral("\rsp+180=0000\r")));
+    QCOMPARE(r.seq.unconfirmed(), unconfirmed);
+    QCOMPARE(reports.size(), unconfirmed.isEmpty() ? 0 : 1);
+    QCOMPARE(activity.last(), unconfirmed.isEmpty()
+                                  ? QString()
+                                  : WriteSequencer::IncompleteText.arg(unconfirmed.size()));
+    QVERIFY(!r.activity.busy());
+    QCOMPARE(r.circuit.interval(), 3000);
+    for (const char *tag : {"120", "143"}) {
+        QWidget *field = r.byTag(QString::fromLatin1(tag).toInt());
+        QCOMPARE(FieldState::isModified(field), stillRed.contains(QLatin1String(tag)));
+    }
+}
+
+void TestWriteSequencer::reportText()
+{
+    const Outcomes items{{"120", ItemOutcome::NoAnswer},
+                         {"144", ItemOutcome::Rejected},
+                         {"A13", ItemOutcome::Differs},
+                         {"180", ItemOutcome::NotValid}};
+    const QString text = unconfirmedReport(items, [](const QString &name) {
+        return name == u"A13" ? QStringLiteral("Operadora 4, APN")
+                              : QStringLiteral("campo ") + name;
+    });
+    QCOMPARE(text, QStringLiteral("El circuito no ha confirmado estos datos:\n"
+                                  "\ncampo 120: sin respuesta"
+                                  "\ncampo 144: rechazado"
+                                  "\nOperadora 4, APN: respuesta distinta"
+                                  "\ncampo 180: valor no válido"
+                                  "\n\nLos datos sin respuesta o con respuesta distinta siguen en "
+                                  "rojo: pulse «Programar» para intentarlo de nuevo."));
 }
 
 QTEST_MAIN(TestWriteSequencer)
