@@ -115,6 +115,7 @@ void TFPrincipal::attachProgramming()
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
+    p.readBack->setWriteSequencer(p.sequencer.get());
     p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
     p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);
     p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, p.fields);

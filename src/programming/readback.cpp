@@ -1,5 +1,7 @@
 #include "readback.h"
 
+#include "writesequencer.h"
+
 #include "parameterfields.h"
 #include "protocol.h"
 #include "radiogroup.h"
@@ -27,6 +29,8 @@ auto findByTag(const Table &table, const QString &tag) -> typename Table::value_
 
 void ParameterReadBack::BBLlegirClick()
 {
+    if (m_writer)
+        m_writer->endForReadBack();
     m_state.ProgStage = QStringLiteral("xxx");
     m_activity.setKind(SessionActivity::Kind::ReadingBack);
     m_sender.send(protocol::readBack());

@@ -9,6 +9,7 @@
 #include <functional>
 
 struct ParameterFields;
+class WriteSequencer;
 
 // Asks the module for all its parameters and puts each reported value into the
 // field that carries its tag. A field that receives a value becomes clean and
@@ -27,6 +28,8 @@ public:
     TextSink showActivity;
     TextSink showGprsPort;
 
+    // A write pass under way ends first, so the supervisor is back when the read ends.
+    void setWriteSequencer(WriteSequencer *writer) { m_writer = writer; }
     void BBLlegirClick();
     void Llegir_pantalla();
 
@@ -37,4 +40,5 @@ private:
     RequestSender &m_sender;
     SessionActivity &m_activity;
     ParameterFields &m_fields;
+    WriteSequencer *m_writer = nullptr;
 };

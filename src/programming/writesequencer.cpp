@@ -117,6 +117,15 @@ void WriteSequencer::transportLost()
     m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
+void WriteSequencer::endForReadBack()
+{
+    if (!m_gravar.isActive())
+        return;
+    m_unconfirmed.clear();
+    state.ProgStage = QStringLiteral("final");
+    endPass(true);
+}
+
 void WriteSequencer::noteItemsLeft()
 {
     bool fromStart = false;

@@ -76,6 +76,10 @@ public:
     // other transport; a read-back or operator read ends too. The fields not yet
     // written stay red.
     void transportLost();
+    // "Leer" during a pass: the pass ends as every pass does, without a report (the
+    // read-back that follows is about to put every field back as the module has it).
+    void endForReadBack();
+    bool writing() const { return m_gravar.isActive(); }
 
     // For the stages. False when the value cannot be sent (it holds a line break):
     // nothing goes out, the item is reported as not valid and the stage moves on.

@@ -37,6 +37,7 @@ private slots:
     void writesExactlyTheChangedFields();
     void refusedAndGarbledEchoes();
     void chattyModuleWriteEndsAndSaysWhich();
+    void readDuringAWriteLeavesTheSupervisorOn();
     void silentModuleClosesTheSession();
     void failedWriteResetsTheWindow();
     void pulledCableResetsTheWindow();
@@ -298,6 +299,39 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
              QStringLiteral("Programación incompleta: 1 datos sin confirmar"));
     QVERIFY(!m_w->session().busy());
     QVERIFY(m_w->session().TimerCircuit->isActive());
+}
+
+// "Leer" while a write waits for an echo: the write ends, the read-back runs, and the
+// supervisor is on again, so a module that then goes silent is seen to be gone.
+void TestWindow::readDuringAWriteLeavesTheSupervisorOn()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    u.ETempsXec->clear();
+    QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
+    QVERIFY(m_sim->control("drop 100"));
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    QVERIFY(!m_w->session().TimerCircuit->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(m_wire.contains(QStringLiteral("\rsp+143=45\r")), 5000);
+
+    // The module goes silent, then the user asks for a read-back.
+    QVERIFY(m_sim->control("silent on"));
+    QTest::mouseClick(u.BBLlegir, Qt::LeftButton);
+    QVERIFY(!m_w->session().TimerGravar->isActive());
+    QVERIFY(m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
+    m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
+    QCOMPARE(m_wire.mid(m_wire.size() - 2),
+             (QStringList{"\rsp+ver\r", "\rsp+1xx\r"})); // the write's ending, the read
+    QTest::qWait(100);                                   // let anything already on the way arrive
+    int sinceWriteEnd = 0; // ms, counted in the supervisor's own intervals
+    while (u.SBEstat->panelText(0) != u"SIN CONEXION" && sinceWriteEnd < 20000) {
+        sinceWriteEnd += m_w->session().TimerCircuit->interval();
+        tick();
+    }
+    QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    QVERIFY2(sinceWriteEnd <= 9000, qPrintable(QString::number(sinceWriteEnd)));
 }
 
 void TestWindow::silentModuleClosesTheSession()

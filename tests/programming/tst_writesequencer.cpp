@@ -2,6 +2,7 @@
 #include "parameterfields.h"
 #include "parameterstage.h"
 #include "radiogroup.h"
+#include "readback.h"
 #include "replyrouter.h"
 #include "sessionactivity.h"
 #include "writesequencer.h"
@@ -112,6 +113,9 @@ struct Rig {
 
 } // namespace
 
+using Outcomes = QList<UnconfirmedItem>;
+Q_DECLARE_METATYPE(Outcomes)
+
 class TestWriteSequencer : public QObject {
     Q_OBJECT
 private slots:
@@ -124,7 +128,7 @@ private slots:
     void noModuleKeepsAWriteGoing_data();
     void noModuleKeepsAWriteGoing();
     void nothingRedSendsOnlyTheHandshake();
-    void readBackDuringAPassStopsItsSending();
+    void readBackDuringAPassEndsIt();
     void lostTransportEndsThePass();
     void endingSaysHowItWent_data();
     void endingSaysHowItWent();
@@ -362,22 +366,35 @@ void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
     QVERIFY(r.circuit.isActive());
 }
 
-void TestWriteSequencer::readBackDuringAPassStopsItsSending()
+void TestWriteSequencer::readBackDuringAPassEndsIt()
 {
     Rig r;
+    QList<Outcomes> reports;
+    r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
+    ParameterReadBack readBack(r.state, r.sender, r.activity, r.fields);
+    readBack.setWriteSequencer(&r.seq);
     r.edits[0]->setText("10001");
+    r.edits[7]->setText("30");
     FieldState::mark(r.edits[0]);
+    FieldState::mark(r.edits[7]);
     r.seq.BBGravarClick();
     r.tick();
-    // What a read-back's start does to the shared state.
-    r.state.ProgStage = QStringLiteral("xxx");
-    r.state.PendingCommand.clear();
-    for (int i = 0; i < 5; ++i)
-        r.tick();
-    QCOMPARE(r.sent.size(), 1);
-    QCOMPARE(r.state.RetryCount, 3);
-    QVERIFY(r.gravar.isActive());
-    QVERIFY(!r.circuit.isActive());
+
+    readBack.BBLlegirClick();
+    // The pass's ending, then the read-back; the supervisor runs again.
+    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+ver\r", "\rsp+1xx\r"}));
+    QVERIFY(!r.gravar.isActive());
+    QVERIFY(r.circuit.isActive());
+    QCOMPARE(r.circuit.interval(), 3000);
+    QVERIFY(reports.isEmpty());
+    QCOMPARE(r.state.ProgStage, QStringLiteral("xxx"));
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
+    QVERIFY(r.activity.busy());
+
+    // With no pass under way a read-back starts as always.
+    readBack.BBLlegirClick();
+    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+1xx\r"));
+    QCOMPARE(r.sent.count(QStringLiteral("\rsp+ver\r")), 1);
 }
 
 // The transport goes away mid-pass: the pass ends as an abandoned one, at once, and
@@ -408,9 +425,6 @@ void TestWriteSequencer::lostTransportEndsThePass()
     r.seq.transportLost();
     QCOMPARE(r.circuit.interval(), 1000);
 }
-
-using Outcomes = QList<UnconfirmedItem>;
-Q_DECLARE_METATYPE(Outcomes)
 
 void TestWriteSequencer::endingSaysHowItWent_data()
 {
