@@ -207,8 +207,7 @@ void TFPrincipal::setTabOrders()
         }
     };
     const PrincipalUi &u = m_ui;
-    chain({u.CBBaudrate,
-           u.EPort,
+    chain({u.EPort,
            u.EPasSMS,
            u.CCBPort,
            u.CBIPCRA,

@@ -2,6 +2,8 @@
 // the "Leer"/"Programar" buttons.
 #include "principal.h"
 
+#include "outofreach.h"
+
 #include "portcombobox.h"
 
 #include "colours.h"
@@ -43,6 +45,10 @@ void TFPrincipal::buildProgrammingArea()
                    QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
                    QStringLiteral("56000"), QStringLiteral("115200")},
                   true, 100);
+    // Hidden, it must not be changed unseen either: Shift+Tab from EPort and an arrow
+    // key would otherwise mark it, and the next "Programar" would change the speed
+    // the module talks to the panel at.
+    putOutOfReach(m_ui.CBBaudrate);
 
     buildTcpPanel();
     buildUsbPanel();

@@ -6,6 +6,7 @@
 #include "icons.h"
 #include "intervaltimer.h"
 #include "operatorgrid.h"
+#include "parameterfields.h"
 #include "portcombobox.h"
 #include "radiogroup.h"
 #include "serialtransport.h"
@@ -26,6 +27,7 @@
 #include <QSerialPort>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 class TestLayout : public QObject {
     Q_OBJECT
@@ -55,6 +57,7 @@ private slots:
     void fonts_data();
     void fonts();
     void tabOrder();
+    void speedListOutOfReach();
     void menu_data();
     void menu();
     void statusBarPanels();
@@ -536,18 +539,19 @@ void TestLayout::fonts()
 
 void TestLayout::tabOrder()
 {
-    const QStringList expected = {"CBBaudrate", "EPort",         "EPasSMS",      "CCBPort",
-                                  "CBIPCRA",    "RGProtocol",    "EIPCra",       "EAbonat",
-                                  "ETempsXec",  "BAjudaCra",     "CBIPServidor", "EIPServidor",
-                                  "ECompte",    "ETempsPolling", "BAjudaAPP",    "BBGravar",
-                                  "BBLlegir",   "EIPRemot",      "EPortRemot",   "BBConectarRemot",
-                                  "BInfoSMS",   "BBLlegirEstat", "BBUSB",        "BBInfo"};
-    // Walk the focus chain once round, naming each stop by the nearest listed control.
+    const QStringList expected = {"EPort",         "EPasSMS",      "CCBPort",         "CBIPCRA",
+                                  "RGProtocol",    "EIPCra",       "EAbonat",         "ETempsXec",
+                                  "BAjudaCra",     "CBIPServidor", "EIPServidor",     "ECompte",
+                                  "ETempsPolling", "BAjudaAPP",    "BBGravar",        "BBLlegir",
+                                  "EIPRemot",      "EPortRemot",   "BBConectarRemot", "BInfoSMS",
+                                  "BBLlegirEstat", "BBUSB",        "BBInfo"};
+    // Walk the focus chain once round, naming each stop Tab can make by the nearest
+    // listed control.
     QStringList seen;
-    QWidget *start = m_window->ui().CBBaudrate;
+    QWidget *start = m_window->ui().EPort;
     QWidget *w = start;
     do {
-        QWidget *named = w;
+        QWidget *named = (w->focusPolicy() & Qt::TabFocus) ? w : nullptr;
         while (named && !expected.contains(named->objectName()))
             named = named->parentWidget();
         if (named && (seen.isEmpty() || seen.last() != named->objectName())
@@ -556,6 +560,26 @@ void TestLayout::tabOrder()
         w = w->nextInFocusChain();
     } while (w != start);
     QCOMPARE(seen, expected);
+}
+
+// The hidden panel-speed list: no focus, and keys and the wheel change nothing; the
+// program still sets it.
+void TestLayout::speedListOutOfReach()
+{
+    QComboBox *list = m_window->ui().CBBaudrate;
+    list->setEnabled(true); // as in a session
+    list->setCurrentIndex(4);
+    QCOMPARE(list->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_End);
+    QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    QCOMPARE(list->currentIndex(), 4);
+    QVERIFY(!FieldState::isModified(list));
+    list->setCurrentIndex(7);
+    QCOMPARE(list->currentText(), QStringLiteral("115200"));
 }
 
 void TestLayout::menu_data()
