@@ -22,8 +22,12 @@ void OperatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     initStyleOption(&opt, index);
     // A changed cell is drawn as the grid draws any cell, on red, so its text sits
     // where the other cells' texts sit.
-    if (isRed(m_snapshot, index.column(), index.row(), opt.text))
+    if (isRed(m_snapshot, index.column(), index.row(), opt.text)) {
         opt.backgroundBrush = fromToolkitColour(ToolkitColour::Red);
+        // Selected or not, it is filled red: the selection's colour would hide
+        // that the cell is to be written.
+        opt.state &= ~QStyle::State_Selected;
+    }
     const QWidget *view = opt.widget;
     QStyle *style = view ? view->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);

@@ -24,6 +24,8 @@ private slots:
     void cleanup();
     void readFillsGridAndSnapshot();
     void redOnlyAfterACompleteRead();
+    void selectedRedCellLooksRed_data();
+    void selectedRedCellLooksRed();
     void outsideASessionNothingIsStored();
     void resetEmptiesEverything();
     void closeAndEscapeHideThePanel();
@@ -108,6 +110,34 @@ void TestOperatorPanel::redOnlyAfterACompleteRead()
     grid->setCell(2, 7, QStringLiteral("x"));
     QVERIFY(red(2, 7));
     QVERIFY(!red(0, 0)); // never the header
+}
+
+void TestOperatorPanel::selectedRedCellLooksRed_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("not selected") << false;
+    QTest::newRow("selected") << true;
+}
+
+// What the user sees: a changed cell's fill, away from its text, is red (255).
+void TestOperatorPanel::selectedRedCellLooksRed()
+{
+    QFETCH(bool, selected);
+    OperatorGrid *grid = m_w->ui().SGOperadores;
+    m_w->MIIOperadoresClick();
+    m_w->BBLlegirOpClick();
+    route(QStringLiteral("+A10:apn\r"));
+    route(QStringLiteral("+Axx:ok\r"));
+    grid->setCell(1, 1, QStringLiteral("x"));
+    QVERIFY(red(1, 1));
+    grid->clearSelection();
+    if (selected)
+        grid->setCurrentCell(1, 1);
+    QCOMPARE(grid->item(1, 1)->isSelected(), selected);
+    const QRect cell = grid->visualItemRect(grid->item(1, 1));
+    const QImage drawn = grid->viewport()->grab(cell).toImage();
+    const QColor fill = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
+    QCOMPARE(fill, QColor(255, 0, 0));
 }
 
 void TestOperatorPanel::outsideASessionNothingIsStored()
