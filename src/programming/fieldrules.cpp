@@ -80,11 +80,14 @@ bool FieldRules::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
         // Only the user moving on to another control: not a message box taking the
-        // focus, not the window losing it, not a field disabled by a reset.
+        // focus, not the window losing it, not a field disabled by a reset or by the
+        // module refusing its value (Qt moves the focus on from a field it disables
+        // as if by Tab, with the field already disabled).
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool userLeft = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                              || reason == Qt::MouseFocusReason
-                              || reason == Qt::ShortcutFocusReason;
+        const bool userLeft =
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+             || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
+            && static_cast<QWidget *>(watched)->isEnabled();
         if (userLeft && watched == m_w.EAbonat)
             EAbonatExit();
         else if (userLeft && watched == m_w.ECompte)

@@ -8,6 +8,7 @@
 #include "replyrouter.h"
 #include "statuspanels.h"
 #include "tcplink.h"
+#include "writesequencer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,8 @@ private slots:
     void resetKeepsMarks();
     void lengthChecks_data();
     void lengthChecks();
+    void refusedFieldLosesFocusWithoutACheck_data();
+    void refusedFieldLosesFocusWithoutACheck();
     void readBackLine_data();
     void readBackLine();
     void readBackEndsOnItsClosingLine();
@@ -226,6 +229,43 @@ void TestFields::lengthChecks()
     m_errors.clear();
     edit->setText(QStringLiteral("1"));
     QVERIFY(m_errors.isEmpty());
+}
+
+void TestFields::refusedFieldLosesFocusWithoutACheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("subscriber") << "EAbonat"
+                                << "142";
+    QTest::newRow("account") << "ECompte"
+                             << "132";
+}
+
+// The module answers "errprg" while the user is still in the field: the field is
+// disabled, the focus moves on, and no length message interrupts the write.
+void TestFields::refusedFieldLosesFocusWithoutACheck()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, tag);
+    m_w->show();
+    QApplication::setActiveWindow(m_w.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    auto *edit = m_w->findChild<QLineEdit *>(name);
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12")); // too short for either check
+    QVERIFY(FieldState::isModified(edit));
+
+    WriteSequencer &seq = *m_w->programming().sequencer;
+    seq.BBGravarClick();
+    seq.TimerGravarTimer();
+    QCOMPARE(m_sent.last(), QStringLiteral("\rsp+%1=12\r").arg(tag));
+    route(QStringLiteral("+%1:errprg\r").arg(tag));
+    seq.TimerGravarTimer();
+    QVERIFY(!edit->isEnabled());
+    QVERIFY(QApplication::focusWidget() != edit);
+    QCOMPARE(m_errors, QStringList());
 }
 
 void TestFields::readBackLine_data()
