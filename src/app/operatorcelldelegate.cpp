@@ -1,8 +1,10 @@
 #include "operatorcelldelegate.h"
 
 #include "colours.h"
+#include "typinglimit.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 
 bool OperatorCellDelegate::isRed(const OperatorTable &snapshot, int column, int row,
@@ -13,6 +15,15 @@ bool OperatorCellDelegate::isRed(const OperatorTable &snapshot, int column, int 
         || row >= OperatorRows)
         return false;
     return text != snapshot[column][row];
+}
+
+QWidget *OperatorCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        setTypingLimit(edit, 32767);
+    return editor;
 }
 
 void OperatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

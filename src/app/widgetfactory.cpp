@@ -75,8 +75,8 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, in
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(geometry);
-    if (maxLength > 0)
-        setTypingLimit(edit, maxLength);
+    // Every box holds one line; some also have a typing limit.
+    setTypingLimit(edit, maxLength > 0 ? maxLength : 32767);
     if (tag)
         setTag(edit, tag);
     return edit;

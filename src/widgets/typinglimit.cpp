@@ -1,20 +1,65 @@
 #include "typinglimit.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 
 TypingLimit::TypingLimit(int limit, QLineEdit *edit)
-    : QValidator(edit), m_limit(limit), m_shown(edit->text().size())
+    : QValidator(edit), m_limit(limit), m_shown(edit->text())
 {
     // While an edit is being checked the box already holds the new text, so the
-    // length before it is kept here.
-    connect(edit, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_shown = text.size(); });
+    // text before it is kept here.
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
 }
 
-QValidator::State TypingLimit::validate(QString &input, int &) const
+bool TypingLimit::hasControl(const QString &text)
 {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+QString TypingLimit::firstLine(const QString &inserted)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x0b\\x0c]"));
+    const QStringList lines = inserted.split(lineBreak);
+    QString line;
+    for (const QString &candidate : lines) {
+        line = candidate;
+        for (QChar &c : line)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = u' ';
+        line = line.trimmed();
+        if (!line.isEmpty())
+            break;
+    }
+    return line;
+}
+
+QValidator::State TypingLimit::validate(QString &input, int &pos) const
+{
+    if (hasControl(input)) {
+        // What the change put in: the text between what it kept of the start and of
+        // the end of the text before it.
+        qsizetype head = 0;
+        const qsizetype shortest = qMin(input.size(), m_shown.size());
+        while (head < shortest && input[head] == m_shown[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shortest - head
+               && input[input.size() - 1 - tail] == m_shown[m_shown.size() - 1 - tail])
+            ++tail;
+        // A control character alone (QLineEdit itself ignores one typed) comes to
+        // nothing; a paste, a drop or a text set keeps its first line.
+        const QString line = firstLine(input.mid(head, input.size() - head - tail));
+        input = input.left(head) + line + input.right(tail);
+        pos = int(head + line.size());
+        if (hasControl(input)) // what was there before held one too: keep its first line
+            input = firstLine(input);
+        pos = qMin(pos, int(input.size()));
+    }
     // Growing past the limit is refused; anything that does not grow the text is not.
-    if (input.size() <= m_limit || input.size() <= m_shown)
+    if (input.size() <= m_limit || input.size() <= m_shown.size())
         return Acceptable;
     return Invalid;
 }

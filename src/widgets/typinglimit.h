@@ -4,10 +4,17 @@
 
 class QLineEdit;
 
-// A limit on what the user can type into a box, and only on that: a text the
-// program puts there (a read-back, a wizard's answer) is shown whole, and a box
-// holding such a text can still be shortened. QLineEdit::setMaxLength would cut
-// the program's text too.
+// What a box may hold: one line, and no more than a limit typed by the user.
+//
+// The limit applies to typing only: a text the program puts there (a read-back, a
+// wizard's answer) is shown whole, and a box holding such a text can still be
+// shortened. QLineEdit::setMaxLength would cut the program's text too.
+//
+// One line always: a value goes to the module as one request ended by CR, so a line
+// break in it would end the request early and send the rest as a command of its
+// own. Pasted or dropped text keeps its first line, with blanks and tabs trimmed at
+// either end; a control character typed does nothing; a text the program sets keeps
+// its first line as well. (A plain QLineEdit keeps CR and LF on paste.)
 class TypingLimit : public QValidator {
     Q_OBJECT
 public:
@@ -16,9 +23,14 @@ public:
     int limit() const { return m_limit; }
     State validate(QString &input, int &pos) const override;
 
+    // `inserted` made one line: its first line that holds anything, trimmed, with
+    // any control character left inside it turned into a blank.
+    static QString firstLine(const QString &inserted);
+    static bool hasControl(const QString &text);
+
 private:
     int m_limit;
-    qsizetype m_shown = 0; // length of the text as last accepted or set
+    QString m_shown; // the text as last accepted or set
 };
 
 void setTypingLimit(QLineEdit *edit, int limit);

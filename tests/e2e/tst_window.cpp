@@ -13,6 +13,7 @@
 #include "writesequencer.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@ private slots:
     void writesExactlyTheChangedFields();
     void refusedAndGarbledEchoes();
     void chattyModuleWriteEndsAndSaysWhich();
+    void pastedLineBreaksNeverReachTheWire();
     void readDuringAWriteLeavesTheSupervisorOn();
     void silentModuleClosesTheSession();
     void failedWriteResetsTheWindow();
@@ -299,6 +301,24 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
              QStringLiteral("Programación incompleta: 1 datos sin confirmar"));
     QVERIFY(!m_w->session().busy());
     QVERIFY(m_w->session().TimerCircuit->isActive());
+}
+
+// Text with line breaks pasted into a field: one value, one request, nothing else.
+void TestWindow::pastedLineBreaksNeverReachTheWire()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    u.EIPServidor->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("10.9.8.7/6000\rsp+180=0000\n"));
+    u.EIPServidor->paste();
+    QVERIFY(FieldState::isModified(u.EIPServidor));
+    m_wire.clear();
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QCOMPARE(m_wire, (QStringList{"\rsp+131=10.9.8.7/6000\r", "\rsp+ver\r"}));
+    QVERIFY(!m_sim->log().contains(QStringLiteral("sp+180")));
+    QVERIFY(!FieldState::isModified(u.EIPServidor));
 }
 
 // "Leer" while a write waits for an echo: the write ends, the read-back runs, and the

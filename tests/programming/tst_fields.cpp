@@ -11,9 +11,11 @@
 #include "writesequencer.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -34,6 +36,8 @@ private slots:
     void resetKeepsMarks();
     void lengthChecks_data();
     void lengthChecks();
+    void pastedTextKeepsOneLine_data();
+    void pastedTextKeepsOneLine();
     void refusedFieldLosesFocusWithoutACheck_data();
     void refusedFieldLosesFocusWithoutACheck();
     void readBackLine_data();
@@ -229,6 +233,83 @@ void TestFields::lengthChecks()
     m_errors.clear();
     edit->setText(QStringLiteral("1"));
     QVERIFY(m_errors.isEmpty());
+}
+
+void TestFields::pastedTextKeepsOneLine_data()
+{
+    QTest::addColumn<QString>("name");   // the box
+    QTest::addColumn<QString>("before"); // its text, cursor at the end
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR inside, LF at the end") << "EIPServidor"
+                                              << ""
+                                              << "10.9.8.7/6000\rsp+180=0000\n"
+                                              << "10.9.8.7/6000";
+    QTest::newRow("LF at the end") << "EIPCra"
+                                   << ""
+                                   << "198.51.100.1/9000\n"
+                                   << "198.51.100.1/9000";
+    QTest::newRow("CR LF at the end, blanks around") << "ECompte"
+                                                     << ""
+                                                     << "  123456 \t\r\n"
+                                                     << "123456";
+    QTest::newRow("leading empty line") << "EPort"
+                                        << ""
+                                        << "\r\n10002"
+                                        << "10002";
+    QTest::newRow("into existing text") << "EIPServidor"
+                                        << "10.0."
+                                        << "9.8/6000\nsp+1xx"
+                                        << "10.0.9.8/6000";
+    QTest::newRow("a tab inside") << "EIPServidor"
+                                  << ""
+                                  << "host\t5000"
+                                  << "host 5000";
+    QTest::newRow("a wizard box") << "EAjudaIPCra"
+                                  << ""
+                                  << "192.0.2.1/80\r\n"
+                                  << "192.0.2.1/80";
+    QTest::newRow("a console send box") << "EEnviarModul"
+                                        << ""
+                                        << "AT+CSQ\rAT+CFUN=0\r"
+                                        << "AT+CSQ";
+    QTest::newRow("no line break: as pasted") << "EIPServidor"
+                                              << ""
+                                              << " host/5000 "
+                                              << " host/5000 ";
+}
+
+// Text from the clipboard or dropped: only its first line reaches the box, so no line
+// break can reach the module inside a value.
+void TestFields::pastedTextKeepsOneLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    auto *edit = m_w->findChild<QLineEdit *>(name);
+    QVERIFY(edit);
+    edit->setText(before);
+    edit->end(false);
+    QSignalSpy edited(edit, &QLineEdit::textEdited);
+    QApplication::clipboard()->setText(pasted);
+    edit->paste();
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edited.count(), 1);
+
+    // A drop goes the same way; so does a text the program sets.
+    edit->setText(before);
+    edit->end(false);
+    edit->insert(pasted);
+    QCOMPARE(edit->text(), shown);
+    edit->setText(pasted);
+    QVERIFY(!edit->text().contains(u'\r') && !edit->text().contains(u'\n'));
+
+    // A control character typed does nothing.
+    edit->setText(QStringLiteral("ab"));
+    edit->end(false);
+    edit->insert(QStringLiteral("\r"));
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
 }
 
 void TestFields::refusedFieldLosesFocusWithoutACheck_data()

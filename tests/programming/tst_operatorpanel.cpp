@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -26,6 +27,7 @@ private slots:
     void redOnlyAfterACompleteRead();
     void selectedRedCellLooksRed_data();
     void selectedRedCellLooksRed();
+    void cellEditorKeepsOneLine();
     void outsideASessionNothingIsStored();
     void resetEmptiesEverything();
     void closeAndEscapeHideThePanel();
@@ -138,6 +140,19 @@ void TestOperatorPanel::selectedRedCellLooksRed()
     const QImage drawn = grid->viewport()->grab(cell).toImage();
     const QColor fill = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
     QCOMPARE(fill, QColor(255, 0, 0));
+}
+
+void TestOperatorPanel::cellEditorKeepsOneLine()
+{
+    OperatorGrid *grid = m_w->ui().SGOperadores;
+    m_w->MIIOperadoresClick();
+    grid->setCurrentCell(2, 1);
+    grid->editItem(grid->item(2, 1));
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->clear();
+    editor->insert(QStringLiteral("movistar.es\r\nsp+180=0000"));
+    QCOMPARE(editor->text(), QStringLiteral("movistar.es"));
 }
 
 void TestOperatorPanel::outsideASessionNothingIsStored()
