@@ -52,7 +52,8 @@ QString TFPrincipal::itemCaption(const QString &name) const
     case 132:
         return captionOf(u.LCompte);
     case 133:
-        return captionOf(u.LTempsPolling) + QStringLiteral(" (") + app + u')';
+        // Both groups have a "Tiempo polling"; the window calls them APP and CRA.
+        return captionOf(u.LTempsPolling) + QStringLiteral(" (APP)");
     case 140:
         return cra;
     case 141:
@@ -60,7 +61,7 @@ QString TFPrincipal::itemCaption(const QString &name) const
     case 142:
         return captionOf(u.LAbonat);
     case 143:
-        return captionOf(u.LTempsXec) + QStringLiteral(" (") + cra + u')';
+        return captionOf(u.LTempsXec) + QStringLiteral(" (CRA)");
     case 144:
         return captionOf(u.Label16);
     }

@@ -6,6 +6,8 @@
 #include "intervaltimer.h"
 #include "operatorgrid.h"
 #include "principal.h"
+#include "programmingparts.h"
+#include "writesequencer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -135,6 +138,20 @@ int main(int argc, char *argv[])
         save(&window, folder, open == u.BAjudaAPP ? "wizard_app" : "wizard_cra");
         u.PAjudaAPP->hide();
         u.PAjudaCra->hide();
+    }
+
+    // The report of a write that left items unconfirmed, over the window.
+    window.programming().sequencer->reportUnconfirmed(
+        {{QStringLiteral("143"), ItemOutcome::NoAnswer},
+         {QStringLiteral("144"), ItemOutcome::Rejected},
+         {QStringLiteral("A13"), ItemOutcome::Differs},
+         {QStringLiteral("131"), ItemOutcome::NotValid}});
+    app.processEvents();
+    if (auto *box = window.findChild<QMessageBox *>()) {
+        box->adjustSize();
+        app.processEvents();
+        save(box, folder, "write_report");
+        box->close();
     }
     return 0;
 }

@@ -804,11 +804,11 @@ void TestLayout::itemCaptions_data()
     QTest::newRow("APP option") << "130"
                                 << "SERVIDOR DE APP";
     QTest::newRow("APP polling") << "133"
-                                 << "Tiempo polling (SERVIDOR DE APP)";
+                                 << "Tiempo polling (APP)";
     QTest::newRow("CRA option") << "140"
                                 << "CENTRAL RECEPTORA DE ALARMAS";
     QTest::newRow("CRA polling") << "143"
-                                 << "Tiempo polling (CENTRAL RECEPTORA DE ALARMAS)";
+                                 << "Tiempo polling (CRA)";
     QTest::newRow("subscriber") << "142"
                                 << "Abonado";
     QTest::newRow("CRA type") << "144"

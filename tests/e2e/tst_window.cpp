@@ -293,8 +293,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     QCOMPARE(m_wire.count(QStringLiteral("\rsp+143=45\r")), 4);
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
     QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports[0].contains(
-                 QStringLiteral("Tiempo polling (CENTRAL RECEPTORA DE ALARMAS): sin respuesta")),
+    QVERIFY2(reports[0].contains(QStringLiteral("Tiempo polling (CRA): sin respuesta")),
              qPrintable(reports[0]));
     QVERIFY(FieldState::isModified(u.ETempsXec));
     QCOMPARE(u.SBEstat->panelText(1),
