@@ -91,7 +91,7 @@ void TFPrincipal::attachProgramming()
     widgets.EIPCra = u.EIPCra;
     widgets.EAbonat = u.EAbonat;
     widgets.ETempsXec = u.ETempsXec;
-    p.rules = std::make_unique<FieldRules>(state, session.activity(), p.fields, widgets);
+    p.rules = std::make_unique<FieldRules>(session.activity(), p.fields, widgets);
 
     const auto showActivity = [this](const QString &text) {
         m_ui.SBEstat->setPanelText(1, text);

@@ -13,10 +13,9 @@ const QString FieldRules::SubscriberLengthMessage =
 const QString FieldRules::AccountLengthMessage =
     QStringLiteral("El número de cuenta tiene que ser de 6 dígitos\r\nPor favor, entre 6 dígitos");
 
-FieldRules::FieldRules(const LinkState &state, const SessionActivity &activity,
-                       const ParameterFields &fields, const FieldRuleWidgets &widgets,
-                       QObject *parent)
-    : QObject(parent), m_state(state), m_activity(activity), m_fields(fields), m_w(widgets)
+FieldRules::FieldRules(const SessionActivity &activity, const ParameterFields &fields,
+                       const FieldRuleWidgets &widgets, QObject *parent)
+    : QObject(parent), m_activity(activity), m_fields(fields), m_w(widgets)
 {
     showError = [](const QString &text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
@@ -71,7 +70,8 @@ void FieldRules::ComboboxChange(QComboBox *list)
 
 void FieldRules::OpcioClick(RadioGroup *group)
 {
-    if (FieldState::isRejected(group) || m_activity.busy() || m_state.ProgStage == u"xxx")
+    if (FieldState::isRejected(group) || m_activity.busy()
+        || m_activity.kind() == SessionActivity::Kind::ReadingBack)
         return;
     FieldState::mark(group);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "linkstate.h"
 #include "sessionactivity.h"
 
 #include <QObject>
@@ -33,9 +32,8 @@ struct FieldRuleWidgets {
 class FieldRules : public QObject {
     Q_OBJECT
 public:
-    FieldRules(const LinkState &state, const SessionActivity &activity,
-               const ParameterFields &fields, const FieldRuleWidgets &widgets,
-               QObject *parent = nullptr);
+    FieldRules(const SessionActivity &activity, const ParameterFields &fields,
+               const FieldRuleWidgets &widgets, QObject *parent = nullptr);
 
     // Shows an error message box; tests replace it.
     std::function<void(const QString &text)> showError;
@@ -58,7 +56,6 @@ protected:
 private:
     void lengthCheck(QLineEdit *edit, int length, const QString &message);
 
-    const LinkState &m_state;
     const SessionActivity &m_activity;
     const ParameterFields &m_fields;
     FieldRuleWidgets m_w;
