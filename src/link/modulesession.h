@@ -95,9 +95,6 @@ public:
     // The goodbye at exit, on both transports: reports off, ports closed.
     void sayGoodbye();
 
-    // The supervisor's decisions that the window and tests call directly.
-    void openSession() override;
-
     // The name offered on a first run: the module's port when it is plugged in,
     // else "COM1".
     static QString defaultPortName();
@@ -165,6 +162,7 @@ private:
     void showPortUnreachable() override;
     void showLinked(const QByteArray &versionTitle) override;
     void showLinkLost() override;
+    void openSession() override;
     void closeSession() override;
 
     LinkState m_state;
