@@ -209,6 +209,8 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
 {
     Rig r;
     QSignalSpy ports(&r.session, &ModuleSession::portListChanged);
+    QSignalSpy status(&r.session, &ModuleSession::statusChanged);
+    QSignalSpy detail(&r.session, &ModuleSession::statusDetailChanged);
     r.clickConnect();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpConnecting);
     QVERIFY(r.session.busy());
@@ -225,6 +227,10 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     r.session.BBLlegirEstatClick();
     r.session.sender().sendHandshake();
     QVERIFY(r.serialOutput().isEmpty());
+    // The panels keep saying what is going on.
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Conectando"));
+    QCOMPARE(detail.count(), 0);
 
     QVERIFY(QTest::qWaitFor([&] { return r.peer && r.peer->bytesAvailable() > 0; }, 5000));
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
