@@ -1,6 +1,7 @@
 #include "statusscreen.h"
 
 #include "gauge.h"
+#include "timestamp.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,7 +10,7 @@
 
 QString longTimeOfDay()
 {
-    return QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
+    return longTimeStamp(QLocale(), QTime::currentTime());
 }
 
 StatusScreen::StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP,

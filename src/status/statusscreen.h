@@ -55,5 +55,6 @@ private:
     const QString &m_modulePort;
 };
 
-// The user's long time format, as the event log and the trace stamp their lines.
+// Now in the user's long time format without the zone, as the event log and the trace
+// stamp their lines.
 QString longTimeOfDay();

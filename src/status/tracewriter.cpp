@@ -1,5 +1,7 @@
 #include "tracewriter.h"
 
+#include "timestamp.h"
+
 #include "tracelines.h"
 
 #include <QElapsedTimer>
@@ -134,7 +136,7 @@ QString currentStamp()
     if (now >= secondEnds || current != locale || stamp.isEmpty()) {
         const QTime time = QTime::currentTime();
         locale = current;
-        stamp = locale.toString(time, QLocale::LongFormat);
+        stamp = longTimeStamp(locale, time);
         secondEnds = now + std::chrono::milliseconds(1000 - time.msec());
     }
     return stamp;

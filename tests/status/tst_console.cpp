@@ -252,9 +252,12 @@ void TestConsole::traceShowsReceivedLinesInTheirColours()
     QFETCH(QStringList, lines);
     QFETCH(int, colour);
     QTextEdit *trace = m_window->ui().REPortserie;
-    const QString before = longTimeOfDay();
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    // en_US's long time is "h:mm:ss AP t"; the stamp leaves the zone out.
+    const QString before = QTime::currentTime().toString(QStringLiteral("h:mm:ss AP"));
     receiveSerial(*m_window, received);
-    const QString after = longTimeOfDay();
+    const QString after = QTime::currentTime().toString(QStringLiteral("h:mm:ss AP"));
+    QLocale::setDefault(QLocale::system());
 
     const QList<ShownLine> shown = shownLines(trace);
     QCOMPARE(shown.size(), lines.size());

@@ -306,9 +306,10 @@ void TestStatusScreen::eventStampIsTheLongTimeOfDay()
 {
     consoleController(*m_window).statusScreen().timeOfDay = longTimeOfDay;
     QLocale::setDefault(QLocale(QStringLiteral("es_ES")));
-    const QString before = QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
+    // es_ES's long time is "H:mm:ss (t)"; the stamp leaves the zone out.
+    const QString before = QTime::currentTime().toString(QStringLiteral("H:mm:ss"));
     receive({"+inft:Alarma\r"});
-    const QString after = QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
+    const QString after = QTime::currentTime().toString(QStringLiteral("H:mm:ss"));
     const QString logged = m_window->ui().MInformacio->toPlainText();
     QVERIFY2(logged == before + QStringLiteral(" Alarma")
                  || logged == after + QStringLiteral(" Alarma"),
