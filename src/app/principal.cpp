@@ -23,7 +23,18 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-using namespace std::chrono_literals;
+namespace {
+
+void showHourglass(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
 
 TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent), m_session(new ModuleSession(options.greetedPort, this))
@@ -64,13 +75,7 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     connectWindowCommands();
 
     // The session's busy flag is the hourglass here.
-    connect(m_session, &ModuleSession::busyChanged, this, [](bool busy) {
-        if (busy)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            while (QGuiApplication::overrideCursor())
-                QGuiApplication::restoreOverrideCursor();
-    });
+    connect(m_session, &ModuleSession::busyChanged, this, showHourglass);
     attachSession();
     attachStatusAndConsole();
     m_programming = std::make_unique<ProgrammingParts>();
@@ -87,8 +92,7 @@ TFPrincipal::~TFPrincipal()
     FormDestroy();
     // The hourglass belongs to the application, not the window: take it down with us.
     if (m_session->busy())
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
+        showHourglass(false);
 }
 
 void TFPrincipal::FormCreate(const StartOptions &options)

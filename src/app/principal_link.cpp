@@ -30,14 +30,14 @@ void TFPrincipal::attachSession()
             });
     connect(&s, &ModuleSession::statusDetailChanged, this,
             [this](const QString &panel1) { m_ui.SBEstat->setPanelText(1, panel1); });
-    connect(&s, &ModuleSession::portListChanged, this,
-            [this](const QStringList &names, const QString &current) {
-                QComboBox *list = m_ui.CCBPort;
-                const QSignalBlocker quiet(list);
-                list->clear();
-                list->addItems(names);
-                list->setCurrentIndex(list->findText(current));
-            });
+    const auto showPorts = [this](const QStringList &names, const QString &current) {
+        QComboBox *list = m_ui.CCBPort;
+        const QSignalBlocker quiet(list);
+        list->clear();
+        list->addItems(names);
+        list->setCurrentIndex(list->findText(current));
+    };
+    connect(&s, &ModuleSession::portListChanged, this, showPorts);
     connect(&s, &ModuleSession::portAccessChecked, this, [this](const QString &refusedPort) {
         // The usual first-day problem on Linux: the port belongs to a group the user is
         // not in. With our rule already in place the user is not at the machine's seat
@@ -92,8 +92,8 @@ void TFPrincipal::attachSession()
         m_session->BBConectarRemotClick(m_ui.EIPRemot->text(), m_ui.EPortRemot->text());
     });
 
-    // The list is filled when the window is built.
-    m_session->CCBPortDropDown();
+    // The list as the session built it, before the window was there to be told.
+    showPorts(s.portNames(), s.currentPort());
 }
 
 void TFPrincipal::BBLlegirEstatClick()

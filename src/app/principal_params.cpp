@@ -36,8 +36,6 @@ QString TFPrincipal::itemCaption(const QString &name) const
         if (column >= 0 && column < 4)
             return QStringLiteral("Operadora %1, %2").arg(row).arg(QLatin1String(columns[column]));
     }
-    const QString app = captionOf(u.Label9);
-    const QString cra = captionOf(u.Label10);
     switch (name.toInt()) {
     case 100:
         return captionOf(u.Label4);
@@ -46,7 +44,7 @@ QString TFPrincipal::itemCaption(const QString &name) const
     case 180:
         return captionOf(u.Label19);
     case 130:
-        return app;
+        return captionOf(u.Label9);
     case 131:
         return captionOf(u.LIPServidor);
     case 132:
@@ -55,7 +53,7 @@ QString TFPrincipal::itemCaption(const QString &name) const
         // Both groups have a "Tiempo polling"; the window calls them APP and CRA.
         return captionOf(u.LTempsPolling) + QStringLiteral(" (APP)");
     case 140:
-        return cra;
+        return captionOf(u.Label10);
     case 141:
         return captionOf(u.LIPPort);
     case 142:

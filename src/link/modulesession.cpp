@@ -54,7 +54,7 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
     });
     // A pulled cable ends the serial link as a failed write does; the supervisor
     // reopens the port when it is back, and links again only on a version reply.
-    connect(m_port, &SerialTransport::deviceLost, this, [this] { portLost(); });
+    connect(m_port, &SerialTransport::deviceLost, this, [this] { serialLinkFailed(); });
     connect(TimerCircuit, &IntervalTimer::timeout, this,
             [this] { m_supervisor.TimerCircuitTimer(); });
 
@@ -235,11 +235,6 @@ void ModuleSession::serialLinkFailed()
     m_state.SessionOpen = false;
     setLink(Link::None);
     endActivity(QStringLiteral("fallo del puerto serie"));
-}
-
-void ModuleSession::portLost()
-{
-    serialLinkFailed();
 }
 
 void ModuleSession::resetWindow()

@@ -150,7 +150,6 @@ private:
     bool openPort(const QString &name);
     // A write refused or the device gone: the port closed, the window disconnected.
     void serialLinkFailed();
-    void portLost();
     void refreshPortList();
     void applySavedPortName();
 

@@ -170,7 +170,7 @@ void WriteSequencer::sendStep()
         --ItemMisses;
     for (;;) {
         if (state.ProgStage == u"final") {
-            finish();
+            endPass(true);
             return;
         }
         const StageEntry *current = stage(state.ProgStage);
@@ -192,11 +192,6 @@ bool WriteSequencer::echoStep()
     state.ReplyLine.clear();
     m_gravar.setInterval(AtOnce);
     return true;
-}
-
-void WriteSequencer::finish()
-{
-    endPass(true);
 }
 
 bool WriteSequencer::sendItem(const QString &name, const QString &value)

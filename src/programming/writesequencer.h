@@ -79,7 +79,6 @@ public:
     // "Leer" during a pass: the pass ends as every pass does, without a report (the
     // read-back that follows is about to put every field back as the module has it).
     void endForReadBack();
-    bool writing() const { return m_gravar.isActive(); }
 
     // For the stages. False when the value cannot be sent (it holds a line break):
     // nothing goes out, the item is reported as not valid and the stage moves on.
@@ -124,7 +123,6 @@ private:
     void sendStep();
     bool echoStep();
     bool answersPendingItem() const;
-    void finish();
     // Every ending: the handshake (unless the transport is gone), the supervisor back
     // at 3000 ms, the normal cursor, and what was left unconfirmed said.
     void endPass(bool sendHandshake);

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 TypingLimit::TypingLimit(int limit, QLineEdit *edit)
     : QValidator(edit), m_limit(limit), m_shown(edit->text())
 {
@@ -11,12 +13,18 @@ TypingLimit::TypingLimit(int limit, QLineEdit *edit)
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
 }
 
+namespace {
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+} // namespace
+
 bool TypingLimit::hasControl(const QString &text)
 {
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    return false;
+    return std::any_of(text.begin(), text.end(), isControl);
 }
 
 QString TypingLimit::firstLine(const QString &inserted)
@@ -26,9 +34,7 @@ QString TypingLimit::firstLine(const QString &inserted)
     QString line;
     for (const QString &candidate : lines) {
         line = candidate;
-        for (QChar &c : line)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                c = u' ';
+        std::replace_if(line.begin(), line.end(), isControl, QChar(u' '));
         line = line.trimmed();
         if (!line.isEmpty())
             break;
