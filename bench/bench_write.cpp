@@ -3,15 +3,11 @@
 // the floor: the 100 ms first tick plus the wire time of the twelve commands and
 // their echoes at 115200 baud (11,520 bytes/s).
 #include "modulesession.h"
-#include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
-#include "radiogroup.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,31 +75,23 @@ int main(int argc, char *argv[])
     if (!waitFor([&] { return w.link().ProgStage.isEmpty(); }))
         return 1;
 
-    const PrincipalUi &u = w.ui();
+    ModuleConfig &values = *w.programming().config;
     QList<qint64> times;
     qint64 wireBytes = 0;
     for (int run = 0; run < runs; ++run) {
         const QString n = QString::number(run % 10);
-        const QList<QPair<QLineEdit *, QString>> edits{{u.EPort, "1000" + n},
-                                                       {u.EPasSMS, "123" + n},
-                                                       {u.EIPServidor, "192.0.2." + n + "/5000"},
-                                                       {u.ECompte, "12345" + n},
-                                                       {u.ETempsPolling, "1" + n},
-                                                       {u.EIPCra, "198.51.100." + n + "/9000"},
-                                                       {u.EAbonat, "432" + n},
-                                                       {u.ETempsXec, "3" + n}};
-        for (const auto &[edit, text] : edits) {
-            edit->setText(text);
-            FieldState::mark(edit);
-        }
-        u.CBBaudrate->setCurrentIndex(run % 8);
-        u.CBIPServidor->setCurrentIndex(run % 3);
-        u.CBIPCRA->setCurrentIndex((run + 1) % 3);
-        u.RGProtocol->setItemIndex(run % 2);
-        for (QWidget *f :
-             {static_cast<QWidget *>(u.CBBaudrate), static_cast<QWidget *>(u.CBIPServidor),
-              static_cast<QWidget *>(u.CBIPCRA), static_cast<QWidget *>(u.RGProtocol)})
-            FieldState::mark(f);
+        const QList<QPair<int, QString>> texts{
+            {120, "1000" + n},  {180, "123" + n}, {131, "192.0.2." + n + "/5000"},
+            {132, "12345" + n}, {133, "1" + n},   {141, "198.51.100." + n + "/9000"},
+            {142, "432" + n},   {143, "3" + n}};
+        for (const auto &[tag, text] : texts)
+            values.setText(tag, text);
+        values.setIndex(100, run % 8);
+        values.setIndex(130, run % 3);
+        values.setIndex(140, (run + 1) % 3);
+        values.setIndex(144, run % 2);
+        for (int tag : {120, 180, 131, 132, 133, 141, 142, 143, 100, 130, 140, 144})
+            values.mark(tag);
 
         commands.clear();
         QElapsedTimer t;

@@ -1,21 +1,12 @@
 #include "operatorcelldelegate.h"
 
 #include "colours.h"
+#include "operatortablemodel.h"
 #include "typinglimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
-
-bool OperatorCellDelegate::isRed(const OperatorTable &snapshot, int column, int row,
-                                 const QString &text)
-{
-    // The header entry (0, 0) is filled only when a read of the list completes.
-    if (snapshot[0][0].isEmpty() || row <= 0 || column < 0 || column >= OperatorColumns
-        || row >= OperatorRows)
-        return false;
-    return text != snapshot[column][row];
-}
 
 QWidget *OperatorCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                             const QModelIndex &index) const
@@ -33,7 +24,7 @@ void OperatorCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     initStyleOption(&opt, index);
     // A changed cell is drawn as the grid draws any cell, on red, so its text sits
     // where the other cells' texts sit.
-    if (isRed(m_snapshot, index.column(), index.row(), opt.text)) {
+    if (index.data(OperatorTableModel::ToWriteRole).toBool()) {
         opt.backgroundBrush = fromToolkitColour(ToolkitColour::Red);
         // Selected or not, it is filled red: the selection's colour would hide
         // that the cell is to be written.

@@ -1,12 +1,15 @@
 #include "operatorgrid.h"
 
+#include "operatortablemodel.h"
+
+#include <QBrush>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
 
-OperatorGrid::OperatorGrid(int columns, int rows, QWidget *parent)
-    : QTableWidget(rows, columns, parent), m_frozenHeader(new QTableView(this))
+OperatorGrid::OperatorGrid(OperatorTableModel &table, QWidget *parent)
+    : QTableView(parent), m_table(table), m_frozenHeader(new QTableView(this))
 {
+    setModel(&table);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setVerticalScrollMode(ScrollPerItem);
@@ -15,16 +18,7 @@ OperatorGrid::OperatorGrid(int columns, int rows, QWidget *parent)
     setSelectionMode(SingleSelection);
     setShowGrid(true);
 
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            auto *item = new QTableWidgetItem;
-            if (row == 0)
-                item->setFlags(Qt::ItemIsEnabled); // the header row is not edited by hand
-            setItem(row, column, item);
-        }
-    }
-
-    m_frozenHeader->setModel(model());
+    m_frozenHeader->setModel(&table);
     m_frozenHeader->horizontalHeader()->hide();
     m_frozenHeader->verticalHeader()->hide();
     m_frozenHeader->setFocusPolicy(Qt::NoFocus);
@@ -35,7 +29,7 @@ OperatorGrid::OperatorGrid(int columns, int rows, QWidget *parent)
     m_frozenHeader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenHeader->setHorizontalScrollMode(ScrollPerPixel);
     m_frozenHeader->setShowGrid(true);
-    for (int row = 1; row < rows; ++row)
+    for (int row = 1; row < rowCount(); ++row)
         m_frozenHeader->setRowHidden(row, true);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozenHeader->horizontalScrollBar(),
             &QScrollBar::setValue);
@@ -43,14 +37,27 @@ OperatorGrid::OperatorGrid(int columns, int rows, QWidget *parent)
 
 QString OperatorGrid::cell(int column, int row) const
 {
-    const QTableWidgetItem *it = item(row, column);
-    return it ? it->text() : QString();
+    return m_table.cell(column, row);
 }
 
 void OperatorGrid::setCell(int column, int row, const QString &text)
 {
-    if (QTableWidgetItem *it = item(row, column))
-        it->setText(text);
+    m_table.setCell(column, row, text);
+}
+
+int OperatorGrid::columnCount() const
+{
+    return m_table.columnCount();
+}
+
+int OperatorGrid::rowCount() const
+{
+    return m_table.rowCount();
+}
+
+QRect OperatorGrid::cellRect(int column, int row) const
+{
+    return visualRect(m_table.index(row, column));
 }
 
 void OperatorGrid::setColumnWidths(int width)
@@ -71,15 +78,12 @@ void OperatorGrid::setRowHeights(int height)
 
 void OperatorGrid::setHeaderColour(const QColor &colour)
 {
-    for (int column = 0; column < columnCount(); ++column) {
-        if (QTableWidgetItem *it = item(0, column))
-            it->setBackground(colour);
-    }
+    m_table.setHeaderBackground(QBrush(colour));
 }
 
 void OperatorGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    QTableWidget::scrollTo(index, hint);
+    QTableView::scrollTo(index, hint);
     // A data row scrolled to the top would sit under the frozen header row.
     if (index.row() > 0 && rowViewportPosition(index.row()) < rowHeight(0))
         verticalScrollBar()->setValue(index.row() - 1);
@@ -87,7 +91,7 @@ void OperatorGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 
 void OperatorGrid::updateGeometries()
 {
-    QTableWidget::updateGeometries();
+    QTableView::updateGeometries();
     if (!m_frozenHeader)
         return;
     const QRect area = viewport()->geometry();

@@ -63,6 +63,8 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     m_ui.ClientArea->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(m_ui.ClientArea);
 
+    // The module's configuration exists before the fields and the grid that show it.
+    m_programming = std::make_unique<ProgrammingParts>();
     // Creation order is stacking order: later controls lie above earlier ones.
     buildProgrammingArea();
     buildButtonColumn();
@@ -78,7 +80,6 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     connect(m_session, &ModuleSession::busyChanged, this, showHourglass);
     attachSession();
     attachStatusAndConsole();
-    m_programming = std::make_unique<ProgrammingParts>();
     attachProgramming();
     // After the console: its "COM" handler runs first, then the panels are put back on top.
     attachOperatorList();

@@ -36,7 +36,6 @@ public:
 
     QString ModuleIP;
     QString ModulePort;
-    OperatorTable OperatorSnapshot;
 
     ProgrammingParts &programming() { return *m_programming; }
 

@@ -7,6 +7,7 @@
 #include "driverinstall.h"
 #include "operatorgrid.h"
 #include "portcombobox.h"
+#include "programmingparts.h"
 #include "serialtransport.h"
 #include "statuspanels.h"
 #include "tracewriter.h"
@@ -60,10 +61,11 @@ void TFPrincipal::attachSession()
             w->setEnabled(true);
         for (QAction *a : {u.MIILlegir, u.MIIGravar, u.MIIOperadores})
             a->setEnabled(true);
+        for (int tag : {ModuleConfig::SpeedTag, 120, 180})
+            m_programming->config->setEnabled(tag, true);
         for (QWidget *w :
-             {static_cast<QWidget *>(u.CBBaudrate), static_cast<QWidget *>(u.EPort),
-              static_cast<QWidget *>(u.EPasSMS), static_cast<QWidget *>(u.SGOperadores),
-              static_cast<QWidget *>(u.PServidorAPP), static_cast<QWidget *>(u.PIPReceptora)})
+             {static_cast<QWidget *>(u.SGOperadores), static_cast<QWidget *>(u.PServidorAPP),
+              static_cast<QWidget *>(u.PIPReceptora)})
             w->setEnabled(true);
         Inicialitza_PEstat();
     });

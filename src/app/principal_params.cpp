@@ -4,7 +4,9 @@
 
 #include "programmingparts.h"
 #include "protocol.h"
+#include "radiogroup.h"
 #include "statuspanels.h"
+#include "widgetfactory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -73,23 +75,22 @@ void TFPrincipal::attachProgramming()
     ModuleSession &session = *m_session;
     LinkState &state = session.sharedState();
 
-    InicialitzaPunters(p.fields,
-                       {u.EPort, u.EPasSMS, u.EIPServidor, u.ECompte, u.ETempsPolling, u.EIPCra,
-                        u.EAbonat, u.ETempsXec},
-                       {u.CBBaudrate, u.CBIPServidor, u.CBIPCRA}, {u.RGProtocol});
-
-    FieldRuleWidgets widgets;
-    widgets.CBBaudrate = u.CBBaudrate;
-    widgets.CBIPServidor = u.CBIPServidor;
-    widgets.EIPServidor = u.EIPServidor;
-    widgets.ECompte = u.ECompte;
-    widgets.ETempsPolling = u.ETempsPolling;
-    widgets.CBIPCRA = u.CBIPCRA;
-    widgets.RGProtocol = u.RGProtocol;
-    widgets.EIPCra = u.EIPCra;
-    widgets.EAbonat = u.EAbonat;
-    widgets.ETempsXec = u.ETempsXec;
-    p.rules = std::make_unique<FieldRules>(session.activity(), p.fields, widgets);
+    ModuleConfig &config = *p.config;
+    p.rules = std::make_unique<FieldRules>(session.activity(), config);
+    p.rules->showError = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                        QMessageBox::Ok, this);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+    };
+    p.binder = std::make_unique<ConfigBinder>(config, *p.rules);
+    for (QLineEdit *edit : {u.EPort, u.EPasSMS, u.EIPServidor, u.ECompte, u.ETempsPolling, u.EIPCra,
+                            u.EAbonat, u.ETempsXec})
+        p.binder->bindEdit(edit, tagOf(edit));
+    for (QComboBox *list : {u.CBBaudrate, u.CBIPServidor, u.CBIPCRA})
+        p.binder->bindList(list, tagOf(list));
+    p.binder->bindRadio(u.RGProtocol, tagOf(u.RGProtocol));
 
     const auto showActivity = [this](const QString &text) {
         m_ui.SBEstat->setPanelText(1, text);
@@ -98,7 +99,7 @@ void TFPrincipal::attachProgramming()
     const auto showGprsPort = [this](const QString &port) { showModulePort(port); };
 
     p.readBack =
-        std::make_unique<ParameterReadBack>(state, session.sender(), session.activity(), p.fields);
+        std::make_unique<ParameterReadBack>(state, session.sender(), session.activity(), config);
     p.readBack->showActivity = showActivity;
     p.readBack->showGprsPort = showGprsPort;
 
@@ -115,9 +116,9 @@ void TFPrincipal::attachProgramming()
         box->open();
     };
     p.readBack->setWriteSequencer(p.sequencer.get());
-    p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Edit, p.fields);
-    p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Combo, p.fields);
-    p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, p.fields);
+    p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Text, config);
+    p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::List, config);
+    p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, config);
     p.editStage->showGprsPort = showGprsPort;
     p.sequencer->addStage(QStringLiteral("edit"), QStringLiteral("ComboBox"), p.editStage.get());
     p.sequencer->addStage(QStringLiteral("ComboBox"), QStringLiteral("RadioGroup"),

@@ -4,6 +4,7 @@
 #include "colours.h"
 #include "gauge.h"
 #include "operatorgrid.h"
+#include "programmingparts.h"
 #include "statuspanels.h"
 
 #include <QAction>
@@ -15,18 +16,6 @@
 #include <QToolButton>
 
 #include <initializer_list>
-
-namespace {
-
-// Emptying a field here is the program's doing, not an edit: backgrounds are left
-// alone, so a field the user changed stays marked.
-void clearSelection(QComboBox *combo)
-{
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString());
-}
-
-} // namespace
 
 void TFPrincipal::Esborra_Camps()
 {
@@ -47,33 +36,21 @@ void TFPrincipal::Esborra_Camps()
     u.MIIGravar->setEnabled(false);
     u.MIIOperadores->setEnabled(false);
 
-    clearSelection(u.CBBaudrate);
-    u.CBBaudrate->setEnabled(false);
-    u.EPort->clear();
-    u.EPort->setEnabled(false);
-    u.EPasSMS->clear();
-    u.EPasSMS->setEnabled(false);
-
-    // Disabling the group leaves each member's own enabled state as it was.
-    clearSelection(u.CBIPServidor);
-    u.EIPServidor->clear();
-    u.ECompte->clear();
-    u.ETempsPolling->clear();
+    // Emptying the values here is the program's doing, not an edit: the states are
+    // left alone, so a field the user changed stays marked.
+    ModuleConfig &config = *m_programming->config;
+    for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::Text))
+        config.setText(tag, QString());
+    for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::List))
+        config.setIndex(tag, -1);
+    for (int tag : {ModuleConfig::SpeedTag, 120, 180})
+        config.setEnabled(tag, false);
+    // Disabling a group leaves each member's own enabled state as it was.
     u.PServidorAPP->setEnabled(false);
-
-    clearSelection(u.CBIPCRA);
-    u.EIPCra->clear();
-    u.EAbonat->clear();
-    u.ETempsXec->clear();
     u.PIPReceptora->setEnabled(false);
 
     u.SGOperadores->setEnabled(false);
-    for (int column = 0; column < u.SGOperadores->columnCount(); ++column) {
-        for (int row = 0; row < u.SGOperadores->rowCount(); ++row)
-            u.SGOperadores->setCell(column, row, QString());
-        for (QString &entry : OperatorSnapshot.at(size_t(column)))
-            entry.clear();
-    }
+    config.operators().clear();
 
     u.PLlistatOp->hide();
     u.BBUSB->show();

@@ -1,5 +1,6 @@
 #include "principal.h"
 
+#include "programmingparts.h"
 #include "wizardpanels.h"
 
 #include <QPushButton>
@@ -11,24 +12,14 @@ void TFPrincipal::attachWizards()
     const PrincipalUi &u = m_ui;
     auto *host = new WizardHost(this);
 
-    AppWizardWidgets appFields;
-    appFields.CBIPServidor = u.CBIPServidor;
-    appFields.EIPServidor = u.EIPServidor;
-    appFields.ECompte = u.ECompte;
-    appFields.ETempsPolling = u.ETempsPolling;
-    host->appUi = buildAppWizard(u.PAjudaAPP, appFields);
-    host->app = std::make_unique<AppWizard>(host->appUi.fields);
-    host->app->showPanel = &TFPrincipal::showInFront;
+    ModuleConfig &config = *m_programming->config;
+    host->appUi = buildAppWizard(u.PAjudaAPP);
+    host->app = std::make_unique<AppWizard>(config);
+    bindWizardView(*host->app, host->appUi.fields, &TFPrincipal::showInFront);
 
-    CraWizardWidgets craFields;
-    craFields.CBIPCRA = u.CBIPCRA;
-    craFields.RGProtocol = u.RGProtocol;
-    craFields.EIPCra = u.EIPCra;
-    craFields.EAbonat = u.EAbonat;
-    craFields.ETempsXec = u.ETempsXec;
-    host->craUi = buildCraWizard(u.PAjudaCra, craFields);
-    host->cra = std::make_unique<CraWizard>(host->craUi.fields);
-    host->cra->showPanel = &TFPrincipal::showInFront;
+    host->craUi = buildCraWizard(u.PAjudaCra);
+    host->cra = std::make_unique<CraWizard>(config);
+    bindWizardView(*host->cra, host->craUi.fields, &TFPrincipal::showInFront);
 
     AppWizard *app = host->app.get();
     const AppWizardUi &a = host->appUi;

@@ -221,10 +221,9 @@ QColor wizardStripColour()
     return QColor(0, 120, 215); // the system's menu highlight
 }
 
-AppWizardUi buildAppWizard(QFrame *panel, const AppWizardWidgets &mainFields)
+AppWizardUi buildAppWizard(QFrame *panel)
 {
     AppWizardUi ui;
-    ui.fields = mainFields;
     AppWizardWidgets &f = ui.fields;
     f.PAjudaAPP = panel;
     f.PCAJudaAPP = frameWizard(panel, "LAjudaAPP", 15,
@@ -273,10 +272,9 @@ AppWizardUi buildAppWizard(QFrame *panel, const AppWizardWidgets &mainFields)
     return ui;
 }
 
-CraWizardUi buildCraWizard(QFrame *panel, const CraWizardWidgets &mainFields)
+CraWizardUi buildCraWizard(QFrame *panel)
 {
     CraWizardUi ui;
-    ui.fields = mainFields;
     CraWizardWidgets &f = ui.fields;
     f.PAjudaCra = panel;
     f.PCAjudaCra =
@@ -332,6 +330,66 @@ CraWizardUi buildCraWizard(QFrame *panel, const CraWizardWidgets &mainFields)
 
     ui.BSortirAjudaCra = makeCancelButton(panel, "BSortirAjudaCra");
     return ui;
+}
+
+namespace {
+
+// The page stack follows the wizard: shown on top when it opens, hidden when it
+// closes.
+void bindPages(Wizard &wizard, QWidget *panel, QStackedWidget *pages,
+               void (*showPanel)(QWidget *panel))
+{
+    QObject::connect(&wizard, &Wizard::pageChanged, panel, [panel, pages](int page) {
+        if (page == WizardClosed)
+            panel->hide();
+        else
+            pages->setCurrentIndex(page);
+    });
+    QObject::connect(&wizard, &Wizard::opened, panel, [panel, showPanel] { showPanel(panel); });
+}
+
+} // namespace
+
+void bindWizardView(AppWizard &wizard, const AppWizardWidgets &view,
+                    void (*showPanel)(QWidget *panel))
+{
+    bindPages(wizard, view.PAjudaAPP, view.PCAJudaAPP, showPanel);
+    const auto take = [&wizard, view] {
+        wizard.setAnswers({view.EAjudaIPServidor->text(), view.EAjudaCompte->text(),
+                           view.EAjudaTempsPolling->text()});
+    };
+    for (QLineEdit *box : {view.EAjudaIPServidor, view.EAjudaCompte, view.EAjudaTempsPolling})
+        QObject::connect(box, &QLineEdit::textChanged, view.PAjudaAPP, take);
+    QObject::connect(&wizard, &Wizard::entryStarted, view.PAjudaAPP, [&wizard, view] {
+        const AppWizardAnswers &a = wizard.answers();
+        view.EAjudaIPServidor->setText(a.address);
+        view.EAjudaCompte->setText(a.account);
+        view.EAjudaTempsPolling->setText(a.pollingTime);
+        view.EAjudaIPServidor->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void bindWizardView(CraWizard &wizard, const CraWizardWidgets &view,
+                    void (*showPanel)(QWidget *panel))
+{
+    bindPages(wizard, view.PAjudaCra, view.PCAjudaCra, showPanel);
+    const auto take = [&wizard, view] {
+        wizard.setAnswers({view.RGAjudaProtocol->itemIndex(), view.EAjudaIPCra->text(),
+                           view.EAjudaAbonat->text(), view.EAjudaTempsXec->text(),
+                           view.RGAjudaProtocol1->itemIndex()});
+    };
+    for (QLineEdit *box : {view.EAjudaIPCra, view.EAjudaAbonat, view.EAjudaTempsXec})
+        QObject::connect(box, &QLineEdit::textChanged, view.PAjudaCra, take);
+    for (RadioGroup *group : {view.RGAjudaProtocol, view.RGAjudaProtocol1})
+        QObject::connect(group, &RadioGroup::itemIndexChanged, view.PAjudaCra, take);
+    QObject::connect(&wizard, &Wizard::entryStarted, view.PAjudaCra, [&wizard, view] {
+        const CraWizardAnswers a = wizard.answers();
+        view.RGAjudaProtocol->setItemIndex(a.type);
+        view.EAjudaIPCra->setText(a.address);
+        view.EAjudaAbonat->setText(a.subscriber);
+        view.EAjudaTempsXec->setText(a.pollingTime);
+        view.RGAjudaProtocol->button(1)->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 WizardHost::WizardHost(QObject *window) : QObject(window)

@@ -6,13 +6,35 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
+class RadioGroup;
+
+// A wizard's own panel, page stack and entry controls.
+struct AppWizardWidgets {
+    QWidget *PAjudaAPP = nullptr;
+    QStackedWidget *PCAJudaAPP = nullptr;
+    QLineEdit *EAjudaIPServidor = nullptr;
+    QLineEdit *EAjudaCompte = nullptr;
+    QLineEdit *EAjudaTempsPolling = nullptr;
+};
+
+struct CraWizardWidgets {
+    QWidget *PAjudaCra = nullptr;
+    QStackedWidget *PCAjudaCra = nullptr;
+    RadioGroup *RGAjudaProtocol = nullptr;
+    QLineEdit *EAjudaIPCra = nullptr;
+    QLineEdit *EAjudaAbonat = nullptr;
+    QLineEdit *EAjudaTempsXec = nullptr;
+    RadioGroup *RGAjudaProtocol1 = nullptr;
+};
 
 // The controls of the APP-server wizard, under the names they carry (also their
 // objectNames), built inside the window's PAjudaAPP panel.
 struct AppWizardUi {
-    AppWizardWidgets fields; // the panel, its page stack, its entry boxes and the main fields
+    AppWizardWidgets fields; // the panel, its page stack and its entry boxes
     QLabel *LAjudaAPP = nullptr;
     QToolButton *BSortirAjudaApp = nullptr;
     QPushButton *BSITexecom = nullptr;
@@ -41,10 +63,16 @@ struct CraWizardUi {
     QPushButton *BprogCra2 = nullptr;
 };
 
-// Builds the pages into the (empty) floating panels. `fields` brings the main
-// window's fields of the group; the rest of it is filled in.
-AppWizardUi buildAppWizard(QFrame *panel, const AppWizardWidgets &mainFields);
-CraWizardUi buildCraWizard(QFrame *panel, const CraWizardWidgets &mainFields);
+// Builds the pages into the (empty) floating panels.
+AppWizardUi buildAppWizard(QFrame *panel);
+CraWizardUi buildCraWizard(QFrame *panel);
+
+// Shows a wizard's pages as it walks them and keeps its answers with its entry
+// controls; `showPanel` puts the panel on top of the window.
+void bindWizardView(AppWizard &wizard, const AppWizardWidgets &view,
+                    void (*showPanel)(QWidget *panel));
+void bindWizardView(CraWizard &wizard, const CraWizardWidgets &view,
+                    void (*showPanel)(QWidget *panel));
 
 // The colours of the wizard pages: the page and the strip down its left edge.
 QColor wizardPageColour();

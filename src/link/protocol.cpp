@@ -1,5 +1,9 @@
 #include "protocol.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace protocol {
 
 QString request(QStringView command)
@@ -73,6 +77,36 @@ QString itemWrite(QStringView name, QStringView value)
     if (value.contains(u'\r') || value.contains(u'\n'))
         return {};
     return moduleCommand(name.toString() + u'=' + value.toString());
+}
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+bool hasControl(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+QString oneLine(QStringView text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x0b\\x0c]"));
+    const QStringList lines = text.toString().split(lineBreak);
+    QString line;
+    for (const QString &candidate : lines) {
+        line = candidate;
+        std::replace_if(line.begin(), line.end(), isControl, QChar(u' '));
+        line = line.trimmed();
+        if (!line.isEmpty())
+            break;
+    }
+    return line;
+}
+
+QString oneLineValue(QStringView text)
+{
+    return hasControl(text) ? oneLine(text) : text.toString();
 }
 
 QString parameterWrite(int tag, QStringView value)

@@ -35,6 +35,17 @@ QString operatorCellName(int column, int row);
 // Empty when `value` holds a CR or LF: a line break would end the request early and
 // let what follows reach the module as a command of its own.
 QString itemWrite(QStringView name, QStringView value);
+
+// A value holds one line: it goes to the module as one request ended by CR, so a
+// line break in it would end the request early and send the rest as a command of
+// its own. `oneLine` keeps the first line that holds anything, trimmed, with any
+// control character left inside it (below 0x20, and 0x7F) turned into a blank.
+bool isControl(QChar c);
+bool hasControl(QStringView text);
+QString oneLine(QStringView text);
+// A value as the program keeps it: unchanged when it holds no control character,
+// else its one line.
+QString oneLineValue(QStringView text);
 QString parameterWrite(int tag, QStringView value);
 QString operatorCellWrite(int column, int row, QStringView value);
 

@@ -7,56 +7,43 @@
 
 #include <functional>
 
-class QComboBox;
-class QLineEdit;
-class RadioGroup;
-struct ParameterFields;
+class ModuleConfig;
 
-// The fields of the parameter groups that the rules below act on.
-struct FieldRuleWidgets {
-    QComboBox *CBBaudrate = nullptr;
-    QComboBox *CBIPServidor = nullptr;
-    QLineEdit *EIPServidor = nullptr;
-    QLineEdit *ECompte = nullptr;
-    QLineEdit *ETempsPolling = nullptr;
-    QComboBox *CBIPCRA = nullptr;
-    RadioGroup *RGProtocol = nullptr;
-    QLineEdit *EIPCra = nullptr;
-    QLineEdit *EAbonat = nullptr;
-    QLineEdit *ETempsXec = nullptr;
-};
-
-// Marking a field as modified when the user changes it (and never when the program
-// does), the length checks of the account and subscriber codes, and the emptying of
-// the fields that depend on an option list.
+// Marking a parameter as modified when the user changes it (and never when the
+// program does, except for the CRA type, whose every selection runs its rule), the
+// length checks of the account and subscriber codes, and the emptying of the
+// parameters that depend on an option list.
 class FieldRules : public QObject {
     Q_OBJECT
 public:
-    FieldRules(const SessionActivity &activity, const ParameterFields &fields,
-               const FieldRuleWidgets &widgets, QObject *parent = nullptr);
+    FieldRules(const SessionActivity &activity, ModuleConfig &config, QObject *parent = nullptr);
 
-    // Shows an error message box; tests replace it.
+    // Shows an error message; the window supplies it, tests replace it.
     std::function<void(const QString &text)> showError;
 
-    void EditChange(QLineEdit *edit);
-    void ComboboxChange(QComboBox *list);
-    void CBBaudrateSelect(QComboBox *list) { ComboboxChange(list); }
-    void OpcioClick(RadioGroup *group);
+    // The user's own changes.
+    void EditChange(int tag);
+    void ComboboxChange(int tag);
+    void CBBaudrateSelect() { ComboboxChange(100); }
+    // Any selection of an item of the CRA type, the user's or the program's.
+    void OpcioClick(int tag);
+    // The user leaves the subscriber or the account box.
     void EAbonatExit();
     void ECompteExit();
+    // The user types into an option list's text.
     void CBIPServidorChange();
     void CBIPCRAChange();
 
     static const QString SubscriberLengthMessage;
     static const QString AccountLengthMessage;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+signals:
+    // A length check failed and its message was shown: the box takes the focus back.
+    void lengthRefused(int tag);
 
 private:
-    void lengthCheck(QLineEdit *edit, int length, const QString &message);
+    void lengthCheck(int tag, int length, const QString &message);
 
     const SessionActivity &m_activity;
-    const ParameterFields &m_fields;
-    FieldRuleWidgets m_w;
+    ModuleConfig &m_config;
 };

@@ -80,7 +80,6 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
     if (inTable && column == seq.ProgIndex && row == seq.GridRow
         && value == m_grid.cell(column, row)) {
         m_grid.setSnapshot(column, row, value);
-        m_grid.repaintCell(column, row);
         m_grid.setCell(column, row, value);
         advance(seq);
         seq.itemDone();
@@ -88,4 +87,42 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
         seq.echoDisagreed();
     }
     return true;
+}
+
+const QString OperatorListRead::ReadingText = QStringLiteral("Leyendo la lista de operadoras");
+const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};
+
+void OperatorListRead::BBLlegirOpClick()
+{
+    m_activity.setKind(SessionActivity::Kind::ReadingOperators);
+    m_sender.sendAwaiting(protocol::OperatorListPrefix.toString(), protocol::operatorList());
+    m_activity.setBusy(true);
+    if (showActivity)
+        showActivity(ReadingText);
+}
+
+void OperatorListRead::Llegir_LlistaOper()
+{
+    const OperatorLine line = parseOperatorLine(m_state.ReplyLine);
+    switch (line.kind) {
+    case OperatorLine::Kind::Closing:
+        for (int c = 0; c < OperatorColumns; ++c) {
+            m_grid.setCell(c, 0, Headers[c]);
+            m_grid.setSnapshot(c, 0, Headers[c]);
+        }
+        m_activity.setBusy(false);
+        m_activity.setKind(SessionActivity::Kind::Idle);
+        if (showActivity)
+            showActivity(QString());
+        break;
+    case OperatorLine::Kind::Cell:
+        m_activity.setBusy(true);
+        if (showActivity)
+            showActivity(ReadingText);
+        m_grid.setSnapshot(line.column, line.row, line.text);
+        m_grid.setCell(line.column, line.row, line.text);
+        break;
+    case OperatorLine::Kind::Ignored:
+        break;
+    }
 }

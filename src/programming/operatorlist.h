@@ -1,5 +1,9 @@
 #pragma once
 
+#include "linkstate.h"
+#include "operatortablemodel.h"
+#include "requestsender.h"
+#include "sessionactivity.h"
 #include "writesequencer.h"
 
 #include <QString>
@@ -19,21 +23,11 @@ struct OperatorLine {
 // counts as 0), ":", the text up to the CR. A column beyond the table is dropped.
 OperatorLine parseOperatorLine(const QString &line);
 
-// The operator grid as the write pass sees it: cells and the snapshot they are
-// measured against, addressed (column, row) with row 0 the header.
-struct OperatorGridAccess {
-    std::function<QString(int, int)> cell;
-    std::function<void(int, int, const QString &)> setCell;
-    std::function<QString(int, int)> snapshot;
-    std::function<void(int, int, const QString &)> setSnapshot;
-    std::function<void(int, int)> repaintCell;
-};
-
 // The "StringGrid" stage: every data cell whose text differs from its snapshot
 // entry, row by row, each confirmed by the echo of the same column and row.
 class OperatorGridStage : public WriteStage {
 public:
-    explicit OperatorGridStage(OperatorGridAccess grid) : m_grid(std::move(grid)) {}
+    explicit OperatorGridStage(OperatorTableModel &grid) : m_grid(grid) {}
 
     bool sendNext(WriteSequencer &seq) override;
     bool takeEcho(WriteSequencer &seq) override;
@@ -45,5 +39,31 @@ public:
 
 private:
     static void advance(WriteSequencer &seq);
-    OperatorGridAccess m_grid;
+    OperatorTableModel &m_grid;
+};
+
+// "Leer" in the operator panel: asks the module for its operator table and puts
+// each reported cell into the grid and its snapshot together; the closing line
+// fills the header row, which tells that a complete list was read.
+class OperatorListRead {
+public:
+    OperatorListRead(LinkState &state, RequestSender &sender, SessionActivity &activity,
+                     OperatorTableModel &grid)
+        : m_state(state), m_sender(sender), m_activity(activity), m_grid(grid)
+    {
+    }
+
+    std::function<void(const QString &)> showActivity; // status bar panel 1
+
+    void BBLlegirOpClick();
+    void Llegir_LlistaOper();
+
+    static const QString ReadingText;
+    static const QStringList Headers;
+
+private:
+    LinkState &m_state;
+    RequestSender &m_sender;
+    SessionActivity &m_activity;
+    OperatorTableModel &m_grid;
 };

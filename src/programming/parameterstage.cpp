@@ -1,34 +1,21 @@
 #include "parameterstage.h"
 
-#include "parameterfields.h"
-#include "radiogroup.h"
+#include "protocol.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-
-QWidget *ParameterStage::fieldAt(int index) const
+int ParameterStage::tagAt(int index) const
 {
-    switch (m_kind) {
-    case Kind::Edit:
-        return index < int(m_fields.EditTable.size()) ? m_fields.EditTable[index] : nullptr;
-    case Kind::Combo:
-        return index < int(m_fields.ComboTable.size()) ? m_fields.ComboTable[index] : nullptr;
-    case Kind::Radio:
-        return index < int(m_fields.RadioTable.size()) ? m_fields.RadioTable[index] : nullptr;
-    }
-    return nullptr;
+    return ModuleConfig::tagsOf(m_kind).value(index, 0);
 }
 
-bool ParameterStage::toWrite(const WriteSequencer &seq, QWidget *field) const
+bool ParameterStage::toWrite(const WriteSequencer &seq, int tag) const
 {
-    const int tag = fieldTag(field);
-    return FieldState::isModified(field) && tag > seq.TagLow && tag < seq.TagHigh;
+    return m_config.isModified(tag) && tag > seq.TagLow && tag < seq.TagHigh;
 }
 
 bool ParameterStage::sendNext(WriteSequencer &seq)
 {
-    for (QWidget *field; (field = fieldAt(seq.ProgIndex)); ++seq.ProgIndex) {
-        if (toWrite(seq, field) && seq.sendItem(fieldTagText(field), valueToSend(field)))
+    for (int tag; (tag = tagAt(seq.ProgIndex)); ++seq.ProgIndex) {
+        if (toWrite(seq, tag) && seq.sendItem(QString::number(tag), valueToSend(tag)))
             return true;
     }
     return false;
@@ -37,88 +24,53 @@ bool ParameterStage::sendNext(WriteSequencer &seq)
 QStringList ParameterStage::itemsLeft(const WriteSequencer &seq, bool fromStart) const
 {
     QStringList left;
-    for (int index = fromStart ? 0 : seq.ProgIndex; QWidget *field = fieldAt(index); ++index)
-        if (toWrite(seq, field))
-            left << fieldTagText(field);
+    for (int index = fromStart ? 0 : seq.ProgIndex, tag; (tag = tagAt(index)); ++index)
+        if (toWrite(seq, tag))
+            left << QString::number(tag);
     return left;
 }
 
-QString ParameterStage::valueToSend(QWidget *field) const
+QString ParameterStage::valueToSend(int tag)
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(field))
-        return edit->text();
-    if (auto *list = qobject_cast<QComboBox *>(field)) {
-        if (m_fields.isSpeedList(list))
-            return list->currentText();
-        if (list->currentIndex() < 0)
-            list->setCurrentIndex(0);
-        return QString::number(list->currentIndex());
-    }
-    if (auto *group = qobject_cast<RadioGroup *>(field)) {
-        if (group->itemIndex() < 0)
-            group->setItemIndex(0);
-        return QString::number(group->itemIndex());
-    }
-    return {};
+    // A list or the radio group with nothing selected goes as its first item, and
+    // shows it from then on.
+    if (m_kind != Kind::Text && !ModuleConfig::isSpeedList(tag) && m_config.index(tag) < 0)
+        m_config.setIndex(tag, 0);
+    return m_config.wireValue(tag);
 }
 
-bool ParameterStage::confirms(QWidget *field, const QString &echo) const
+bool ParameterStage::confirms(int tag, const QString &echo) const
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(field))
-        return echo == edit->text();
+    if (m_kind == Kind::Text || ModuleConfig::isSpeedList(tag))
+        return echo == m_config.wireValue(tag);
     int value = 0;
     const bool isNumber = readDecimal(echo, value);
-    if (auto *list = qobject_cast<QComboBox *>(field)) {
-        if (m_fields.isSpeedList(list))
-            return echo == list->currentText();
-        return (isNumber ? value : 9) == list->currentIndex();
-    }
-    if (auto *group = qobject_cast<RadioGroup *>(field))
-        return ((!isNumber || value > 1) ? 0 : value) == group->itemIndex();
-    return false;
-}
-
-void ParameterStage::confirm(QWidget *field, const QString &echo)
-{
-    FieldState::setClean(field);
-    field->repaint();
-    if (fieldTag(field) == 120 && showGprsPort)
-        showGprsPort(echo);
-}
-
-void ParameterStage::refuse(QWidget *field)
-{
-    FieldState::setRejected(field);
-    if (auto *edit = qobject_cast<QLineEdit *>(field)) {
-        edit->clear();
-    } else if (auto *list = qobject_cast<QComboBox *>(field)) {
-        list->setCurrentIndex(-1);
-        list->setEditText(QString());
-    } else if (auto *group = qobject_cast<RadioGroup *>(field)) {
-        group->setItemIndex(-1);
-        group->repaint();
-    }
-    field->setEnabled(false);
+    if (m_kind == Kind::List)
+        return (isNumber ? value : 9) == m_config.index(tag);
+    return ((!isNumber || value > 1) ? 0 : value) == m_config.index(tag);
 }
 
 bool ParameterStage::takeEcho(WriteSequencer &seq)
 {
-    QWidget *field = fieldAt(seq.ProgIndex);
-    if (!field) {
+    const int tag = tagAt(seq.ProgIndex);
+    if (!tag) {
         seq.stageOver();
         return false;
     }
+    const QString name = QString::number(tag);
     const QString &line = seq.state.ReplyLine;
-    if (!line.contains(u'+' + fieldTagText(field) + u':')) {
+    if (!line.contains(u'+' + name + u':')) {
         seq.echoMissing();
         return true;
     }
     const QString echo = WriteSequencer::echoValue(line);
     if (echo == u"errprg") {
-        seq.itemRejected(fieldTagText(field));
-        refuse(field);
-    } else if (confirms(field, echo)) {
-        confirm(field, echo);
+        seq.itemRejected(name);
+        m_config.reject(tag);
+    } else if (confirms(tag, echo)) {
+        m_config.setClean(tag);
+        if (tag == 120 && showGprsPort)
+            showGprsPort(echo);
     } else {
         seq.echoDisagreed();
         return true;

@@ -1,19 +1,17 @@
 #pragma once
 
+#include "moduleconfig.h"
 #include "writesequencer.h"
 
 #include <functional>
 
-class QWidget;
-struct ParameterFields;
-
-// The three parameter stages: edit boxes ("edit"), lists ("ComboBox") and the radio
-// group ("RadioGroup"). Each writes the red fields of its table, in table order.
+// The three parameter stages: text boxes ("edit"), lists ("ComboBox") and the radio
+// group ("RadioGroup"). Each writes the modified parameters of its kind, in order.
 class ParameterStage : public WriteStage {
 public:
-    enum class Kind { Edit, Combo, Radio };
+    using Kind = ModuleConfig::Kind;
 
-    ParameterStage(Kind kind, ParameterFields &fields) : m_kind(kind), m_fields(fields) {}
+    ParameterStage(Kind kind, ModuleConfig &config) : m_kind(kind), m_config(config) {}
 
     std::function<void(const QString &)> showGprsPort; // on a confirmed tag 120
 
@@ -23,13 +21,11 @@ public:
     QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
 
 private:
-    QWidget *fieldAt(int index) const;
-    bool toWrite(const WriteSequencer &seq, QWidget *field) const;
-    QString valueToSend(QWidget *field) const;
-    bool confirms(QWidget *field, const QString &echo) const;
-    void confirm(QWidget *field, const QString &echo);
-    void refuse(QWidget *field);
+    int tagAt(int index) const; // 0 past the last
+    bool toWrite(const WriteSequencer &seq, int tag) const;
+    QString valueToSend(int tag);
+    bool confirms(int tag, const QString &echo) const;
 
     Kind m_kind;
-    ParameterFields &m_fields;
+    ModuleConfig &m_config;
 };

@@ -2,30 +2,10 @@
 
 #include "writesequencer.h"
 
-#include "parameterfields.h"
+#include "moduleconfig.h"
 #include "protocol.h"
-#include "radiogroup.h"
-
-#include <QComboBox>
-#include <QLineEdit>
 
 const QString ParameterReadBack::ReadingText = QStringLiteral("Leyendo la programación");
-
-namespace {
-
-template <typename Table>
-auto findByTag(const Table &table, const QString &tag) -> typename Table::value_type
-{
-    for (auto *field : table) {
-        if (!field)
-            break;
-        if (fieldTagText(field) == tag)
-            return field;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void ParameterReadBack::BBLlegirClick()
 {
@@ -70,33 +50,34 @@ void ParameterReadBack::Llegir_pantalla()
     value = QString::fromLatin1(value.toLatin1()); // beyond ISO-8859-1 becomes '?'
     line.clear();
 
-    if (QLineEdit *edit = findByTag(m_fields.EditTable, tag)) {
-        FieldState::setClean(edit);
-        edit->setEnabled(true);
-        edit->setText(value);
-        if (tag == u"120" && showGprsPort)
+    bool isNumber = false;
+    const int tagNumber = tag.toInt(&isNumber);
+    if (!isNumber || !ModuleConfig::has(tagNumber) || tag != QString::number(tagNumber))
+        return;
+    int index = 0;
+    switch (ModuleConfig::kind(tagNumber)) {
+    case ModuleConfig::Kind::Text:
+        m_config.setClean(tagNumber);
+        m_config.setEnabled(tagNumber, true);
+        m_config.setText(tagNumber, value);
+        if (tagNumber == 120 && showGprsPort)
             showGprsPort(value);
-        return;
-    }
-    if (QComboBox *list = findByTag(m_fields.ComboTable, tag)) {
-        FieldState::setClean(list);
-        list->setEnabled(true);
-        int index = -1;
+        break;
+    case ModuleConfig::Kind::List:
+        m_config.setClean(tagNumber);
+        m_config.setEnabled(tagNumber, true);
         // A value that is no decimal item index selects nothing.
-        if (!readDecimal(value, index) || index < 0 || index >= list->count())
+        if (!readDecimal(value, index) || index < 0 || index >= ModuleConfig::itemCount(tagNumber))
             index = -1;
-        list->setCurrentIndex(index);
-        if (index < 0)
-            list->setEditText(QString());
-        return;
-    }
-    if (RadioGroup *group = findByTag(m_fields.RadioTable, tag)) {
-        int index = 0;
+        m_config.setIndex(tagNumber, index);
+        break;
+    case ModuleConfig::Kind::Radio:
         if (!readDecimal(value, index) || index > 2)
             index = 0;
-        FieldState::setClean(group);
-        group->setItemIndex(index < 0 ? -1 : qMin(index, group->count() - 1));
-        group->setEnabled(true);
-        group->repaint();
+        m_config.setClean(tagNumber);
+        m_config.setIndex(tagNumber,
+                          index < 0 ? -1 : qMin(index, ModuleConfig::itemCount(tagNumber) - 1));
+        m_config.setEnabled(tagNumber, true);
+        break;
     }
 }

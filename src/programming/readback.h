@@ -8,19 +8,19 @@
 
 #include <functional>
 
-struct ParameterFields;
+class ModuleConfig;
 class WriteSequencer;
 
 // Asks the module for all its parameters and puts each reported value into the
-// field that carries its tag. A field that receives a value becomes clean and
-// enabled, whatever it was: the read-back also brings back a refused field.
+// parameter of its tag. A parameter that receives a value becomes clean and
+// enabled, whatever it was: the read-back also brings back a refused one.
 class ParameterReadBack {
 public:
     using TextSink = std::function<void(const QString &)>;
 
     ParameterReadBack(LinkState &state, RequestSender &sender, SessionActivity &activity,
-                      ParameterFields &fields)
-        : m_state(state), m_sender(sender), m_activity(activity), m_fields(fields)
+                      ModuleConfig &config)
+        : m_state(state), m_sender(sender), m_activity(activity), m_config(config)
     {
     }
 
@@ -39,6 +39,6 @@ private:
     LinkState &m_state;
     RequestSender &m_sender;
     SessionActivity &m_activity;
-    ParameterFields &m_fields;
+    ModuleConfig &m_config;
     WriteSequencer *m_writer = nullptr;
 };

@@ -1,64 +1,53 @@
 #include "wizards.h"
 
-#include "parameterfields.h"
-#include "radiogroup.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QStackedWidget>
+#include "moduleconfig.h"
 
 namespace {
 
-// Selects an item the way the program does: no selection or change event. The
-// text part follows too, even if the user had typed something else into it.
-void selectOption(QComboBox *list, int index)
-{
-    list->setCurrentIndex(index);
-    if (list->isEditable())
-        list->setEditText(index >= 0 ? list->itemText(index) : QString());
-}
+constexpr int ServerOption = 130;
+constexpr int ServerAddress = 131;
+constexpr int Account = 132;
+constexpr int AppPolling = 133;
+constexpr int CraOption = 140;
+constexpr int CraAddress = 141;
+constexpr int Subscriber = 142;
+constexpr int CraPolling = 143;
+constexpr int CraType = ModuleConfig::CraTypeTag;
 
 } // namespace
 
-Wizard::Wizard(const std::vector<WizardStep> &steps, QWidget *panel, QStackedWidget *pages)
-    : m_steps(steps), m_panel(panel), m_pages(pages)
+Wizard::Wizard(const std::vector<WizardStep> &steps, ModuleConfig &config, QObject *parent)
+    : QObject(parent), m_config(config), m_steps(steps)
 {
-    showPanel = [](QWidget *p) {
-        p->show();
-        p->raise();
-    };
 }
 
-int Wizard::page() const
+void Wizard::setPage(int page)
 {
-    return isOpen() ? m_pages->currentIndex() : WizardClosed;
-}
-
-bool Wizard::isOpen() const
-{
-    return !m_panel->isHidden();
+    m_page = page;
+    emit pageChanged(page);
 }
 
 void Wizard::open()
 {
-    m_pages->setCurrentIndex(0);
-    showPanel(m_panel);
+    setPage(0);
+    emit opened();
 }
 
 void Wizard::close()
 {
-    m_panel->hide();
+    setPage(WizardClosed);
 }
 
 void Wizard::step(WizardButton button)
 {
-    const WizardStep *row = findWizardStep(m_steps, m_pages->currentIndex(), button);
+    if (!isOpen())
+        return;
+    const WizardStep *row = findWizardStep(m_steps, m_page, button);
     if (!row)
         return;
     // The page changes first: a step that moves the focus needs its page showing.
     if (row->next != WizardClosed)
-        m_pages->setCurrentIndex(row->next);
+        setPage(row->next);
     apply(row->effect);
     if (row->next == WizardClosed)
         close();
@@ -66,21 +55,21 @@ void Wizard::step(WizardButton button)
 
 // APP-server wizard
 
-AppWizard::AppWizard(const AppWizardWidgets &widgets)
-    : Wizard(appWizardSteps(), widgets.PAjudaAPP, widgets.PCAJudaAPP), m_w(widgets)
+AppWizard::AppWizard(ModuleConfig &config, QObject *parent)
+    : Wizard(appWizardSteps(), config, parent)
 {
 }
 
 void AppWizard::BAjudaAPPClick()
 {
-    m_backup = {m_w.CBIPServidor->currentIndex(), m_w.EIPServidor->text(), m_w.ECompte->text(),
-                m_w.ETempsPolling->text()};
+    m_backup = {m_config.index(ServerOption), m_config.text(ServerAddress), m_config.text(Account),
+                m_config.text(AppPolling)};
     open();
 }
 
 void AppWizard::BSortirAjudaAppClick()
 {
-    // Texts and selection only: a field that turned red meanwhile stays red.
+    // Values and selection only: a field that turned red meanwhile stays red.
     setServer(m_backup.serverOption, m_backup.serverAddress, m_backup.account,
               m_backup.pollingTime);
     close();
@@ -89,10 +78,10 @@ void AppWizard::BSortirAjudaAppClick()
 void AppWizard::setServer(int option, const QString &address, const QString &account,
                           const QString &pollingTime)
 {
-    selectOption(m_w.CBIPServidor, option);
-    m_w.EIPServidor->setText(address);
-    m_w.ECompte->setText(account);
-    m_w.ETempsPolling->setText(pollingTime);
+    m_config.setIndex(ServerOption, option);
+    m_config.setText(ServerAddress, address);
+    m_config.setText(Account, account);
+    m_config.setText(AppPolling, pollingTime);
 }
 
 void AppWizard::apply(WizardEffect effect)
@@ -105,21 +94,16 @@ void AppWizard::apply(WizardEffect effect)
         setServer(0, {}, {}, {});
         break;
     case WizardEffect::StartAppEntry:
-        m_w.EAjudaIPServidor->clear();
-        m_w.EAjudaCompte->clear();
-        m_w.EAjudaTempsPolling->clear();
-        m_w.EAjudaIPServidor->setFocus(Qt::OtherFocusReason);
+        m_answers = {};
+        emit entryStarted();
         break;
     case WizardEffect::CopyAppAnswers:
         // Whole, past the main fields' typing limits: their checks are for the user.
-        setServer(2, m_w.EAjudaIPServidor->text(), m_w.EAjudaCompte->text(),
-                  m_w.EAjudaTempsPolling->text());
+        setServer(2, m_answers.address, m_answers.account, m_answers.pollingTime);
         break;
     case WizardEffect::MarkAppGroup:
-        for (QWidget *field :
-             {static_cast<QWidget *>(m_w.CBIPServidor), static_cast<QWidget *>(m_w.EIPServidor),
-              static_cast<QWidget *>(m_w.ECompte), static_cast<QWidget *>(m_w.ETempsPolling)})
-            FieldState::mark(field);
+        for (int tag : {ServerOption, ServerAddress, Account, AppPolling})
+            m_config.mark(tag);
         break;
     default:
         break;
@@ -128,23 +112,23 @@ void AppWizard::apply(WizardEffect effect)
 
 // CRA wizard
 
-CraWizard::CraWizard(const CraWizardWidgets &widgets)
-    : Wizard(craWizardSteps(), widgets.PAjudaCra, widgets.PCAjudaCra), m_w(widgets)
+CraWizard::CraWizard(ModuleConfig &config, QObject *parent)
+    : Wizard(craWizardSteps(), config, parent)
 {
 }
 
 void CraWizard::BAjudaCraClick()
 {
-    m_backup = {m_w.CBIPCRA->currentIndex(), m_w.RGProtocol->itemIndex(), m_w.EIPCra->text(),
-                m_w.EAbonat->text(), m_w.ETempsXec->text()};
+    m_backup = {m_config.index(CraOption), m_config.index(CraType), m_config.text(CraAddress),
+                m_config.text(Subscriber), m_config.text(CraPolling)};
     open();
 }
 
 void CraWizard::BSortirAjudaCraClick()
 {
-    selectOption(m_w.CBIPCRA, m_backup.craOption);
-    // Putting a type back is a selection like any other: the click rule may mark it.
-    m_w.RGProtocol->setItemIndex(m_backup.craType);
+    m_config.setIndex(CraOption, m_backup.craOption);
+    // Putting a type back is a selection like any other: the type's rule may mark it.
+    m_config.setIndex(CraType, m_backup.craType);
     setCraTexts(m_backup.craAddress, m_backup.subscriber, m_backup.pollingTime);
     close();
 }
@@ -152,45 +136,42 @@ void CraWizard::BSortirAjudaCraClick()
 void CraWizard::setCraTexts(const QString &address, const QString &subscriber,
                             const QString &pollingTime)
 {
-    m_w.EIPCra->setText(address);
-    m_w.EAbonat->setText(subscriber);
-    m_w.ETempsXec->setText(pollingTime);
+    m_config.setText(CraAddress, address);
+    m_config.setText(Subscriber, subscriber);
+    m_config.setText(CraPolling, pollingTime);
 }
 
 void CraWizard::apply(WizardEffect effect)
 {
     switch (effect) {
     case WizardEffect::NoCra:
-        selectOption(m_w.CBIPCRA, 0);
-        m_w.RGProtocol->setItemIndex(-1);
+        m_config.setIndex(CraOption, 0);
+        m_config.setIndex(CraType, -1);
         setCraTexts({}, {}, {});
         break;
     case WizardEffect::ClearCraFields:
-        m_w.RGProtocol->setItemIndex(-1);
+        m_config.setIndex(CraType, -1);
         setCraTexts({}, {}, {});
         break;
     case WizardEffect::StartCraEntry:
-        m_w.RGAjudaProtocol->setItemIndex(1);
-        m_w.EAjudaIPCra->clear();
-        m_w.EAjudaAbonat->clear();
-        m_w.EAjudaTempsXec->clear();
-        m_w.RGAjudaProtocol->button(1)->setFocus(Qt::OtherFocusReason);
+        m_answers.type = 1;
+        m_answers.address.clear();
+        m_answers.subscriber.clear();
+        m_answers.pollingTime.clear();
+        emit entryStarted();
         break;
     case WizardEffect::CopyCraAnswers:
-        selectOption(m_w.CBIPCRA, 2);
-        m_w.RGProtocol->setItemIndex(m_w.RGAjudaProtocol->itemIndex());
-        setCraTexts(m_w.EAjudaIPCra->text(), m_w.EAjudaAbonat->text(), m_w.EAjudaTempsXec->text());
+        m_config.setIndex(CraOption, 2);
+        m_config.setIndex(CraType, m_answers.type);
+        setCraTexts(m_answers.address, m_answers.subscriber, m_answers.pollingTime);
         break;
     case WizardEffect::CopyCraType:
-        selectOption(m_w.CBIPCRA, 1);
-        m_w.RGProtocol->setItemIndex(m_w.RGAjudaProtocol1->itemIndex());
+        m_config.setIndex(CraOption, 1);
+        m_config.setIndex(CraType, m_answers.typeOnly);
         break;
     case WizardEffect::MarkCraGroup:
-        for (QWidget *field :
-             {static_cast<QWidget *>(m_w.CBIPCRA), static_cast<QWidget *>(m_w.RGProtocol),
-              static_cast<QWidget *>(m_w.EIPCra), static_cast<QWidget *>(m_w.EAbonat),
-              static_cast<QWidget *>(m_w.ETempsXec)})
-            FieldState::mark(field);
+        for (int tag : {CraOption, CraType, CraAddress, Subscriber, CraPolling})
+            m_config.mark(tag);
         break;
     default:
         break;

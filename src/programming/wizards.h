@@ -2,16 +2,12 @@
 
 #include "wizardsteps.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
-class QComboBox;
-class QLineEdit;
-class QStackedWidget;
-class QWidget;
-class RadioGroup;
+class ModuleConfig;
 
 // What the APP group held when its wizard was opened; only its cancel reads it.
 struct AppWizardBackup {
@@ -30,66 +26,59 @@ struct CraWizardBackup {
     QString pollingTime;
 };
 
-// The main window's fields a wizard fills, and the wizard's own panel and controls.
-struct AppWizardWidgets {
-    QWidget *PAjudaAPP = nullptr;
-    QStackedWidget *PCAJudaAPP = nullptr;
-    QLineEdit *EAjudaIPServidor = nullptr;
-    QLineEdit *EAjudaCompte = nullptr;
-    QLineEdit *EAjudaTempsPolling = nullptr;
-
-    QComboBox *CBIPServidor = nullptr;
-    QLineEdit *EIPServidor = nullptr;
-    QLineEdit *ECompte = nullptr;
-    QLineEdit *ETempsPolling = nullptr;
+// What the installer typed into a wizard's own entry page.
+struct AppWizardAnswers {
+    QString address;     // EAjudaIPServidor
+    QString account;     // EAjudaCompte
+    QString pollingTime; // EAjudaTempsPolling
 };
 
-struct CraWizardWidgets {
-    QWidget *PAjudaCra = nullptr;
-    QStackedWidget *PCAjudaCra = nullptr;
-    RadioGroup *RGAjudaProtocol = nullptr;
-    QLineEdit *EAjudaIPCra = nullptr;
-    QLineEdit *EAjudaAbonat = nullptr;
-    QLineEdit *EAjudaTempsXec = nullptr;
-    RadioGroup *RGAjudaProtocol1 = nullptr;
-
-    QComboBox *CBIPCRA = nullptr;
-    RadioGroup *RGProtocol = nullptr;
-    QLineEdit *EIPCra = nullptr;
-    QLineEdit *EAbonat = nullptr;
-    QLineEdit *ETempsXec = nullptr;
+struct CraWizardAnswers {
+    int type = -1;       // RGAjudaProtocol, on the entry page
+    QString address;     // EAjudaIPCra
+    QString subscriber;  // EAjudaAbonat
+    QString pollingTime; // EAjudaTempsXec
+    int typeOnly = -1;   // RGAjudaProtocol1, on the page that asks for the type alone
 };
 
-// Base of both wizards: the page stack walked through a state table, the panel
-// shown and hidden. Everything a wizard puts into the main fields goes in as the
-// program's change (setText, setCurrentIndex), so the fields' user-edit rules stay
-// quiet; only the radio group's click rule answers, as it does to any selection.
-class Wizard {
+// Base of both wizards: the pages walked through a state table. Everything a
+// wizard puts into the configuration goes in as the program's change, so the
+// user-edit rules stay quiet; only the CRA type's rule answers, as it does to any
+// selection. The window shows the pages and binds the entry boxes.
+class Wizard : public QObject {
+    Q_OBJECT
 public:
-    Wizard(const std::vector<WizardStep> &steps, QWidget *panel, QStackedWidget *pages);
-    virtual ~Wizard() = default;
+    Wizard(const std::vector<WizardStep> &steps, ModuleConfig &config, QObject *parent = nullptr);
 
-    // Shows the panel on top of the window; the window supplies it.
-    std::function<void(QWidget *panel)> showPanel;
+    int page() const { return m_page; } // WizardClosed while the panel is hidden
+    bool isOpen() const { return m_page != WizardClosed; }
 
-    int page() const; // WizardClosed while the panel is hidden
-    bool isOpen() const;
+signals:
+    void opened();              // at page 0: the panel is shown on top of the window
+    void pageChanged(int page); // WizardClosed: the panel is hidden
+    // The entry page's answers were set afresh: the boxes show them and the keyboard
+    // goes to the first one.
+    void entryStarted();
 
 protected:
-    void open(); // page 0, panel shown
+    void open();
     void step(WizardButton button);
     void close();
     virtual void apply(WizardEffect effect) = 0;
 
+    ModuleConfig &m_config;
+
 private:
+    void setPage(int page);
+
     const std::vector<WizardStep> &m_steps;
-    QWidget *m_panel;
-    QStackedWidget *m_pages;
+    int m_page = WizardClosed;
 };
 
 class AppWizard : public Wizard {
+    Q_OBJECT
 public:
-    explicit AppWizard(const AppWizardWidgets &widgets);
+    explicit AppWizard(ModuleConfig &config, QObject *parent = nullptr);
 
     void BAjudaAPPClick();
     void BSITexecomClick() { step(WizardButton::Si); }
@@ -102,6 +91,8 @@ public:
     void BSortirAjudaAppClick();
 
     const AppWizardBackup &backup() const { return m_backup; }
+    const AppWizardAnswers &answers() const { return m_answers; }
+    void setAnswers(const AppWizardAnswers &answers) { m_answers = answers; }
 
 protected:
     void apply(WizardEffect effect) override;
@@ -110,13 +101,14 @@ private:
     void setServer(int option, const QString &address, const QString &account,
                    const QString &pollingTime);
 
-    AppWizardWidgets m_w;
     AppWizardBackup m_backup;
+    AppWizardAnswers m_answers;
 };
 
 class CraWizard : public Wizard {
+    Q_OBJECT
 public:
-    explicit CraWizard(const CraWizardWidgets &widgets);
+    explicit CraWizard(ModuleConfig &config, QObject *parent = nullptr);
 
     void BAjudaCraClick();
     void BSITexecomCraClick() { step(WizardButton::Si); }
@@ -131,6 +123,8 @@ public:
     void BSortirAjudaCraClick();
 
     const CraWizardBackup &backup() const { return m_backup; }
+    const CraWizardAnswers &answers() const { return m_answers; }
+    void setAnswers(const CraWizardAnswers &answers) { m_answers = answers; }
 
 protected:
     void apply(WizardEffect effect) override;
@@ -138,6 +132,6 @@ protected:
 private:
     void setCraTexts(const QString &address, const QString &subscriber, const QString &pollingTime);
 
-    CraWizardWidgets m_w;
     CraWizardBackup m_backup;
+    CraWizardAnswers m_answers;
 };

@@ -15,8 +15,10 @@ RadioGroup::RadioGroup(const QStringList &items, int columns, QWidget *parent)
         m_buttons << button;
     }
     connect(&m_group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
+        if (checked) {
             emit itemClicked(id);
+            emit itemIndexChanged(id);
+        }
     });
     placeButtons();
 }
@@ -36,6 +38,7 @@ void RadioGroup::setItemIndex(int index)
             m_group.setExclusive(false);
             checked->setChecked(false);
             m_group.setExclusive(true);
+            emit itemIndexChanged(-1);
         }
         return;
     }

@@ -23,6 +23,8 @@ public:
 
 signals:
     void itemClicked(int index);
+    // Any change of the selected item, clearing it included.
+    void itemIndexChanged(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

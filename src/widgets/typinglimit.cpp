@@ -1,9 +1,8 @@
 #include "typinglimit.h"
 
-#include <QLineEdit>
-#include <QRegularExpression>
+#include "protocol.h"
 
-#include <algorithm>
+#include <QLineEdit>
 
 TypingLimit::TypingLimit(int limit, QLineEdit *edit)
     : QValidator(edit), m_limit(limit), m_shown(edit->text())
@@ -13,33 +12,14 @@ TypingLimit::TypingLimit(int limit, QLineEdit *edit)
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_shown = text; });
 }
 
-namespace {
-
-bool isControl(QChar c)
-{
-    return c.unicode() < 0x20 || c.unicode() == 0x7f;
-}
-
-} // namespace
-
 bool TypingLimit::hasControl(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), isControl);
+    return protocol::hasControl(text);
 }
 
 QString TypingLimit::firstLine(const QString &inserted)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x0b\\x0c]"));
-    const QStringList lines = inserted.split(lineBreak);
-    QString line;
-    for (const QString &candidate : lines) {
-        line = candidate;
-        std::replace_if(line.begin(), line.end(), isControl, QChar(u' '));
-        line = line.trimmed();
-        if (!line.isEmpty())
-            break;
-    }
-    return line;
+    return protocol::oneLine(inserted);
 }
 
 QValidator::State TypingLimit::validate(QString &input, int &pos) const

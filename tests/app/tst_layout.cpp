@@ -6,8 +6,8 @@
 #include "icons.h"
 #include "intervaltimer.h"
 #include "operatorgrid.h"
-#include "parameterfields.h"
 #include "portcombobox.h"
+#include "programmingparts.h"
 #include "radiogroup.h"
 #include "serialtransport.h"
 #include "statuspanels.h"
@@ -669,10 +669,12 @@ void TestLayout::operatorGrid()
     QCOMPARE(grid->rowCount(), 17);
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(grid->columnWidth(column), 84);
-        QCOMPARE(grid->item(0, column)->background().color(), QColor(130, 201, 227));
-        QVERIFY(!(grid->item(0, column)->flags() & Qt::ItemIsEditable));
-        QVERIFY(grid->item(1, column)->flags() & Qt::ItemIsEditable);
-        QVERIFY(grid->item(16, column)->flags() & Qt::ItemIsEditable);
+        const QAbstractItemModel *table = grid->model();
+        QCOMPARE(table->index(0, column).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(130, 201, 227));
+        QVERIFY(!(table->flags(table->index(0, column)) & Qt::ItemIsEditable));
+        QVERIFY(table->flags(table->index(1, column)) & Qt::ItemIsEditable);
+        QVERIFY(table->flags(table->index(16, column)) & Qt::ItemIsEditable);
     }
     for (int row = 0; row < 17; ++row)
         QCOMPARE(grid->rowHeight(row), 22);
@@ -708,8 +710,7 @@ void TestLayout::nonVisualMembers()
 
     QVERIFY(w.ModuleIP.isEmpty());
     QVERIFY(w.ModulePort.isEmpty());
-    QCOMPARE(int(w.OperatorSnapshot.size()), 4);
-    QCOMPARE(int(w.OperatorSnapshot[0].size()), 17);
+    QVERIFY(!w.programming().config->operators().listRead());
     QVERIFY(!w.link().RemoteMode);
     QVERIFY(!w.link().SessionOpen);
 }

@@ -7,6 +7,7 @@
 #include "intervaltimer.h"
 #include "operatorgrid.h"
 #include "portcombobox.h"
+#include "programmingparts.h"
 #include "radiogroup.h"
 #include "statuspanels.h"
 
@@ -37,10 +38,12 @@ void dirty(TFPrincipal &w)
     u.SBEstat->setPanelText(1, QStringLiteral("Leyendo la programación"));
     setPanelColour(u.PUSB, QColor(0, 255, 0));
     setPanelColour(u.PIP, fromToolkitColour(ToolkitColour::Orange));
-    for (QWidget *c :
-         std::initializer_list<QWidget *>{u.BBLlegir, u.BBGravar, u.CBBaudrate, u.EPort, u.EPasSMS,
-                                          u.PServidorAPP, u.PIPReceptora, u.SGOperadores})
+    for (QWidget *c : std::initializer_list<QWidget *>{u.BBLlegir, u.BBGravar, u.PServidorAPP,
+                                                       u.PIPReceptora, u.SGOperadores})
         c->setEnabled(true);
+    // A read-back enables the parameters it reports.
+    for (int tag : {100, 120, 180})
+        w.programming().config->setEnabled(tag, true);
     for (QAction *a : {u.MIILlegir, u.MIIGravar, u.MIIOperadores})
         a->setEnabled(true);
     u.CBBaudrate->setCurrentIndex(4);
@@ -52,7 +55,7 @@ void dirty(TFPrincipal &w)
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 17; ++row) {
             u.SGOperadores->setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
-            w.OperatorSnapshot[size_t(column)][size_t(row)] = QStringLiteral("s");
+            w.programming().config->operators().setSnapshot(column, row, QStringLiteral("s"));
         }
     }
     TFPrincipal::showInFront(u.PLlistatOp);
@@ -165,8 +168,8 @@ void TestReset::disconnectedState()
     QVERIFY(!u.SGOperadores->isEnabled());
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 17; ++row) {
-            QCOMPARE(u.SGOperadores->item(row, column)->text(), QString());
-            QVERIFY(w.OperatorSnapshot[size_t(column)][size_t(row)].isEmpty());
+            QCOMPARE(u.SGOperadores->cell(column, row), QString());
+            QVERIFY(w.programming().config->operators().snapshot(column, row).isEmpty());
         }
     }
     QVERIFY(u.PLlistatOp->isHidden());
@@ -348,7 +351,7 @@ void TestReset::reopenedOperatorListIsEmpty()
         QCOMPARE(u.SGOperadores->cell(column, 0), QString());
         QCOMPARE(u.SGOperadores->cell(column, 16), QString());
     }
-    QVERIFY(w.OperatorSnapshot[0][0].isEmpty());
+    QVERIFY(!w.programming().config->operators().listRead());
 }
 
 QTEST_MAIN(TestReset)

@@ -4,6 +4,7 @@
 #include "gauge.h"
 #include "labelautosize.h"
 #include "operatorgrid.h"
+#include "operatortablemodel.h"
 #include "radiogroup.h"
 #include "statuspanels.h"
 
@@ -179,19 +180,21 @@ void TestWidgets::gaugePaints()
 
 void TestWidgets::operatorGridAddressing()
 {
-    OperatorGrid grid(4, 17);
+    OperatorTableModel table;
+    OperatorGrid grid(table);
     grid.setCell(2, 0, QStringLiteral("Usuario"));
     grid.setCell(3, 16, QStringLiteral("clave"));
     QCOMPARE(grid.cell(2, 0), QStringLiteral("Usuario"));
-    QCOMPARE(grid.item(0, 2)->text(), QStringLiteral("Usuario"));
-    QCOMPARE(grid.item(16, 3)->text(), QStringLiteral("clave"));
+    QCOMPARE(grid.model()->index(0, 2).data().toString(), QStringLiteral("Usuario"));
+    QCOMPARE(table.cell(3, 16), QStringLiteral("clave"));
     QCOMPARE(grid.cell(0, 5), QString());
     QCOMPARE(grid.cell(9, 99), QString());
 }
 
 void TestWidgets::operatorGridKeepsHeaderInSight()
 {
-    OperatorGrid grid(4, 17);
+    OperatorTableModel table;
+    OperatorGrid grid(table);
     grid.setGeometry(0, 0, 360, 166);
     grid.setColumnWidths(84);
     grid.setRowHeights(22);
@@ -208,7 +211,7 @@ void TestWidgets::operatorGridKeepsHeaderInSight()
 
     // Moving to an entry never leaves it under the header row.
     for (int row : {16, 1, 8}) {
-        grid.setCurrentCell(row, 0);
+        grid.setCurrentIndex(table.index(row, 0));
         QVERIFY2(grid.rowViewportPosition(row) >= grid.rowHeight(0),
                  qPrintable(QString::number(row)));
         QVERIFY(grid.rowViewportPosition(row) + grid.rowHeight(row) <= grid.viewport()->height());

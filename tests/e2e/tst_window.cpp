@@ -1,8 +1,9 @@
 #include "colours.h"
+#include "configbinder.h"
+#include "moduleconfig.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
-#include "parameterfields.h"
 #include "portcombobox.h"
 #include "principal.h"
 #include "programmingparts.h"
@@ -466,14 +467,15 @@ void TestWindow::operatorTableRoundTrip()
     waitForReadBack();
     OperatorGrid *grid = m_w->ui().SGOperadores;
     m_w->MIIOperadoresClick();
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->OperatorSnapshot[0][0], QStringLiteral("Operador"), 5000);
+    const OperatorTableModel &table = m_w->programming().config->operators();
+    QTRY_VERIFY_WITH_TIMEOUT(table.listRead(), 5000);
     QCOMPARE(grid->cell(0, 1), QStringLiteral("Movistar"));
     QCOMPARE(grid->cell(1, 1), QStringLiteral("movistar.es"));
 
     // Two cells in different rows; the password with Latin-1 letters.
     grid->setCell(1, 2, QStringLiteral("ac.vodafone.es"));
     grid->setCell(3, 5, QStringLiteral("cláveñ"));
-    QVERIFY(OperatorCellDelegate::isRed(m_w->OperatorSnapshot, 3, 5, grid->cell(3, 5)));
+    QVERIFY(table.toWrite(3, 5));
     m_wire.clear();
     QTest::mouseClick(m_w->ui().BBGravarOP, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
@@ -481,7 +483,7 @@ void TestWindow::operatorTableRoundTrip()
              (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
     for (const auto &[c, r] : {std::pair{1, 2}, std::pair{3, 5}})
-        QVERIFY(!OperatorCellDelegate::isRed(m_w->OperatorSnapshot, c, r, grid->cell(c, r)));
+        QVERIFY(!table.toWrite(c, r));
     m_w->session().TimerCircuit->stop();
 
     // A second read shows what the module now holds.

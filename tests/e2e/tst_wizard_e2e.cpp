@@ -1,6 +1,7 @@
 #include "colours.h"
+#include "configbinder.h"
+#include "moduleconfig.h"
 #include "modulesession.h"
-#include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "radiogroup.h"
@@ -101,7 +102,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     u.ETempsXec->clear();
     u.RGProtocol->setItemIndex(1);
     u.CBIPCRA->setCurrentIndex(0);
-    FieldState::setClean(u.RGProtocol);
+    w.programming().config->setClean(ModuleConfig::CraTypeTag);
     w.programming().readBack->BBLlegirClick();
     QTRY_VERIFY_WITH_TIMEOUT(w.link().ProgStage.isEmpty(), 5000);
     QCOMPARE(u.CBIPCRA->currentIndex(), 2);

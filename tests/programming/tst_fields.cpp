@@ -1,6 +1,7 @@
 #include "colours.h"
+#include "configbinder.h"
+#include "moduleconfig.h"
 #include "modulesession.h"
-#include "parameterfields.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "protocol.h"
@@ -8,6 +9,7 @@
 #include "replyrouter.h"
 #include "statuspanels.h"
 #include "tcplink.h"
+#include "widgetfactory.h"
 #include "writesequencer.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,7 +48,11 @@ private slots:
     void readBackEndsOnItsClosingLine();
     void menuProgramarStartsTheWrite();
 
+    void configurationShowsInTheFields();
+    void droppedTextMarks();
+
 private:
+    ModuleConfig &config() { return *m_w->programming().config; }
     void connectedState();
     void route(const QString &line);
 
@@ -130,7 +137,7 @@ void TestFields::listPicks()
     auto *list = m_w->findChild<QComboBox *>(name);
     QVERIFY(list);
     if (rejected)
-        FieldState::setRejected(list);
+        config().reject(tagOf(list));
     if (busy)
         m_w->session().activity().setBusy(true);
     list->setCurrentIndex(1); // the program's selection marks nothing
@@ -160,7 +167,7 @@ void TestFields::craOptionTypedEmptiesItsFields()
     u.RGProtocol->setItemIndex(-1);
     u.EIPCra->setText(QStringLiteral("198.51.100.2/9000"));
     u.EAbonat->setText(QStringLiteral("1234"));
-    FieldState::mark(u.ETempsXec);
+    config().mark(143);
     u.ETempsXec->setText(QStringLiteral("30"));
 
     QTest::keyClicks(u.CBIPCRA->lineEdit(), QStringLiteral("x"));
@@ -173,7 +180,7 @@ void TestFields::craOptionTypedEmptiesItsFields()
     QVERIFY(FieldState::isModified(u.ETempsXec)); // already red stays red
 
     // Items 0 and 1 clear the type and leave its background alone.
-    FieldState::setClean(u.RGProtocol);
+    config().setClean(144);
     u.CBIPCRA->setCurrentIndex(0);
     QTest::keyClicks(u.CBIPCRA->lineEdit(), QStringLiteral("y"));
     QCOMPARE(u.RGProtocol->itemIndex(), -1);
@@ -296,6 +303,12 @@ void TestFields::pastedTextKeepsOneLine()
     edit->paste();
     QCOMPARE(edit->text(), shown);
     QCOMPARE(edited.count(), 1);
+    if (const int tag = tagOf(edit)) {
+        // A parameter's paste is the user's change: it marks, and the configuration
+        // holds what the box shows.
+        QCOMPARE(config().text(tag), shown);
+        QVERIFY(FieldState::isModified(edit));
+    }
 
     // A drop goes the same way; so does a text the program sets.
     edit->setText(before);
@@ -420,8 +433,8 @@ void TestFields::readBackLine()
     QWidget *field = m_w->findChild<QWidget *>(name);
     // A refused, disabled field comes back clean and enabled.
     if (shown != u"keep") {
-        FieldState::setRejected(field);
-        field->setEnabled(false);
+        config().reject(tagOf(field));
+        QVERIFY(!field->isEnabled());
     }
 
     m_w->programming().readBack->BBLlegirClick();
@@ -477,6 +490,60 @@ void TestFields::menuProgramarStartsTheWrite()
     QVERIFY(!m_w->session().TimerCircuit->isActive());
     m_w->programming().sequencer->TimerGravarTimer();
     QCOMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
+}
+
+// What the program sets in the configuration shows in the field, as the value, the
+// colour of the state and the enabled flag.
+void TestFields::configurationShowsInTheFields()
+{
+    const PrincipalUi &u = m_w->ui();
+    ModuleConfig &c = config();
+    c.setText(131, QStringLiteral("192.0.2.1/5000"));
+    c.setIndex(140, 2);
+    c.setIndex(144, 0);
+    QCOMPARE(u.EIPServidor->text(), QStringLiteral("192.0.2.1/5000"));
+    QCOMPARE(u.CBIPCRA->currentIndex(), 2);
+    QCOMPARE(u.CBIPCRA->currentText(), QStringLiteral("CRA programada en Ardelo"));
+    QCOMPARE(u.RGProtocol->itemIndex(), 0);
+    QVERIFY(!FieldState::isModified(u.EIPServidor));
+
+    c.mark(131);
+    c.mark(144);
+    QCOMPARE(panelColour(u.EIPServidor), QColor(255, 0, 0));
+    QCOMPARE(panelColour(u.RGProtocol), QColor(255, 0, 0));
+    c.setClean(131);
+    c.setClean(144);
+    QCOMPARE(panelColour(u.EIPServidor), FieldState::cleanField());
+    QCOMPARE(panelColour(u.RGProtocol), FieldState::cleanRadio());
+    QCOMPARE(FieldState::cleanRadio(), QColor(0xce, 0xdf, 0xf0)); // 15785934
+    c.reject(140);
+    QCOMPARE(panelColour(u.CBIPCRA), FieldState::rejected());
+    QCOMPARE(u.CBIPCRA->currentIndex(), -1);
+    QCOMPARE(u.CBIPCRA->currentText(), QString());
+    QVERIFY(!u.CBIPCRA->isEnabled());
+
+    // A text the user typed into a list is replaced by the item the program selects.
+    c.setIndex(130, 1);
+    QTest::keyClicks(u.CBIPServidor->lineEdit(), QStringLiteral("zz"));
+    c.setIndex(130, 1);
+    QCOMPARE(u.CBIPServidor->currentText(), u.CBIPServidor->itemText(1));
+}
+
+// A drop is an insert of the user's: it marks like typing.
+void TestFields::droppedTextMarks()
+{
+    const PrincipalUi &u = m_w->ui();
+    QMimeData data;
+    data.setText(QStringLiteral("0421\r\nsp+180=0000"));
+    const QPoint at = u.EAbonat->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(u.EAbonat, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(u.EAbonat, &drop);
+    QCOMPARE(u.EAbonat->text(), QStringLiteral("0421"));
+    QCOMPARE(config().text(142), QStringLiteral("0421"));
+    QVERIFY(FieldState::isModified(u.EAbonat));
+    QVERIFY(config().isModified(142));
 }
 
 QTEST_MAIN(TestFields)

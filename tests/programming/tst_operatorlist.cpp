@@ -1,5 +1,5 @@
 #include "operatorlist.h"
-#include "operatortable.h"
+#include "operatortablemodel.h"
 #include "replyrouter.h"
 #include "writesequencer.h"
 
@@ -11,7 +11,7 @@ Q_DECLARE_METATYPE(OperatorLine::Kind)
 
 namespace {
 
-// The grid pass with the grid as two plain tables and the transport recorded.
+// The grid pass on the configuration's operator table, the transport recorded.
 struct GridRig {
     LinkState state;
     IntervalTimer gravar{100ms, false};
@@ -19,28 +19,26 @@ struct GridRig {
     RequestSender sender{state};
     SessionActivity activity;
     QStringList sent;
-    OperatorTable cells;
-    OperatorTable snapshot;
-    QStringList repainted;
+    OperatorTableModel table;
+    QStringList repainted; // cells a view would draw again
     WriteSequencer seq{state, sender, activity, gravar, circuit};
-    std::unique_ptr<OperatorGridStage> stage;
+    OperatorGridStage stage{table};
     ReplyConsumers consumers;
 
     GridRig()
     {
-        OperatorGridAccess grid;
-        grid.cell = [this](int c, int r) { return cells[c][r]; };
-        grid.setCell = [this](int c, int r, const QString &t) { cells[c][r] = t; };
-        grid.snapshot = [this](int c, int r) { return snapshot[c][r]; };
-        grid.setSnapshot = [this](int c, int r, const QString &t) { snapshot[c][r] = t; };
-        grid.repaintCell = [this](int c, int r) {
-            repainted << QStringLiteral("%1,%2").arg(c).arg(r);
-        };
-        stage = std::make_unique<OperatorGridStage>(grid);
-        seq.addStage("StringGrid", "final", stage.get());
+        seq.addStage("StringGrid", "final", &stage);
         sender.setSerialWriter([this](const QString &r) { sent << r; });
         consumers.writeEchoArrived = [this] { gravar.setInterval(WriteSequencer::AtOnce); };
+        QObject::connect(&table, &QAbstractItemModel::dataChanged, &table,
+                         [this](const QModelIndex &from, const QModelIndex &to) {
+                             if (from == to)
+                                 repainted
+                                     << QStringLiteral("%1,%2").arg(from.column()).arg(from.row());
+                         });
     }
+    QString cell(int c, int r) const { return table.cell(c, r); }
+    QString snapshot(int c, int r) const { return table.snapshot(c, r); }
     void tick() { seq.TimerGravarTimer(); }
     void echo(const QString &line)
     {
@@ -65,6 +63,12 @@ private slots:
     void firstAndLastRowsInOnePass();
     void rightTextForTheWrongCellDoesNotConfirm();
     void threeDisagreeingEchoesSkipTheCell();
+    void toWrite_data();
+    void toWrite();
+    void cellsHoldOneLine_data();
+    void cellsHoldOneLine();
+    void headerRowIsNotEditedByHand();
+    void listReadFillsCellsAndSnapshot();
 };
 
 void TestOperatorList::lines_data()
@@ -108,13 +112,14 @@ void TestOperatorList::lines()
 void TestOperatorList::oneChangedCell()
 {
     GridRig r;
-    r.cells[3][2] = QStringLiteral("clave");
+    r.table.setCell(3, 2, QStringLiteral("clave"));
+    r.repainted.clear();
     r.start();
     QCOMPARE(r.sent, QStringList{"\rsp+A31=clave\r"});
     QCOMPARE(r.state.PendingCommand, QStringLiteral("+A31"));
     r.echo(QStringLiteral("+A31:clave\r"));
-    QCOMPARE(r.snapshot[3][2], QStringLiteral("clave"));
-    QCOMPARE(r.repainted, QStringList{"3,2"});
+    QCOMPARE(r.snapshot(3, 2), QStringLiteral("clave"));
+    QVERIFY(r.repainted.contains("3,2"));
     QCOMPARE(r.seq.ProgIndex, 0);
     QCOMPARE(r.seq.GridRow, 3);
     r.tick();
@@ -126,8 +131,8 @@ void TestOperatorList::oneChangedCell()
 void TestOperatorList::firstAndLastRowsInOnePass()
 {
     GridRig r;
-    r.cells[0][1] = QStringLiteral("Movistar");
-    r.cells[2][16] = QStringLiteral("user");
+    r.table.setCell(0, 1, QStringLiteral("Movistar"));
+    r.table.setCell(2, 16, QStringLiteral("user"));
     r.start();
     r.echo(QStringLiteral("+A00:Movistar\r"));
     r.tick();
@@ -135,20 +140,20 @@ void TestOperatorList::firstAndLastRowsInOnePass()
     r.echo(QStringLiteral("+A2F:user\r"));
     r.tick();
     QCOMPARE(r.sent, (QStringList{"\rsp+A00=Movistar\r", "\rsp+A2F=user\r", "\rsp+ver\r"}));
-    QCOMPARE(r.snapshot[2][16], QStringLiteral("user"));
+    QCOMPARE(r.snapshot(2, 16), QStringLiteral("user"));
 }
 
 void TestOperatorList::rightTextForTheWrongCellDoesNotConfirm()
 {
     GridRig r;
-    r.cells[1][3] = QStringLiteral("apn");
-    r.cells[1][4] = QStringLiteral("apn");
+    r.table.setCell(1, 3, QStringLiteral("apn"));
+    r.table.setCell(1, 4, QStringLiteral("apn"));
     r.start();
     // Row 4's echo while row 3 is being written (set as a router would hand it over).
     r.state.ReplyLine = QStringLiteral("+A13:apn\r");
     r.tick();
-    QVERIFY(r.snapshot[1][3].isEmpty());
-    QVERIFY(r.snapshot[1][4].isEmpty());
+    QVERIFY(r.snapshot(1, 3).isEmpty());
+    QVERIFY(r.snapshot(1, 4).isEmpty());
     // It does not answer the pending cell either: a silent tick for the write.
     QCOMPARE(r.seq.ItemRetries, 3);
     QCOMPARE(r.seq.ItemMisses, 2);
@@ -157,8 +162,8 @@ void TestOperatorList::rightTextForTheWrongCellDoesNotConfirm()
 void TestOperatorList::threeDisagreeingEchoesSkipTheCell()
 {
     GridRig r;
-    r.cells[0][5] = QStringLiteral("Orange");
-    r.cells[1][5] = QStringLiteral("orangeworld");
+    r.table.setCell(0, 5, QStringLiteral("Orange"));
+    r.table.setCell(1, 5, QStringLiteral("orangeworld"));
     r.start();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(r.sent.last(), QStringLiteral("\rsp+A04=Orange\r"));
@@ -166,7 +171,128 @@ void TestOperatorList::threeDisagreeingEchoesSkipTheCell()
         r.tick();
     }
     QCOMPARE(r.sent.last(), QStringLiteral("\rsp+A14=orangeworld\r"));
-    QVERIFY(r.snapshot[0][5].isEmpty()); // still differs: tried again next pass
+    QVERIFY(r.snapshot(0, 5).isEmpty()); // still differs: tried again next pass
+}
+
+// Which cells the grid draws red and the grid pass writes: those that differ from
+// the snapshot, once a complete list was read, never the header row.
+void TestOperatorList::toWrite_data()
+{
+    QTest::addColumn<bool>("listRead");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("snapshot");
+    QTest::addColumn<bool>("toWrite");
+    QTest::newRow("differs") << true << 1 << 3 << "apn"
+                             << "old" << true;
+    QTest::newRow("same") << true << 1 << 3 << "apn"
+                          << "apn" << false;
+    QTest::newRow("emptied") << true << 3 << 16 << ""
+                             << "pw" << true;
+    QTest::newRow("no list read yet") << false << 1 << 3 << "apn"
+                                      << "" << false;
+    QTest::newRow("header row") << true << 2 << 0 << "x"
+                                << "Usuario" << false;
+    QTest::newRow("outside the table") << true << 4 << 3 << "x"
+                                       << "" << false;
+}
+
+void TestOperatorList::toWrite()
+{
+    QFETCH(bool, listRead);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, snapshot);
+    QFETCH(bool, toWrite);
+    OperatorTableModel table;
+    if (listRead)
+        table.setSnapshot(0, 0, QStringLiteral("Operador"));
+    if (row != 0 || column != 0) {
+        table.setSnapshot(column, row, snapshot);
+        table.setCell(column, row, text);
+    }
+    QCOMPARE(table.toWrite(column, row), toWrite);
+    if (OperatorTableModel::inTable(column, row))
+        QCOMPARE(table.index(row, column).data(OperatorTableModel::ToWriteRole).toBool(), toWrite);
+}
+
+// A cell holds one line whoever puts it there: an editor in a view, a read, a file.
+void TestOperatorList::cellsHoldOneLine_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("plain") << "movistar.es"
+                           << "movistar.es";
+    QTest::newRow("CR and a second command") << "apn\rsp+180=0000\n"
+                                             << "apn";
+    QTest::newRow("trailing LF") << "apn\n"
+                                 << "apn";
+    QTest::newRow("leading empty line, tabs") << "\r\n\tapn\t"
+                                              << "apn";
+    QTest::newRow("NUL inside") << QString("a") + QChar(0) + "b"
+                                << "a b";
+    QTest::newRow("DEL inside") << QString("a") + QChar(0x7f) + "b"
+                                << "a b";
+    QTest::newRow("blanks kept without control") << " apn "
+                                                 << " apn ";
+}
+
+void TestOperatorList::cellsHoldOneLine()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, held);
+    OperatorTableModel table;
+    table.setCell(1, 2, given);
+    QCOMPARE(table.cell(1, 2), held);
+    QVERIFY(table.setData(table.index(5, 3), given));
+    QCOMPARE(table.cell(3, 5), held);
+}
+
+void TestOperatorList::headerRowIsNotEditedByHand()
+{
+    OperatorTableModel table;
+    QVERIFY(!(table.flags(table.index(0, 1)) & Qt::ItemIsEditable));
+    QVERIFY(table.flags(table.index(1, 1)) & Qt::ItemIsEditable);
+    QVERIFY(!table.setData(table.index(0, 1), QStringLiteral("x")));
+    QVERIFY(table.cell(1, 0).isEmpty());
+    table.setHeaderBackground(QStringLiteral("brush"));
+    QCOMPARE(table.index(0, 2).data(Qt::BackgroundRole).toString(), QStringLiteral("brush"));
+    QVERIFY(!table.index(1, 2).data(Qt::BackgroundRole).isValid());
+}
+
+void TestOperatorList::listReadFillsCellsAndSnapshot()
+{
+    GridRig r;
+    r.state.SessionOpen = true;
+    QStringList shown;
+    OperatorListRead read(r.state, r.sender, r.activity, r.table);
+    read.showActivity = [&](const QString &t) { shown << t; };
+    r.consumers.Llegir_LlistaOper = [&] { read.Llegir_LlistaOper(); };
+    read.BBLlegirOpClick();
+    QCOMPARE(r.sent, QStringList{"\rsp+Axx\r"});
+    QVERIFY(r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingOperators);
+
+    for (const char *line : {"+A00:Movistar\r", "+A10:movistar.es\r", "+A3F:pw\r"})
+        routeReplyLine(r.state, QString::fromLatin1(line), r.consumers, LinkKind::Serial);
+    QCOMPARE(r.cell(1, 1), QStringLiteral("movistar.es"));
+    QCOMPARE(r.snapshot(3, 16), QStringLiteral("pw"));
+    QVERIFY(!r.table.listRead());
+    QVERIFY(r.activity.busy());
+
+    routeReplyLine(r.state, QStringLiteral("+Axx:ok\r"), r.consumers, LinkKind::Serial);
+    QVERIFY(r.table.listRead());
+    QCOMPARE(r.cell(3, 0), QStringLiteral("Password"));
+    QVERIFY(!r.activity.busy());
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(shown.first(), OperatorListRead::ReadingText);
+    QCOMPARE(shown.last(), QString());
+    // Nothing differs from what was read.
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column)
+            QVERIFY(!r.table.toWrite(column, row));
 }
 
 QTEST_GUILESS_MAIN(TestOperatorList)

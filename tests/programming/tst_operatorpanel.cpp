@@ -3,6 +3,7 @@
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "principal.h"
+#include "programmingparts.h"
 #include "protocol.h"
 #include "replyrouter.h"
 #include "serialtransport.h"
@@ -38,11 +39,10 @@ private:
     {
         m_w->session().assembler().ComPortRxChar(protocol::encodeSerial(line));
     }
-    bool red(int column, int row) const
-    {
-        return OperatorCellDelegate::isRed(m_w->OperatorSnapshot, column, row,
-                                           m_w->ui().SGOperadores->cell(column, row));
-    }
+    bool red(int column, int row) const { return table().toWrite(column, row); }
+
+    OperatorTableModel &table() const { return m_w->programming().config->operators(); }
+    QModelIndex at(int column, int row) const { return table().index(row, column); }
 
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_sent;
@@ -82,7 +82,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     route(QStringLiteral("+A3F:clave\r"));
     route(QStringLiteral("+A50:fuera\r"));
     QCOMPARE(u.SGOperadores->cell(1, 1), QStringLiteral("movistar.es"));
-    QCOMPARE(m_w->OperatorSnapshot[1][1], QStringLiteral("movistar.es"));
+    QCOMPARE(table().snapshot(1, 1), QStringLiteral("movistar.es"));
     QCOMPARE(u.SGOperadores->cell(3, 16), QStringLiteral("clave"));
     QVERIFY(u.SGOperadores->cell(0, 1).isEmpty());
     QVERIFY(u.SGOperadores->cell(0, 0).isEmpty());
@@ -93,7 +93,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     route(QStringLiteral("+Axx:ok\r"));
     QCOMPARE(u.SGOperadores->cell(0, 1), QStringLiteral("Movistar"));
     QCOMPARE(u.SGOperadores->cell(3, 0), QStringLiteral("Password"));
-    QCOMPARE(m_w->OperatorSnapshot[0][0], QStringLiteral("Operador"));
+    QCOMPARE(table().snapshot(0, 0), QStringLiteral("Operador"));
     QVERIFY(!m_w->session().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
 }
@@ -134,9 +134,9 @@ void TestOperatorPanel::selectedRedCellLooksRed()
     QVERIFY(red(1, 1));
     grid->clearSelection();
     if (selected)
-        grid->setCurrentCell(1, 1);
-    QCOMPARE(grid->item(1, 1)->isSelected(), selected);
-    const QRect cell = grid->visualItemRect(grid->item(1, 1));
+        grid->setCurrentIndex(at(1, 1));
+    QCOMPARE(grid->selectionModel()->isSelected(at(1, 1)), selected);
+    const QRect cell = grid->cellRect(1, 1);
     const QImage drawn = grid->viewport()->grab(cell).toImage();
     const QColor fill = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
     QCOMPARE(fill, QColor(255, 0, 0));
@@ -146,13 +146,16 @@ void TestOperatorPanel::cellEditorKeepsOneLine()
 {
     OperatorGrid *grid = m_w->ui().SGOperadores;
     m_w->MIIOperadoresClick();
-    grid->setCurrentCell(2, 1);
-    grid->editItem(grid->item(2, 1));
+    grid->setCurrentIndex(at(1, 2));
+    grid->edit(at(1, 2));
     auto *editor = grid->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     editor->clear();
     editor->insert(QStringLiteral("movistar.es\r\nsp+180=0000"));
     QCOMPARE(editor->text(), QStringLiteral("movistar.es"));
+    // Committed, the cell holds it and is to be written once a list was read.
+    emit grid->itemDelegate()->commitData(editor);
+    QCOMPARE(grid->cell(1, 2), QStringLiteral("movistar.es"));
 }
 
 void TestOperatorPanel::outsideASessionNothingIsStored()
@@ -176,7 +179,7 @@ void TestOperatorPanel::resetEmptiesEverything()
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 17; ++r) {
             QVERIFY(m_w->ui().SGOperadores->cell(c, r).isEmpty());
-            QVERIFY(m_w->OperatorSnapshot[c][r].isEmpty());
+            QVERIFY(table().snapshot(c, r).isEmpty());
         }
     // After the reset the next complete read shows no red cell.
     route(QStringLiteral("+Axx:ok\r"));

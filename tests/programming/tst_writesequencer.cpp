@@ -1,71 +1,36 @@
-#include "colours.h"
-#include "parameterfields.h"
+#include "moduleconfig.h"
 #include "parameterstage.h"
-#include "radiogroup.h"
 #include "readback.h"
 #include "replyrouter.h"
 #include "sessionactivity.h"
 #include "writesequencer.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <QTest>
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const QStringList SpeedItems{"1200", "2400", "4800", "9600", "19200", "38400", "56000", "115200"};
-
-// The sequencer with the parameter fields of the window, standalone, and the
-// transport replaced by a recorder. Echoes go through the real router.
+// The sequencer on the module's configuration, with no widget, and the transport
+// replaced by a recorder. Echoes go through the real router.
 struct Rig {
-    QWidget parent;
     LinkState state;
     IntervalTimer gravar{100ms, false};
     IntervalTimer circuit{1000ms, true};
     RequestSender sender{state};
     SessionActivity activity;
     QStringList sent;
-    QList<QLineEdit *> edits;
-    QList<QComboBox *> lists;
-    RadioGroup *radio = nullptr;
-    ParameterFields fields;
+    ModuleConfig config;
     WriteSequencer seq{state, sender, activity, gravar, circuit};
-    ParameterStage editStage{ParameterStage::Kind::Edit, fields};
-    ParameterStage comboStage{ParameterStage::Kind::Combo, fields};
-    ParameterStage radioStage{ParameterStage::Kind::Radio, fields};
+    ParameterStage editStage{ParameterStage::Kind::Text, config};
+    ParameterStage comboStage{ParameterStage::Kind::List, config};
+    ParameterStage radioStage{ParameterStage::Kind::Radio, config};
     ReplyConsumers consumers;
     QStringList ports;
 
     Rig()
     {
-        for (int tag : {120, 180, 131, 132, 133, 141, 142, 143}) {
-            auto *e = new QLineEdit(&parent);
-            e->setProperty("Tag", tag);
-            edits << e;
-        }
-        const QList<QStringList> items{SpeedItems, {"a", "b", "c"}, {"a", "b", "c"}};
-        const int tags[] = {100, 130, 140};
-        for (int i = 0; i < 3; ++i) {
-            auto *c = new QComboBox(&parent);
-            c->setEditable(true);
-            c->addItems(items[i]);
-            c->setCurrentIndex(-1);
-            c->setProperty("Tag", tags[i]);
-            lists << c;
-        }
-        radio = new RadioGroup({"Norvel", "Ardelo"}, 2, &parent);
-        radio->setProperty("Tag", 144);
-        InicialitzaPunters(
-            fields,
-            {edits[0], edits[1], edits[2], edits[3], edits[4], edits[5], edits[6], edits[7]},
-            {lists[0], lists[1], lists[2]}, {radio});
-        for (QWidget *w : allFields())
-            FieldState::setClean(w);
         sender.setSerialWriter([this](const QString &r) { sent << r; });
         seq.addStage("edit", "ComboBox", &editStage);
         seq.addStage("ComboBox", "RadioGroup", &comboStage);
@@ -74,22 +39,22 @@ struct Rig {
         consumers.writeEchoArrived = [this] { gravar.setInterval(WriteSequencer::AtOnce); };
     }
 
-    QList<QWidget *> allFields() const
+    static QList<int> allTags()
     {
-        QList<QWidget *> all;
-        for (QLineEdit *e : edits)
-            all << e;
-        for (QComboBox *c : lists)
-            all << c;
-        all << radio;
-        return all;
+        return ModuleConfig::tagsOf(ModuleConfig::Kind::Text)
+               + ModuleConfig::tagsOf(ModuleConfig::Kind::List)
+               + ModuleConfig::tagsOf(ModuleConfig::Kind::Radio);
     }
-    QWidget *byTag(int tag) const
+    // A value the user typed or picked: set and marked.
+    void type(int tag, const QString &text)
     {
-        for (QWidget *w : allFields())
-            if (fieldTag(w) == tag)
-                return w;
-        return nullptr;
+        config.setText(tag, text);
+        config.mark(tag);
+    }
+    void pick(int tag, int index)
+    {
+        config.setIndex(tag, index);
+        config.mark(tag);
     }
     void tick() { seq.TimerGravarTimer(); }
     void echo(const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); }
@@ -133,6 +98,7 @@ private slots:
     void endingSaysHowItWent_data();
     void endingSaysHowItWent();
     void reportText();
+    void valueWithALineBreakIsNeverSent();
 };
 
 void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
@@ -141,13 +107,13 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     const QStringList texts{"10001", "1234", "192.0.2.1/5000", "123456", "10", "198.51.100.2/9000",
                             "4321",  "30"};
     for (int i = 0; i < 8; ++i)
-        r.edits[i]->setText(texts[i]);
-    r.lists[0]->setCurrentIndex(4);
-    r.lists[1]->setCurrentIndex(2);
-    r.lists[2]->setCurrentIndex(1);
-    r.radio->setItemIndex(1);
-    for (QWidget *w : r.allFields())
-        FieldState::mark(w);
+        r.config.setText(ModuleConfig::tagsOf(ModuleConfig::Kind::Text)[i], texts[i]);
+    r.config.setIndex(100, 4);
+    r.config.setIndex(130, 2);
+    r.config.setIndex(140, 1);
+    r.config.setIndex(144, 1);
+    for (int tag : Rig::allTags())
+        r.config.mark(tag);
 
     r.seq.BBGravarClick();
     QVERIFY(!r.circuit.isActive());
@@ -173,9 +139,8 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     QCOMPARE(r.sent[8], QStringLiteral("\rsp+100=19200\r"));
     QCOMPARE(r.sent[9], QStringLiteral("\rsp+130=2\r"));
     QCOMPARE(r.sent[11], QStringLiteral("\rsp+144=1\r"));
-    for (QWidget *w : r.allFields())
-        QVERIFY2(!FieldState::isModified(w), qPrintable(fieldTagText(w)));
-    QCOMPARE(panelColour(r.radio), FieldState::cleanRadio());
+    for (int tag : Rig::allTags())
+        QVERIFY2(!r.config.isModified(tag), qPrintable(QString::number(tag)));
     QCOMPARE(r.ports, QStringList{"10001"});
     QCOMPARE(r.state.ProgStage, QStringLiteral("final"));
     QCOMPARE(r.state.PendingCommand, QStringLiteral("+ver"));
@@ -223,34 +188,31 @@ void TestWriteSequencer::valueForms()
     QFETCH(QString, echo);
     QFETCH(bool, confirmed);
     Rig r;
-    QWidget *field = r.byTag(tag);
-    if (auto *list = qobject_cast<QComboBox *>(field))
-        list->setCurrentIndex(index);
-    else
-        r.radio->setItemIndex(index);
-    FieldState::mark(field);
+    r.pick(tag, index);
 
     r.seq.BBGravarClick();
     r.tick();
     QCOMPARE(r.sent, QStringList{"\rsp+" + QString::number(tag) + "=" + sent + "\r"});
     r.answer(echo);
-    QCOMPARE(FieldState::isModified(field), !confirmed);
+    QCOMPARE(r.config.isModified(tag), !confirmed);
+    if (index < 0) // what was sent is what the configuration holds from then on
+        QCOMPARE(r.config.index(tag), 0);
     QCOMPARE(r.seq.ItemRetries, confirmed ? 3 : 2);
 }
 
 void TestWriteSequencer::refusedFieldIsRejectedAndThePassGoesOn()
 {
     Rig r;
-    r.edits[1]->setText("12a4");
-    r.edits[2]->setText("192.0.2.1/5000");
-    FieldState::mark(r.edits[1]);
-    FieldState::mark(r.edits[2]);
+    r.config.setText(180, "12a4");
+    r.config.setText(131, "192.0.2.1/5000");
+    r.config.mark(180);
+    r.config.mark(131);
     r.seq.BBGravarClick();
     r.tick();
     r.answer("errprg");
-    QCOMPARE(panelColour(r.edits[1]), FieldState::rejected());
-    QVERIFY(r.edits[1]->text().isEmpty());
-    QVERIFY(!r.edits[1]->isEnabled());
+    QVERIFY(r.config.isRejected(180));
+    QVERIFY(r.config.text(180).isEmpty());
+    QVERIFY(!r.config.isEnabled(180));
     r.tick();
     QCOMPARE(r.sent.last(), QStringLiteral("\rsp+131=192.0.2.1/5000\r"));
 }
@@ -258,10 +220,10 @@ void TestWriteSequencer::refusedFieldIsRejectedAndThePassGoesOn()
 void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
 {
     Rig r;
-    r.edits[7]->setText("30");
-    r.lists[1]->setCurrentIndex(1);
-    FieldState::mark(r.edits[7]);
-    FieldState::mark(r.lists[1]);
+    r.config.setText(143, "30");
+    r.config.setIndex(130, 1);
+    r.config.mark(143);
+    r.config.mark(130);
     r.seq.BBGravarClick();
     r.tick();
     for (int i = 0; i < 3; ++i) {
@@ -271,7 +233,7 @@ void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
     }
     QCOMPARE(r.sent.size(), 4);
     QCOMPARE(r.sent.last(), QStringLiteral("\rsp+130=1\r"));
-    QVERIFY(FieldState::isModified(r.edits[7]));
+    QVERIFY(r.config.isModified(143));
 }
 
 void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
@@ -279,8 +241,8 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
     Rig r;
     QStringList activity;
     r.seq.showActivity = [&](const QString &t) { activity << t; };
-    r.edits[0]->setText("10001");
-    FieldState::mark(r.edits[0]);
+    r.config.setText(120, "10001");
+    r.config.mark(120);
     r.seq.BBGravarClick();
     for (int i = 0; i < 4; ++i) {
         QVERIFY(r.gravar.isActive());
@@ -295,7 +257,7 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
     QVERIFY(r.circuit.isActive());
     QCOMPARE(r.circuit.interval(), 3000);
     QCOMPARE(r.state.RetryCount, 3);
-    QVERIFY(FieldState::isModified(r.edits[0]));
+    QVERIFY(r.config.isModified(120));
     QCOMPARE(activity, (QStringList{WriteSequencer::WritingText,
                                     "Programación incompleta: 1 datos sin confirmar"}));
     QVERIFY(!r.activity.busy());
@@ -329,11 +291,11 @@ void TestWriteSequencer::noModuleKeepsAWriteGoing()
     QFETCH(QString, noise);
     QFETCH(bool, second);
     Rig r;
-    r.edits[0]->setText("10001");
-    FieldState::mark(r.edits[0]);
+    r.config.setText(120, "10001");
+    r.config.mark(120);
     if (second) {
-        r.edits[7]->setText("30");
-        FieldState::mark(r.edits[7]);
+        r.config.setText(143, "30");
+        r.config.mark(143);
     }
     r.seq.BBGravarClick();
     r.tick();
@@ -352,7 +314,7 @@ void TestWriteSequencer::noModuleKeepsAWriteGoing()
     QVERIFY(r.circuit.isActive());
     QCOMPARE(r.circuit.interval(), 3000);
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
-    QVERIFY(FieldState::isModified(second ? r.edits[7] : r.edits[0]));
+    QVERIFY(r.config.isModified(second ? 143 : 120));
 }
 
 void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
@@ -371,12 +333,12 @@ void TestWriteSequencer::readBackDuringAPassEndsIt()
     Rig r;
     QList<Outcomes> reports;
     r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
-    ParameterReadBack readBack(r.state, r.sender, r.activity, r.fields);
+    ParameterReadBack readBack(r.state, r.sender, r.activity, r.config);
     readBack.setWriteSequencer(&r.seq);
-    r.edits[0]->setText("10001");
-    r.edits[7]->setText("30");
-    FieldState::mark(r.edits[0]);
-    FieldState::mark(r.edits[7]);
+    r.config.setText(120, "10001");
+    r.config.setText(143, "30");
+    r.config.mark(120);
+    r.config.mark(143);
     r.seq.BBGravarClick();
     r.tick();
 
@@ -402,10 +364,10 @@ void TestWriteSequencer::readBackDuringAPassEndsIt()
 void TestWriteSequencer::lostTransportEndsThePass()
 {
     Rig r;
-    r.edits[0]->setText("10002");
-    r.edits[7]->setText("30");
-    FieldState::mark(r.edits[0]);
-    FieldState::mark(r.edits[7]);
+    r.config.setText(120, "10002");
+    r.config.setText(143, "30");
+    r.config.mark(120);
+    r.config.mark(143);
     r.seq.BBGravarClick();
     r.tick();
     QCOMPARE(r.sent, QStringList{"\rsp+120=10002\r"});
@@ -417,8 +379,8 @@ void TestWriteSequencer::lostTransportEndsThePass()
     QVERIFY(r.state.ProgStage.isEmpty());
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
-    QVERIFY(FieldState::isModified(r.edits[0]));
-    QVERIFY(FieldState::isModified(r.edits[7]));
+    QVERIFY(r.config.isModified(120));
+    QVERIFY(r.config.isModified(143));
 
     // Nothing under way: nothing to end, the supervisor is left alone.
     r.circuit.setInterval(1000);
@@ -450,10 +412,10 @@ void TestWriteSequencer::endingSaysHowItWent_data()
         << "10001" << QString() << "30"
         << Outcomes{{"120", ItemOutcome::NoAnswer}, {"143", ItemOutcome::NoAnswer}}
         << QStringList{"120", "143"};
-    QTest::newRow("a line break in the value: not sent")
+    QTest::newRow("a line break in the value: its first line alone")
         << "10001\rsp+180=0000"
         << "10001"
-        << "30" << Outcomes{{"120", ItemOutcome::NotValid}} << QStringList{"120"};
+        << "30" << Outcomes{} << QStringList{};
 }
 
 void TestWriteSequencer::endingSaysHowItWent()
@@ -468,10 +430,10 @@ void TestWriteSequencer::endingSaysHowItWent()
     QStringList activity;
     r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
     r.seq.showActivity = [&](const QString &t) { activity << t; };
-    r.edits[0]->setText(port);
-    r.edits[7]->setText("30");
-    FieldState::mark(r.edits[0]);
-    FieldState::mark(r.edits[7]);
+    r.config.setText(120, port);
+    r.config.setText(143, "30");
+    r.config.mark(120);
+    r.config.mark(143);
     r.seq.BBGravarClick();
     r.tick();
     for (int guard = 0; guard < 30 && r.gravar.isActive(); ++guard) {
@@ -497,10 +459,8 @@ void TestWriteSequencer::endingSaysHowItWent()
                                   : WriteSequencer::IncompleteText.arg(unconfirmed.size()));
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.circuit.interval(), 3000);
-    for (const char *tag : {"120", "143"}) {
-        QWidget *field = r.byTag(QString::fromLatin1(tag).toInt());
-        QCOMPARE(FieldState::isModified(field), stillRed.contains(QLatin1String(tag)));
-    }
+    for (int tag : {120, 143})
+        QCOMPARE(r.config.isModified(tag), stillRed.contains(QString::number(tag)));
 }
 
 void TestWriteSequencer::reportText()
@@ -522,5 +482,18 @@ void TestWriteSequencer::reportText()
                                   "rojo: pulse «Programar» para intentarlo de nuevo."));
 }
 
-QTEST_MAIN(TestWriteSequencer)
+// The configuration never holds a line break; should a value with one reach the
+// sequencer all the same, nothing goes out for it and it is reported as not valid.
+void TestWriteSequencer::valueWithALineBreakIsNeverSent()
+{
+    Rig r;
+    r.seq.startPass(QStringLiteral("edit"));
+    QVERIFY(!r.seq.sendItem(QStringLiteral("131"), QStringLiteral("10.9.8.7/6000\rsp+180=0000")));
+    QVERIFY(!r.seq.sendItem(QStringLiteral("A13"), QStringLiteral("apn\n")));
+    QVERIFY(r.sent.isEmpty());
+    QCOMPARE(r.seq.unconfirmed(),
+             (Outcomes{{"131", ItemOutcome::NotValid}, {"A13", ItemOutcome::NotValid}}));
+}
+
+QTEST_GUILESS_MAIN(TestWriteSequencer)
 #include "tst_writesequencer.moc"

@@ -1,0 +1,192 @@
+#include "moduleconfig.h"
+
+#include "protocol.h"
+
+namespace {
+
+const QList<int> TextTags{120, 180, 131, 132, 133, 141, 142, 143};
+const QList<int> ListTags{ModuleConfig::SpeedTag, 130, 140};
+const QList<int> RadioTags{ModuleConfig::CraTypeTag};
+
+} // namespace
+
+ModuleConfig::ModuleConfig(QObject *parent) : QObject(parent)
+{
+    m_tags = TextTags + ListTags + RadioTags;
+    m_parameters.resize(m_tags.size());
+}
+
+const QList<int> &ModuleConfig::tagsOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Text:
+        return TextTags;
+    case Kind::List:
+        return ListTags;
+    case Kind::Radio:
+        break;
+    }
+    return RadioTags;
+}
+
+bool ModuleConfig::has(int tag)
+{
+    return TextTags.contains(tag) || ListTags.contains(tag) || RadioTags.contains(tag);
+}
+
+ModuleConfig::Kind ModuleConfig::kind(int tag)
+{
+    if (ListTags.contains(tag))
+        return Kind::List;
+    if (RadioTags.contains(tag))
+        return Kind::Radio;
+    return Kind::Text;
+}
+
+const QStringList &ModuleConfig::speeds()
+{
+    static const QStringList items{"1200",  "2400",  "4800",  "9600",
+                                   "19200", "38400", "56000", "115200"};
+    return items;
+}
+
+int ModuleConfig::itemCount(int tag)
+{
+    if (isSpeedList(tag))
+        return int(speeds().size());
+    switch (kind(tag)) {
+    case Kind::List:
+        return 3; // not sent / programmed in the panel / programmed in the module
+    case Kind::Radio:
+        return 2; // the two receiver types
+    case Kind::Text:
+        break;
+    }
+    return 0;
+}
+
+const ModuleConfig::Parameter *ModuleConfig::find(int tag) const
+{
+    const qsizetype i = m_tags.indexOf(tag);
+    return i < 0 ? nullptr : &m_parameters.at(i);
+}
+
+ModuleConfig::Parameter &ModuleConfig::at(int tag)
+{
+    const qsizetype i = m_tags.indexOf(tag);
+    Q_ASSERT(i >= 0);
+    return m_parameters[i];
+}
+
+QString ModuleConfig::text(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p ? p->text : QString();
+}
+
+int ModuleConfig::index(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p ? p->index : -1;
+}
+
+QString ModuleConfig::wireValue(int tag) const
+{
+    const Parameter *p = find(tag);
+    if (!p)
+        return {};
+    switch (kind(tag)) {
+    case Kind::Text:
+        return p->text;
+    case Kind::List:
+        if (isSpeedList(tag))
+            return speeds().value(p->index);
+        break;
+    case Kind::Radio:
+        break;
+    }
+    return QString::number(p->index);
+}
+
+ModuleConfig::State ModuleConfig::state(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p ? p->state : State::Clean;
+}
+
+bool ModuleConfig::isEnabled(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p && p->enabled;
+}
+
+void ModuleConfig::setText(int tag, const QString &text)
+{
+    if (!has(tag) || kind(tag) != Kind::Text)
+        return;
+    const QString value = protocol::oneLineValue(text);
+    Parameter &p = at(tag);
+    if (p.text == value)
+        return;
+    p.text = value;
+    emit valueChanged(tag);
+}
+
+void ModuleConfig::setIndex(int tag, int index)
+{
+    if (!has(tag) || kind(tag) == Kind::Text)
+        return;
+    if (index < 0 || index >= itemCount(tag))
+        index = -1;
+    Parameter &p = at(tag);
+    const bool selected = index >= 0 && index != p.index;
+    p.index = index;
+    emit valueChanged(tag);
+    if (selected && kind(tag) == Kind::Radio)
+        emit itemSelected(tag, index);
+}
+
+void ModuleConfig::mark(int tag)
+{
+    if (!has(tag) || at(tag).state == State::Modified)
+        return;
+    at(tag).state = State::Modified;
+    emit stateChanged(tag);
+}
+
+void ModuleConfig::setClean(int tag)
+{
+    if (!has(tag))
+        return;
+    // Said even when it was clean: a confirmed field is drawn again at once.
+    at(tag).state = State::Clean;
+    emit stateChanged(tag);
+}
+
+void ModuleConfig::reject(int tag)
+{
+    if (!has(tag))
+        return;
+    at(tag).state = State::Rejected;
+    emit stateChanged(tag);
+    if (kind(tag) == Kind::Text)
+        setText(tag, QString());
+    else
+        setIndex(tag, -1);
+    setEnabled(tag, false);
+}
+
+void ModuleConfig::setEnabled(int tag, bool enabled)
+{
+    if (!has(tag) || at(tag).enabled == enabled)
+        return;
+    at(tag).enabled = enabled;
+    emit enabledChanged(tag);
+}
+
+bool readDecimal(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok, 10);
+    return ok;
+}
