@@ -7,7 +7,7 @@
 #include <QScrollBar>
 
 OperatorGrid::OperatorGrid(OperatorTableModel &table, QWidget *parent)
-    : QTableView(parent), m_table(table), m_frozenHeader(new QTableView(this))
+    : QTableView(parent), m_table(&table), m_frozenHeader(new QTableView(this))
 {
     setModel(&table);
     horizontalHeader()->hide();
@@ -37,27 +37,28 @@ OperatorGrid::OperatorGrid(OperatorTableModel &table, QWidget *parent)
 
 QString OperatorGrid::cell(int column, int row) const
 {
-    return m_table.cell(column, row);
+    return m_table ? m_table->cell(column, row) : QString();
 }
 
 void OperatorGrid::setCell(int column, int row, const QString &text)
 {
-    m_table.setCell(column, row, text);
+    if (m_table)
+        m_table->setCell(column, row, text);
 }
 
 int OperatorGrid::columnCount() const
 {
-    return m_table.columnCount();
+    return m_table ? m_table->columnCount() : 0;
 }
 
 int OperatorGrid::rowCount() const
 {
-    return m_table.rowCount();
+    return m_table ? m_table->rowCount() : 0;
 }
 
 QRect OperatorGrid::cellRect(int column, int row) const
 {
-    return visualRect(m_table.index(row, column));
+    return m_table ? visualRect(m_table->index(row, column)) : QRect();
 }
 
 void OperatorGrid::setColumnWidths(int width)
@@ -78,7 +79,8 @@ void OperatorGrid::setRowHeights(int height)
 
 void OperatorGrid::setHeaderColour(const QColor &colour)
 {
-    m_table.setHeaderBackground(QBrush(colour));
+    if (m_table)
+        m_table->setHeaderBackground(QBrush(colour));
 }
 
 void OperatorGrid::scrollTo(const QModelIndex &index, ScrollHint hint)

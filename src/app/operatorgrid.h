@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
 class OperatorTableModel;
@@ -32,6 +33,7 @@ protected:
     void updateGeometries() override;
 
 private:
-    OperatorTableModel &m_table;
+    // The table belongs to the configuration, which the window may destroy first.
+    QPointer<OperatorTableModel> m_table;
     QTableView *m_frozenHeader;
 };
