@@ -2,7 +2,7 @@
 // realistic stream of module lines (status reports, version reply, read-back lines,
 // Uart and Gsm reports, each ended by CR) goes through the serial receive path
 // (LineAssembler, the reply router, the status screen) and into the real traffic
-// trace, a QTextEdit set up as on the console page and shown offscreen.
+// trace, set up as on the console page and shown offscreen.
 //
 // CPU: 60 s worth of wire data at 115200 baud (11,520 bytes/s) is fed in 64-byte
 // reads, as fast as the process can take it. The trace is brought up to date and
@@ -106,7 +106,7 @@ size_t heapInUse()
 struct Page {
     QWidget window;
     QWidget statusPage;
-    QTextEdit *trace = new QTextEdit(&window);
+    TraceView *trace = new TraceView(&window);
     QPlainTextEdit *log = new QPlainTextEdit(&window);
     QString moduleIP;
     QString modulePort = QStringLiteral("5000");
@@ -117,8 +117,7 @@ struct Page {
         window.setFont(toolkitFont(Face::Tahoma, 8));
         window.resize(588, 337);
         trace->setGeometry(1, 94, 269, 240);
-        trace->setAcceptRichText(true);
-        trace->setLineWrapMode(QTextEdit::NoWrap);
+        trace->setLineWrapMode(QPlainTextEdit::NoWrap);
         trace->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         trace->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log->setGeometry(272, 1, 314, 335);

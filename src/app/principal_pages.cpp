@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "gauge.h"
 #include "icons.h"
+#include "tracewriter.h"
 #include "widgetfactory.h"
 
 #include <QFile>
@@ -221,11 +222,10 @@ void TFPrincipal::buildConsole()
     setPanelColour(m_ui.MInformacio, fromToolkitColour(ToolkitColour::LogGrey));
     setCaptionColour(m_ui.MInformacio, captionTextColour());
 
-    m_ui.REPortserie = new QTextEdit(page);
+    m_ui.REPortserie = new TraceView(page);
     m_ui.REPortserie->setObjectName(QStringLiteral("REPortserie"));
     m_ui.REPortserie->setGeometry(1, 94, 269, 240);
-    m_ui.REPortserie->setAcceptRichText(true);
-    m_ui.REPortserie->setLineWrapMode(QTextEdit::NoWrap);
+    m_ui.REPortserie->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_ui.REPortserie->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.REPortserie->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.REPortserie->installEventFilter(new SwallowEnter(m_ui.REPortserie));

@@ -12,6 +12,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
+class TraceView;
 class QToolButton;
 class QWidget;
 class Gauge;
@@ -120,7 +121,7 @@ struct PrincipalUi {
 
     // Console
     QPlainTextEdit *MInformacio = nullptr;
-    QTextEdit *REPortserie = nullptr;
+    TraceView *REPortserie = nullptr;
     QLineEdit *EEnviarArdelo = nullptr;
     QPushButton *BEnviarArdelo = nullptr;
     QLineEdit *EEnviarModul = nullptr;

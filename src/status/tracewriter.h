@@ -1,24 +1,68 @@
 #pragma once
 
-#include <QString>
+#include "tracerecord.h"
 
-class QTextEdit;
+#include <QElapsedTimer>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QTimer>
 
-// Appends one received text to the traffic trace: each of its lines, in `colour`
-// (24-bit, red in the low byte), behind one time stamp in the user's long time
-// format. The view follows the end while the user is there.
+#include <deque>
+
+// The traffic trace: each received text's lines, in the colour of the text (24-bit,
+// red in the low byte), behind one time stamp in the user's long time format. The
+// view follows the end while the user is there.
+//
+// It keeps at most lineLimit() lines, one paragraph of the document each, and drops
+// the oldest: a console left open for a day stays the same size. Beside the
+// document it keeps each line's record (exact time, text) for "Guardar traza…".
 //
 // A module can talk without pause, and laying the trace out and painting it once
 // per line costs far more than the line is worth. So the trace is brought up to
 // date at most once every TraceFlushIntervalMs, all waiting lines in one edit of
 // the document; a line that comes after a quiet spell is shown at once (at the
-// event loop's next turn).
-void Escriure_REPortserie(QTextEdit *trace, int colour, const QString &text);
-void Escriure_REPortserie(QTextEdit *trace, int colour, const QString &text, const QString &stamp);
+// event loop's next turn). Only the lines in sight are laid out and drawn.
+class TraceView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int DefaultLineLimit = 20000;
+
+    explicit TraceView(QWidget *parent = nullptr);
+
+    void append(int colour, const QString &text, const QString &stamp, qint64 msecsSinceEpoch);
+    // Shows the lines still waiting now (tests, and before the trace is read).
+    void flush();
+    // "Borrar": empties the trace, lines still waiting included.
+    void clearTrace();
+
+    int lineLimit() const { return m_limit; }
+    // Fewer lines than the trace holds drops the oldest at once.
+    void setLineLimit(int lines);
+
+    // What the trace holds now, waiting lines included, oldest first.
+    const std::deque<TraceRecord> &records() const { return m_records; }
+
+signals:
+    // Each trace line as it is taken, for the log file.
+    void recorded(const TraceRecord &record);
+
+private:
+    struct Line {
+        QColor colour;
+        QString text;
+    };
+    void trimRecords();
+
+    QList<Line> m_pending;
+    std::deque<TraceRecord> m_records;
+    QTimer m_timer;
+    QElapsedTimer m_lastFlush;
+    int m_limit = DefaultLineLimit;
+};
 
 inline constexpr int TraceFlushIntervalMs = 200;
 
-// Shows the lines still waiting now (tests, and before the trace is read).
-void flushTrace(QTextEdit *trace);
-// "Borrar": empties the trace, lines still waiting included.
-void clearTrace(QTextEdit *trace);
+void Escriure_REPortserie(TraceView *trace, int colour, const QString &text);
+void Escriure_REPortserie(TraceView *trace, int colour, const QString &text, const QString &stamp);
+void flushTrace(TraceView *trace);
+void clearTrace(TraceView *trace);

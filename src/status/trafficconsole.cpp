@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <QTextEdit>
 
 TrafficConsole::TrafficConsole(const TrafficConsoleWidgets &widgets, RequestSender &sender)
     : m_w(widgets), m_sender(sender)

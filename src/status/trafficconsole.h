@@ -5,7 +5,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTextEdit;
+class TraceView;
 class QWidget;
 class RequestSender;
 
@@ -13,7 +13,7 @@ class RequestSender;
 struct TrafficConsoleWidgets {
     QWidget *PPortSerie = nullptr;
     QPlainTextEdit *MInformacio = nullptr;
-    QTextEdit *REPortserie = nullptr;
+    TraceView *REPortserie = nullptr;
     QLineEdit *EEnviarArdelo = nullptr;
     QPushButton *BEnviarArdelo = nullptr;
     QLineEdit *EEnviarModul = nullptr;

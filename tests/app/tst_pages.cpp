@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "tracewriter.h"
+
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -149,7 +151,7 @@ void TestPages::consoleMembersLieAboveEventLog()
 
 void TestPages::traceIgnoresEnter()
 {
-    QTextEdit *trace = m_window->ui().REPortserie;
+    TraceView *trace = m_window->ui().REPortserie;
     trace->setPlainText(QStringLiteral("12:00:00 -->+ver:Ardelo"));
     trace->moveCursor(QTextCursor::End);
     QTest::keyClick(trace, Qt::Key_Return);

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include "tracewriter.h"
+
 #include <QTextEdit>
 #include <QToolButton>
 

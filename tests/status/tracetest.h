@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 struct ShownLine {
     QString text;
@@ -17,7 +17,7 @@ struct ShownLine {
     bool operator==(const ShownLine &o) const { return text == o.text && colour == o.colour; }
 };
 
-inline QList<ShownLine> shownLines(const QTextEdit *trace)
+inline QList<ShownLine> shownLines(const QPlainTextEdit *trace)
 {
     QList<ShownLine> lines;
     const QTextDocument *document = trace->document();
@@ -50,7 +50,7 @@ inline QList<ShownLine> shownLines(const QTextEdit *trace)
     return lines;
 }
 
-inline QStringList shownTexts(const QTextEdit *trace)
+inline QStringList shownTexts(const QPlainTextEdit *trace)
 {
     QStringList texts;
     for (const ShownLine &line : shownLines(trace))

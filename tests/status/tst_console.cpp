@@ -251,7 +251,7 @@ void TestConsole::traceShowsReceivedLinesInTheirColours()
     QFETCH(QString, received);
     QFETCH(QStringList, lines);
     QFETCH(int, colour);
-    QTextEdit *trace = m_window->ui().REPortserie;
+    TraceView *trace = m_window->ui().REPortserie;
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     // en_US's long time is "h:mm:ss AP t"; the stamp leaves the zone out.
     const QString before = QTime::currentTime().toString(QStringLiteral("h:mm:ss AP"));
@@ -271,7 +271,7 @@ void TestConsole::traceShowsReceivedLinesInTheirColours()
 
 void TestConsole::traceKeepsTheUsersPlaceWhileLinesArrive()
 {
-    QTextEdit *trace = m_window->ui().REPortserie;
+    TraceView *trace = m_window->ui().REPortserie;
     TFPrincipal::bringToFront(m_window->ui().PPortSerie);
     QScrollBar *bar = trace->verticalScrollBar();
     for (int i = 0; i < 100; ++i)

@@ -22,7 +22,7 @@ namespace {
 constexpr int Patience = 10000; // ms; once linked the module reports every 50 ms
 
 // The colours of the trace lines whose text contains `needle`.
-QList<QColor> traceColours(QTextEdit *trace, const QString &needle)
+QList<QColor> traceColours(QPlainTextEdit *trace, const QString &needle)
 {
     QList<QColor> colours;
     for (const ShownLine &line : shownLines(trace))

@@ -25,6 +25,9 @@ private slots:
     void scrollsToTheEndOnlyForAUserAtTheEnd();
     void linesWaitForOneEditOfTheDocument();
     void clearingDropsWaitingLinesToo();
+    void lineLimit_data();
+    void lineLimit();
+    void loweringTheLimitDropsAtOnce();
 };
 
 void TestTraceWriter::lines_data()
@@ -48,7 +51,7 @@ void TestTraceWriter::lines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
-    QTextEdit edit;
+    TraceView edit;
     Escriure_REPortserie(&edit, Maroon, text, Stamp);
     flushTrace(&edit);
     QCOMPARE(shownTexts(&edit), shown);
@@ -56,7 +59,7 @@ void TestTraceWriter::lines()
 
 void TestTraceWriter::eachCallInItsOwnColour()
 {
-    QTextEdit edit;
+    TraceView edit;
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->uno\r"), Stamp);
     Escriure_REPortserie(&edit, Blue, QStringLiteral("-->dos\ntres\r"), QStringLiteral("09:15:03"));
     flushTrace(&edit);
@@ -74,7 +77,7 @@ void TestTraceWriter::eachCallInItsOwnColour()
 
 void TestTraceWriter::scrollsToTheEndOnlyForAUserAtTheEnd()
 {
-    QTextEdit edit;
+    TraceView edit;
     edit.resize(200, 100);
     edit.show();
     QScrollBar *bar = edit.verticalScrollBar();
@@ -95,7 +98,7 @@ void TestTraceWriter::scrollsToTheEndOnlyForAUserAtTheEnd()
 
 void TestTraceWriter::linesWaitForOneEditOfTheDocument()
 {
-    QTextEdit edit;
+    TraceView edit;
     int edits = 0;
     connect(edit.document(), &QTextDocument::contentsChange, this, [&edits] { ++edits; });
     for (int i = 0; i < 100; ++i)
@@ -114,9 +117,9 @@ void TestTraceWriter::linesWaitForOneEditOfTheDocument()
     QCOMPARE(shown.first(), QStringLiteral("09:15:02 -->linea 0"));
     QCOMPARE(shown.last(), QStringLiteral("09:15:02 -->linea 99"));
     QVERIFY(!timer->isActive());
-    // Lines share paragraphs, so that a line costs little more than its text; and
+    // A paragraph per line, so that the document's own limit counts lines; and
     // nothing is kept for undo.
-    QVERIFY(edit.document()->blockCount() < 10);
+    QCOMPARE(edit.document()->blockCount(), 100);
     QVERIFY(!edit.document()->isUndoAvailable());
 
     // Right after a flush the next lines wait for the rest of the interval.
@@ -128,7 +131,7 @@ void TestTraceWriter::linesWaitForOneEditOfTheDocument()
 
 void TestTraceWriter::clearingDropsWaitingLinesToo()
 {
-    QTextEdit edit;
+    TraceView edit;
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->antes\r"), Stamp);
     flushTrace(&edit);
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->en espera\r"), Stamp);
@@ -138,6 +141,70 @@ void TestTraceWriter::clearingDropsWaitingLinesToo()
     Escriure_REPortserie(&edit, Blue, QStringLiteral("-->despues\r"), Stamp);
     flushTrace(&edit);
     QCOMPARE(shownLines(&edit), (QList<ShownLine>{{"09:15:02 -->despues", QColor(0, 0, 255)}}));
+}
+
+// The trace keeps exactly its limit of lines, the newest, however the lines come:
+// one text at a time, many between two flushes, a text of several lines that
+// crosses the limit, more lines waiting than the limit holds.
+void TestTraceWriter::lineLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("texts");        // texts handed over
+    QTest::addColumn<int>("linesPerText"); // lines in each
+    QTest::addColumn<int>("flushEvery");   // texts between flushes
+    QTest::newRow("under the limit") << 10 << 7 << 1 << 1;
+    QTest::newRow("exactly the limit") << 10 << 10 << 1 << 3;
+    QTest::newRow("one past, flushed each time") << 10 << 11 << 1 << 1;
+    QTest::newRow("far past, in batches") << 10 << 95 << 1 << 7;
+    QTest::newRow("texts of three lines crossing the limit") << 10 << 9 << 3 << 2;
+    QTest::newRow("more waiting than the limit holds") << 10 << 25 << 2 << 1000;
+    QTest::newRow("a limit of one") << 1 << 5 << 2 << 2;
+}
+
+void TestTraceWriter::lineLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, texts);
+    QFETCH(int, linesPerText);
+    QFETCH(int, flushEvery);
+    TraceView edit;
+    edit.setLineLimit(limit);
+    int line = 0;
+    for (int t = 0; t < texts; ++t) {
+        QStringList parts;
+        for (int l = 0; l < linesPerText; ++l)
+            parts << QStringLiteral("linea %1").arg(line++);
+        // Several lines in one text: CR and LF both, as the module's modem answers.
+        Escriure_REPortserie(&edit, Maroon, parts.join(QStringLiteral("\r\n")) + u'\r', Stamp);
+        if ((t + 1) % flushEvery == 0)
+            flushTrace(&edit);
+    }
+    flushTrace(&edit);
+    const int kept = qMin(limit, line);
+    QStringList expected;
+    for (int i = line - kept; i < line; ++i)
+        expected << QStringLiteral("09:15:02 linea %1").arg(i);
+    // The first line of each text carries no prefix of its own here.
+    QCOMPARE(shownTexts(&edit), expected);
+    QCOMPARE(edit.document()->blockCount(), kept);
+    QCOMPARE(int(edit.records().size()), kept);
+    QCOMPARE(edit.records().back().text, QStringLiteral("linea %1").arg(line - 1));
+    QCOMPARE(edit.records().front().text, QStringLiteral("linea %1").arg(line - kept));
+}
+
+void TestTraceWriter::loweringTheLimitDropsAtOnce()
+{
+    TraceView edit;
+    for (int i = 0; i < 30; ++i)
+        Escriure_REPortserie(&edit, Maroon, QStringLiteral("linea %1\r").arg(i), Stamp);
+    flushTrace(&edit);
+    QCOMPARE(edit.document()->blockCount(), 30);
+    edit.setLineLimit(4);
+    QCOMPARE(shownTexts(&edit), (QStringList{"09:15:02 linea 26", "09:15:02 linea 27",
+                                             "09:15:02 linea 28", "09:15:02 linea 29"}));
+    QCOMPARE(int(edit.records().size()), 4);
+    QCOMPARE(edit.lineLimit(), 4);
+    QCOMPARE(TraceView().lineLimit(), 20000);
 }
 
 QTEST_MAIN(TestTraceWriter)
