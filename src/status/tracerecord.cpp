@@ -10,7 +10,7 @@ QString isoStamp(qint64 msecsSinceEpoch)
     const int offset = local.offsetFromUtc();
     const int minutes = qAbs(offset) / 60;
     stamp += QStringLiteral("%1%2:%3")
-                 .arg(offset < 0 ? u'-' : u'+')
+                 .arg(QChar(offset < 0 ? u'-' : u'+'))
                  .arg(minutes / 60, 2, 10, QChar(u'0'))
                  .arg(minutes % 60, 2, 10, QChar(u'0'));
     return stamp;
