@@ -45,6 +45,8 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
     m_tcp = std::make_unique<TcpLink>(*this);
     m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
     m_sender.setTcpWriter([this](const QString &text) { m_tcp->escriu_TCP(text); });
+    m_sender.setObserver(
+        [this](const QString &request, bool tcp) { emit requestSent(request, tcp); });
 
     connect(m_port, &SerialTransport::bytesReceived, this, [this](const QByteArray &bytes) {
         if (serialSideHeld())

@@ -128,6 +128,9 @@ signals:
     void writeInterrupted(const QString &reason);
     // One line of the serial trace, in its colour (see TraceColour).
     void traceLine(int colour, const QString &text);
+    // Every request handed to a transport, and every line the TCP link received.
+    void requestSent(const QString &request, bool tcp);
+    void tcpLineReceived(const QString &line);
     // Something to tell the user in a message box.
     void messageRequested(ModuleSession::MessageKind kind, const QString &text);
 

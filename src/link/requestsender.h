@@ -16,6 +16,11 @@ public:
 
     void setSerialWriter(Writer escriu_port) { m_serial = std::move(escriu_port); }
     void setTcpWriter(Writer escriu_TCP) { m_tcp = std::move(escriu_TCP); }
+    // Told of every request handed to a transport, and which one (the log file).
+    void setObserver(std::function<void(const QString &request, bool tcp)> observer)
+    {
+        m_observer = std::move(observer);
+    }
 
     void send(const QString &request);
     // PendingCommand := `awaited` (the reply's prefix, e.g. "+A"), then `request`.
@@ -33,4 +38,5 @@ private:
     bool m_held = false;
     Writer m_serial;
     Writer m_tcp;
+    std::function<void(const QString &, bool)> m_observer;
 };

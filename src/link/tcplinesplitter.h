@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Splits what a TCP read brought into CR-terminated lines and routes each one from
 // its first '+' (a line without one is dropped). Every CR shows the module is alive,
 // routed or not. A line whose
@@ -18,6 +20,8 @@ public:
     }
 
     void RebutIP(const QString &received);
+    // Told of every CR-terminated line as it came, before routing (the log file).
+    std::function<void(const QString &line)> onLine;
     // A new connection starts with nothing carried over.
     void reset();
     qsizetype carried() const { return m_tail.size(); }

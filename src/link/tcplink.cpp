@@ -25,6 +25,7 @@ using MessageKind = ModuleSession::MessageKind;
 TcpLink::TcpLink(ModuleSession &session)
     : QObject(&session), m_session(session), m_splitter(session.m_state, session.m_consumers)
 {
+    m_splitter.onLine = [this](const QString &line) { emit m_session.tcpLineReceived(line); };
     m_connectBound.setSingleShot(true);
     m_connectBound.setInterval(ConnectBound);
     connect(&m_connectBound, &QTimer::timeout, this, [this] {

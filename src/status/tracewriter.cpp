@@ -4,6 +4,7 @@
 #include "tracelines.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -13,8 +14,15 @@
 
 #include <chrono>
 
-TraceView::TraceView(QWidget *parent) : QPlainTextEdit(parent), m_timer(this)
+TraceView::TraceView(QWidget *parent)
+    : QPlainTextEdit(parent), m_timer(this), m_findBar(new QLineEdit(this))
 {
+    m_findBar->setObjectName(QStringLiteral("TraceFind"));
+    m_findBar->setPlaceholderText(QStringLiteral("Buscar"));
+    m_findBar->setClearButtonEnabled(true);
+    m_findBar->hide();
+    m_findBar->installEventFilter(this);
+
     m_timer.setObjectName(QStringLiteral("TraceFlush"));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TraceView::flush);
@@ -68,7 +76,7 @@ void TraceView::flush()
     // Follow the end only while the user is there: someone who scrolled back to
     // read keeps the place while the module goes on talking.
     QScrollBar *bar = verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
+    const bool following = bar->value() == bar->maximum() && !isFindOpen();
 
     QTextDocument *doc = document();
     bool first = doc->isEmpty();
@@ -96,6 +104,98 @@ void TraceView::clearTrace()
     m_pending.clear();
     m_records.clear();
     clear();
+}
+
+void TraceView::openFind()
+{
+    placeFindBar();
+    m_findBar->show();
+    m_findBar->raise();
+    m_findBar->setFocus(Qt::ShortcutFocusReason);
+    m_findBar->selectAll();
+}
+
+void TraceView::closeFind()
+{
+    const bool hadFocus = m_findBar->hasFocus();
+    m_findBar->hide();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool TraceView::isFindOpen() const
+{
+    return !m_findBar->isHidden();
+}
+
+bool TraceView::findText(const QString &text, bool backward)
+{
+    if (text.isEmpty())
+        return false;
+    flush();
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (find(text, flags))
+        return true;
+    // Round the end (or the start) and on from there.
+    const QTextCursor kept = textCursor();
+    QTextCursor from(document());
+    from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    setTextCursor(from);
+    if (find(text, flags))
+        return true;
+    setTextCursor(kept);
+    return false;
+}
+
+void TraceView::placeFindBar()
+{
+    const QRect area = viewport()->geometry();
+    const int height = m_findBar->sizeHint().height();
+    m_findBar->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+}
+
+void TraceView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placeFindBar();
+}
+
+void TraceView::keyPressEvent(QKeyEvent *event)
+{
+    // F3 goes on finding from the trace too, while the bar is open.
+    if (event->key() == Qt::Key_F3 && isFindOpen()) {
+        findText(m_findBar->text(), event->modifiers() & Qt::ShiftModifier);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TraceView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_findBar
+        || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QPlainTextEdit::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool backward = key->modifiers() & Qt::ShiftModifier;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F3:
+        // The bar's own keys: no shortcut of the window takes them from it.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape)
+            closeFind();
+        else
+            findText(m_findBar->text(), backward);
+        return true;
+    default:
+        return QPlainTextEdit::eventFilter(watched, event);
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "tracerecord.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -42,9 +43,25 @@ public:
     // What the trace holds now, waiting lines included, oldest first.
     const std::deque<TraceRecord> &records() const { return m_records; }
 
+    // The find bar over the bottom of the trace: Enter or F3 finds the next match,
+    // Shift+Enter or Shift+F3 the previous one, Escape closes it. While it is open
+    // the trace keeps its place instead of following the end.
+    void openFind();
+    void closeFind();
+    bool isFindOpen() const;
+    QLineEdit *findBar() const { return m_findBar; }
+    // Selects the next (or previous) match of `text` from the cursor, ignoring case
+    // and wrapping around the trace. False when the trace holds none.
+    bool findText(const QString &text, bool backward = false);
+
 signals:
     // Each trace line as it is taken, for the log file.
     void recorded(const TraceRecord &record);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Line {
@@ -52,12 +69,14 @@ private:
         QString text;
     };
     void trimRecords();
+    void placeFindBar();
 
     QList<Line> m_pending;
     std::deque<TraceRecord> m_records;
     QTimer m_timer;
     QElapsedTimer m_lastFlush;
     int m_limit = DefaultLineLimit;
+    QLineEdit *m_findBar;
 };
 
 inline constexpr int TraceFlushIntervalMs = 200;

@@ -4,6 +4,7 @@
 
 #include "tracetest.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -28,6 +29,8 @@ private slots:
     void lineLimit_data();
     void lineLimit();
     void loweringTheLimitDropsAtOnce();
+    void findForwardsBackwardsAndAround();
+    void findBarKeys();
 };
 
 void TestTraceWriter::lines_data()
@@ -205,6 +208,82 @@ void TestTraceWriter::loweringTheLimitDropsAtOnce()
     QCOMPARE(int(edit.records().size()), 4);
     QCOMPARE(edit.lineLimit(), 4);
     QCOMPARE(TraceView().lineLimit(), 20000);
+}
+
+namespace {
+// The number of the trace line the selection is in.
+int selectedLine(const TraceView &edit)
+{
+    return edit.textCursor().blockNumber();
+}
+} // namespace
+
+void TestTraceWriter::findForwardsBackwardsAndAround()
+{
+    TraceView edit;
+    for (const char *line :
+         {"-->+inft:Polling", "-->+ver:Ardelo", "-->POLLING CRA", "-->+infc:#1B4"})
+        Escriure_REPortserie(&edit, Maroon, QString::fromLatin1(line) + u'\r', Stamp);
+    flushTrace(&edit);
+    edit.moveCursor(QTextCursor::Start);
+    QVERIFY(edit.findText(QStringLiteral("polling"))); // any case
+    QCOMPARE(selectedLine(edit), 0);
+    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Polling"));
+    QVERIFY(edit.findText(QStringLiteral("polling")));
+    QCOMPARE(selectedLine(edit), 2);
+    QVERIFY(edit.findText(QStringLiteral("polling"))); // round the end
+    QCOMPARE(selectedLine(edit), 0);
+    QVERIFY(edit.findText(QStringLiteral("polling"), true)); // backwards, round the start
+    QCOMPARE(selectedLine(edit), 2);
+    QVERIFY(edit.findText(QStringLiteral("polling"), true));
+    QCOMPARE(selectedLine(edit), 0);
+    QVERIFY(!edit.findText(QStringLiteral("nada")));
+    QCOMPARE(selectedLine(edit), 0); // left where it was
+    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Polling"));
+}
+
+void TestTraceWriter::findBarKeys()
+{
+    QWidget window;
+    window.resize(300, 260);
+    auto *edit = new TraceView(&window);
+    edit->setGeometry(1, 1, 269, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 60; ++i)
+        Escriure_REPortserie(edit, Maroon,
+                             QStringLiteral("-->linea %1%2\r").arg(i).arg(i % 20 ? "" : " marca"),
+                             Stamp);
+    flushTrace(edit);
+    QScrollBar *bar = edit->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+
+    edit->openFind();
+    QVERIFY(edit->isFindOpen());
+    QLineEdit *find = edit->findBar();
+    QVERIFY(find->isVisible());
+    // Over the bottom of the trace, inside it.
+    QVERIFY(edit->rect().contains(find->geometry()));
+    QCOMPARE(find->geometry().bottom(), edit->viewport()->geometry().bottom());
+    QTest::keyClicks(find, QStringLiteral("MARCA"));
+    edit->moveCursor(QTextCursor::Start);
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(selectedLine(*edit), 0);
+    QTest::keyClick(find, Qt::Key_F3);
+    QCOMPARE(selectedLine(*edit), 20);
+    QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(selectedLine(*edit), 0);
+    QTest::keyClick(find, Qt::Key_F3, Qt::ShiftModifier); // round the start
+    QCOMPARE(selectedLine(*edit), 40);
+
+    // While the bar is open new lines do not move the view.
+    const int place = bar->value();
+    Escriure_REPortserie(edit, Maroon, QStringLiteral("-->nueva\r"), Stamp);
+    flushTrace(edit);
+    QCOMPARE(bar->value(), place);
+
+    QTest::keyClick(find, Qt::Key_Escape);
+    QVERIFY(!edit->isFindOpen());
 }
 
 QTEST_MAIN(TestTraceWriter)
