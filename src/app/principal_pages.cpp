@@ -248,6 +248,9 @@ void TFPrincipal::buildConsole()
     m_ui.BTest = makeButton(page, "BTest", QRect(139, 63, 50, 25), QStringLiteral("Test"));
     m_ui.BEsborrarREportSerie =
         makeButton(page, "BEsborrarREportSerie", QRect(220, 63, 50, 25), QStringLiteral("Borrar"));
+    // In the gap between "Test" and "Borrar".
+    m_ui.BRegistre =
+        makeImageButton(page, "BRegistre", QRect(192, 63, 25, 25), QStringLiteral("registro"));
 
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_ui.EEnviarArdelo, m_ui.BEnviarArdelo, m_ui.EEnviarModul,

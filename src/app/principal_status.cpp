@@ -1,10 +1,12 @@
 #include "principal.h"
 
 #include "consolecontroller.h"
+#include "consoletools.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -75,4 +77,20 @@ void TFPrincipal::attachStatusAndConsole()
     for (const auto &b : buttons)
         connect(b.button, &QPushButton::clicked, controller,
                 [&console, handler = b.handler] { (console.*handler)(); });
+
+    ConsoleTools::Widgets tools;
+    tools.window = this;
+    tools.page = u.PPortSerie;
+    tools.pages = QList<QWidget *>{u.PEstat, u.PPortSerie, u.REMemo};
+    tools.trace = u.REPortserie;
+    tools.logButton = u.BRegistre;
+    tools.clearButton = u.BEsborrarREportSerie;
+    tools.moduleBox = u.EEnviarArdelo;
+    tools.moduleSend = u.BEnviarArdelo;
+    tools.gsmBox = u.EEnviarModul;
+    tools.gsmSend = u.BEnviarModul;
+    auto *consoleTools = new ConsoleTools(tools, *m_session, controller);
+    consoleTools->showWarning = [this](const QString &text) {
+        showMessage(QMessageBox::Warning, text);
+    };
 }

@@ -122,6 +122,7 @@ struct PrincipalUi {
     // Console
     QPlainTextEdit *MInformacio = nullptr;
     TraceView *REPortserie = nullptr;
+    QToolButton *BRegistre = nullptr; // the log file on and off
     QLineEdit *EEnviarArdelo = nullptr;
     QPushButton *BEnviarArdelo = nullptr;
     QLineEdit *EEnviarModul = nullptr;

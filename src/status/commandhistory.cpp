@@ -1,8 +1,15 @@
 #include "commandhistory.h"
 
-CommandHistory::CommandHistory(QStringList entries) : m_entries(std::move(entries))
+#include <algorithm>
+
+CommandHistory::CommandHistory(QStringList entries, QString sentPrefix)
+    : m_entries(std::move(entries)), m_prefix(std::move(sentPrefix))
 {
     m_entries.removeAll(QString());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(),
+                       [this](const QString &e) { return isSecret(e) || isSecret(m_prefix + e); }),
+        m_entries.end());
     while (m_entries.size() > MaxEntries)
         m_entries.removeFirst();
 }
@@ -17,7 +24,8 @@ void CommandHistory::add(const QString &text)
 {
     m_position = -1;
     m_draft.clear();
-    if (text.isEmpty() || isSecret(text) || (!m_entries.isEmpty() && m_entries.last() == text))
+    if (text.isEmpty() || isSecret(text) || isSecret(m_prefix + text)
+        || (!m_entries.isEmpty() && m_entries.last() == text))
         return;
     m_entries.append(text);
     while (m_entries.size() > MaxEntries)

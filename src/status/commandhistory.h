@@ -12,11 +12,13 @@ class CommandHistory {
 public:
     static constexpr int MaxEntries = 50;
 
-    explicit CommandHistory(QStringList entries = {});
+    // `sentPrefix` is what the box's request puts in front of the text: "sp+" for the
+    // module's own commands, so that "180=1234" typed there is seen as "sp+180=1234".
+    explicit CommandHistory(QStringList entries = {}, QString sentPrefix = {});
 
     // A text sent. Not kept: an empty text, a repeat of the newest entry, and a text
-    // that sets the SMS code ("sp+180=") or an operator password ("sp+A3"). Ends any
-    // recall under way.
+    // that sets the SMS code ("sp+180=") or an operator password ("sp+A3"), typed
+    // whole or after the box's prefix. Ends any recall under way.
     void add(const QString &text);
     static bool isSecret(const QString &text);
 
@@ -29,6 +31,7 @@ public:
 
 private:
     QStringList m_entries;
+    QString m_prefix;
     int m_position = -1; // into m_entries while recalling; -1 while typing
     QString m_draft;     // what was being typed when the recall began
 };

@@ -28,13 +28,15 @@ void TestCommandHistory::kept_data()
         << QStringList{"sp+A31=clave", "sp+A21=usuario"} << QStringList{"sp+A21=usuario"};
     QTest::newRow("asking for the SMS code is kept")
         << QStringList{"sp+180"} << QStringList{"sp+180"};
+    QTest::newRow("after the module box's prefix")
+        << QStringList{"180=1234", "A3F=x", "A2F=user", "180"} << QStringList{"A2F=user", "180"};
 }
 
 void TestCommandHistory::kept()
 {
     QFETCH(QStringList, sent);
     QFETCH(QStringList, kept);
-    CommandHistory history;
+    CommandHistory history({}, QStringLiteral("sp+"));
     for (const QString &text : sent)
         history.add(text);
     QCOMPARE(history.entries(), kept);
@@ -75,6 +77,8 @@ void TestCommandHistory::fiftyNewestKept()
     for (int i = 0; i < 70; ++i)
         stored << QString::number(i);
     QCOMPARE(CommandHistory(stored).entries().first(), QStringLiteral("20"));
+    // A secret found in the stored list (an older version's, or edited by hand) goes.
+    QCOMPARE(CommandHistory({"ver", "180=1", "1xx"}, "sp+").entries(), (QStringList{"ver", "1xx"}));
 }
 
 QTEST_GUILESS_MAIN(TestCommandHistory)
