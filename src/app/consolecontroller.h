@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signalhistory.h"
 #include "statusscreen.h"
 #include "trafficconsole.h"
 
@@ -20,6 +21,7 @@ public:
                       QObject *parent);
 
     StatusScreen &statusScreen() { return m_statusScreen; }
+    SignalHistory &signalHistory() { return m_signals; }
     TrafficConsole &console() { return m_console; }
 
     void BInfoSMSClick();
@@ -30,5 +32,6 @@ public:
 
 private:
     StatusScreen m_statusScreen;
+    SignalHistory m_signals;
     TrafficConsole m_console;
 };

@@ -46,6 +46,19 @@ void TFPrincipal::buildFloatingPanels()
     m_ui.BBSortirOp->setShortcut(QKeySequence(Qt::Key_Escape));
     list->hide();
 
+    // Over the status screen, in the operator list's dress; the plot is given its
+    // history when the status code is attached.
+    m_ui.PHistorial = makePanel(client, "PHistorial", QRect(95, 236, 528, 266), QFrame::Raised, 2);
+    setPanelColour(m_ui.PHistorial, fromToolkitColour(ToolkitColour::OperatorGrey));
+    m_ui.LHistorial = makeLabel(m_ui.PHistorial, "LHistorial", QRect(21, 3, 486, 19),
+                                QStringLiteral("HISTORIAL DE COBERTURA Y ALIMENTACIÓN"),
+                                Qt::AlignCenter, titleFont);
+    m_ui.BBSortirHist = makeImageButton(m_ui.PHistorial, "BBSortirHist", QRect(503, 6, 20, 20),
+                                        QStringLiteral("cerrar"));
+    m_ui.BBSortirHist->setToolTip(QStringLiteral("Cerrar"));
+    m_ui.BBSortirHist->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_ui.PHistorial->hide();
+
     // The wizards' pages are added by the wizard code.
     m_ui.PAjudaAPP = makePanel(client, "PAjudaAPP", QRect(120, 23, 321, 196), QFrame::Raised, 2);
     m_ui.PAjudaAPP->setAutoFillBackground(true);

@@ -2,14 +2,36 @@
 
 #include "consolecontroller.h"
 #include "consoletools.h"
+#include "gauge.h"
+#include "signalplot.h"
 
+#include <QDateTime>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
 
 namespace {
+
+// Shows the history panel on top when the user clicks what it watches.
+class HistoryOpener : public QObject {
+public:
+    HistoryOpener(QWidget *panel, QObject *parent) : QObject(parent), m_panel(panel) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            TFPrincipal::showInFront(m_panel);
+            m_panel->findChild<QWidget *>(QStringLiteral("GHistorial"))->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_panel;
+};
 
 StatusScreenWidgets statusScreenOf(const PrincipalUi &u)
 {
@@ -53,11 +75,31 @@ void TFPrincipal::attachStatusAndConsole()
     auto *controller = new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui), ModuleIP,
                                              ModulePort, m_session->sender(), this);
     StatusScreen &screen = controller->statusScreen();
+    const PrincipalUi &u = m_ui;
     TrafficConsole &console = controller->console();
 
-    m_session->consumers().Llegir_Inf = [this, &screen] { screen.Llegir_Inf(link().ReplyLine); };
+    // The history panel's plot draws what the controller keeps.
+    m_ui.GHistorial = new SignalPlot(controller->signalHistory(), m_ui.PHistorial);
+    m_ui.GHistorial->setObjectName(QStringLiteral("GHistorial"));
+    m_ui.GHistorial->setGeometry(10, 28, 508, 228);
+    m_ui.PHistorial->setProperty(FloatingPanelProperty, true);
 
-    const PrincipalUi &u = m_ui;
+    m_session->consumers().Llegir_Inf = [this, &screen, controller] {
+        const QString &line = link().ReplyLine;
+        controller->signalHistory().add(signalReading(line), QDateTime::currentMSecsSinceEpoch());
+        screen.Llegir_Inf(line);
+        if (m_ui.PHistorial->isVisible())
+            m_ui.GHistorial->update();
+    };
+    // A click on the coverage gauge or the supply value opens the history.
+    auto *opener = new HistoryOpener(m_ui.PHistorial, controller);
+    for (QWidget *w : {static_cast<QWidget *>(u.GCobertura), static_cast<QWidget *>(u.LAlim)}) {
+        w->setCursor(Qt::PointingHandCursor);
+        w->setToolTip(QStringLiteral("Historial de los últimos 10 minutos"));
+        w->installEventFilter(opener);
+    }
+    connect(u.BBSortirHist, &QToolButton::clicked, m_ui.PHistorial, &QWidget::hide);
+
     connect(u.BBUSB, &QToolButton::clicked, controller, [&console] { console.BBUSBClick(); });
     connect(u.BInfoSMS, &QToolButton::clicked, controller,
             [controller] { controller->BInfoSMSClick(); });

@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class TraceView;
+class SignalPlot;
 class QToolButton;
 class QWidget;
 class Gauge;
@@ -123,6 +124,11 @@ struct PrincipalUi {
     QPlainTextEdit *MInformacio = nullptr;
     TraceView *REPortserie = nullptr;
     QToolButton *BRegistre = nullptr; // the log file on and off
+    // The coverage and supply history, over the status screen.
+    QFrame *PHistorial = nullptr;
+    QLabel *LHistorial = nullptr;
+    SignalPlot *GHistorial = nullptr;
+    QToolButton *BBSortirHist = nullptr;
     QLineEdit *EEnviarArdelo = nullptr;
     QPushButton *BEnviarArdelo = nullptr;
     QLineEdit *EEnviarModul = nullptr;

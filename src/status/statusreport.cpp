@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 enum class ReportKind { None, Identity, Network, Circuit, Event };
@@ -185,6 +187,43 @@ QString gprsStateText(QChar code, bool present)
         }
     }
     return QString(27, u'-');
+}
+
+SignalReading signalReading(const QString &line)
+{
+    SignalReading reading;
+    switch (reportKind(line)) {
+    case ReportKind::Network:
+        reading.coverageReport = true;
+        for (const QString &piece : fieldPieces(line, true)) {
+            if (piece.isEmpty() || piece[0] != u'2')
+                continue;
+            const QChar c = piece.size() > 1 ? piece[1] : QChar();
+            if (c >= u'0' && c <= u'9')
+                reading.coverage = c.unicode() - u'0';
+            break;
+        }
+        break;
+    case ReportKind::Circuit:
+        reading.supplyReport = true;
+        for (const QString &piece : fieldPieces(line, false)) {
+            if (piece.isEmpty() || piece[0] != u'1')
+                continue;
+            const QString digits = piece.mid(1, 2);
+            const bool hex =
+                !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar d) {
+                    const QChar l = d.toLower();
+                    return (d >= u'0' && d <= u'9') || (l >= u'a' && l <= u'f');
+                });
+            if (hex)
+                reading.supply = supplyVoltage(protocol::Hextoint(digits));
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return reading;
 }
 
 double supplyVoltage(int measurement)

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 // What one status report line changes on the status screen, in the order the line
 // says it. The screen applies the effects one after the other; the parser itself
 // touches nothing.
@@ -46,3 +48,15 @@ double supplyVoltage(int measurement);
 QString supplyText(int measurement, const QLocale &locale = QLocale());
 
 QString circuitStateText(CircuitState state);
+
+// What a report says for the coverage and supply history: a network report gives a
+// coverage point, a circuit report a supply point. A coverage that is missing or no
+// digit, or a supply measurement that is missing or not hexadecimal, is a gap (no
+// value) rather than the 0 the screen shows for it.
+struct SignalReading {
+    bool coverageReport = false;
+    bool supplyReport = false;
+    std::optional<int> coverage;  // 0..9
+    std::optional<double> supply; // volts
+};
+SignalReading signalReading(const QString &line);

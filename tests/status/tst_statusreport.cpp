@@ -1,3 +1,4 @@
+#include "signalhistory.h"
 #include "statusreport.h"
 
 #include <QTest>
@@ -47,6 +48,9 @@ private slots:
     void reports();
     void supply_data();
     void supply();
+    void signalReadings_data();
+    void signalReadings();
+    void historyKeepsTenMinutes();
 };
 
 void TestStatusReport::reports_data()
@@ -147,6 +151,87 @@ void TestStatusReport::supply()
     QLocale loc(locale);
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     QCOMPARE(supplyText(measurement, loc), text);
+}
+
+using OptionalNumber = std::optional<double>;
+Q_DECLARE_METATYPE(OptionalNumber)
+
+// What the coverage and supply history takes from a report: a value, or a gap.
+void TestStatusReport::signalReadings_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("coverageReport");
+    QTest::addColumn<OptionalNumber>("coverage");
+    QTest::addColumn<bool>("supplyReport");
+    QTest::addColumn<OptionalNumber>("supply");
+    const OptionalNumber gap;
+    QTest::newRow("coverage 7") << "+infv:#15#27#30D2A#41F3B#510.0.0.1\r" << true
+                                << OptionalNumber(7) << false << gap;
+    QTest::newRow("coverage 0 is a value")
+        << "+infv:#20#15\r" << true << OptionalNumber(0) << false << gap;
+    QTest::newRow("coverage not a digit: a gap") << "+infv:#2x#15\r" << true << gap << false << gap;
+    QTest::newRow("coverage missing: a gap")
+        << "+infv:#15#510.0.0.1\r" << true << gap << false << gap;
+    QTest::newRow("coverage field empty: a gap") << "+infv:#2#15\r" << true << gap << false << gap;
+    QTest::newRow("supply B4") << "+infc:#1B4#25#31#" << false << gap << true
+                               << OptionalNumber(supplyVoltage(0xB4));
+    QTest::newRow("supply lower case")
+        << "+infc:#1b4#" << false << gap << true << OptionalNumber(supplyVoltage(0xB4));
+    QTest::newRow("supply not hexadecimal: a gap")
+        << "+infc:#1ZZ#25#" << false << gap << true << gap;
+    QTest::newRow("supply missing: a gap") << "+infc:#25#31#" << false << gap << true << gap;
+    QTest::newRow("an identity report carries neither")
+        << "+inff:#1Telemod#" << false << gap << false << gap;
+    QTest::newRow("an event carries neither") << "+inft:Polling\r" << false << gap << false << gap;
+}
+
+void TestStatusReport::signalReadings()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, coverageReport);
+    QFETCH(OptionalNumber, coverage);
+    QFETCH(bool, supplyReport);
+    QFETCH(OptionalNumber, supply);
+    const SignalReading reading = signalReading(line);
+    QCOMPARE(reading.coverageReport, coverageReport);
+    QCOMPARE(reading.supplyReport, supplyReport);
+    QCOMPARE(reading.coverage.has_value(), coverage.has_value());
+    if (coverage)
+        QCOMPARE(double(*reading.coverage), *coverage);
+    QCOMPARE(reading.supply.has_value(), supply.has_value());
+    if (supply)
+        QCOMPARE(*reading.supply, *supply);
+}
+
+void TestStatusReport::historyKeepsTenMinutes()
+{
+    SignalHistory history;
+    const qint64 start = 1'000'000;
+    // A report a second for a quarter of an hour: ten minutes' worth are kept, and
+    // never more than 600 points.
+    for (int s = 0; s < 900; ++s) {
+        history.add(signalReading(QStringLiteral("+infv:#2%1\r").arg(s % 10)), start + s * 1000);
+        history.add(
+            signalReading(s % 3 ? QStringLiteral("+infc:#1B4#") : QStringLiteral("+infc:#1#")),
+            start + s * 1000);
+    }
+    QCOMPARE(history.coverage().size(), SignalHistory::MaxPoints);
+    QCOMPARE(history.coverage().back().msecs, start + 899 * 1000);
+    QVERIFY(history.coverage().front().msecs >= start + 899 * 1000 - SignalHistory::SpanMs);
+    QCOMPARE(history.supply().size(), SignalHistory::MaxPoints);
+    // Gaps are points without a value.
+    QVERIFY(!history.supply().back().value.has_value() || history.supply().back().value);
+    int gaps = 0;
+    for (const auto &p : history.supply())
+        gaps += p.value ? 0 : 1;
+    QCOMPARE(gaps, 200);
+
+    // Slower reports: the span decides.
+    SignalHistory slow;
+    for (int m = 0; m < 30; ++m)
+        slow.add(signalReading(QStringLiteral("+infv:#25\r")), start + m * 60'000);
+    QCOMPARE(slow.coverage().size(), std::size_t(11)); // minutes 19..29
+    QCOMPARE(slow.coverage().front().msecs, start + 19 * 60'000);
 }
 
 QTEST_GUILESS_MAIN(TestStatusReport)

@@ -7,6 +7,7 @@
 #include "colours.h"
 #include "gauge.h"
 #include "replyrouter.h"
+#include "signalplot.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -41,6 +42,7 @@ private slots:
     void eventsAreLoggedWhateverPageIsInFront();
     void eventStampIsTheLongTimeOfDay();
     void eventsOverTcpWithCrLf();
+    void historyPanelPlotsTheReports();
 
 private:
     void receive(const QStringList &lines)
@@ -327,6 +329,51 @@ void TestStatusScreen::eventsOverTcpWithCrLf()
     QCOMPARE(m_window->ui().MInformacio->toPlainText(),
              Stamp + QStringLiteral(" Polling\n") + Stamp + QStringLiteral(" Conectado con CRA"));
     QCOMPARE(m_window->ui().LEstat->text(), QStringLiteral("Conectado con CRA"));
+}
+
+// The coverage and supply history: fed by the reports, opened from the gauge or
+// the supply value, drawn over the status screen, closed by Escape.
+void TestStatusScreen::historyPanelPlotsTheReports()
+{
+    const PrincipalUi &u = m_window->ui();
+    TFPrincipal::bringToFront(u.PEstat);
+    receive({"+infv:#25#15\r", "+infc:#1B4#25#\r", "+infv:#2x\r", "+infv:#20\r", "+inft:Polling\r",
+             "+infc:#1ZZ#\r"});
+    const SignalHistory &history = consoleController(*m_window).signalHistory();
+    QCOMPARE(history.coverage().size(), std::size_t(3));
+    QCOMPARE(*history.coverage()[0].value, 5.0);
+    QVERIFY(!history.coverage()[1].value); // "x": a gap
+    QCOMPARE(*history.coverage()[2].value, 0.0);
+    QCOMPARE(history.supply().size(), std::size_t(2));
+    QVERIFY(history.supply()[0].value);
+    QVERIFY(!history.supply()[1].value);
+
+    QCOMPARE(u.GCobertura->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(u.LAlim->toolTip(), QStringLiteral("Historial de los últimos 10 minutos"));
+    QVERIFY(u.PHistorial->isHidden());
+    QTest::mouseClick(u.GCobertura, Qt::LeftButton);
+    QVERIFY(u.PHistorial->isVisible());
+    QCOMPARE(u.LHistorial->text(), QStringLiteral("HISTORIAL DE COBERTURA Y ALIMENTACIÓN"));
+    // Over the status screen, inside it, and on top.
+    QVERIFY(u.PEstat->geometry().contains(u.PHistorial->geometry()));
+    QCOMPARE(topChildAt(u.ClientArea, u.PHistorial->geometry().center()),
+             static_cast<QWidget *>(u.PHistorial));
+
+    // The coverage line is drawn in its green.
+    receive({"+infv:#26\r", "+infv:#27\r"});
+    const QImage drawn = u.GHistorial->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            green += drawn.pixelColor(x, y) == SignalPlot::coverageColour() ? 1 : 0;
+    QVERIFY(green > 20);
+
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(u.PHistorial->isHidden());
+    QTest::mouseClick(u.LAlim, Qt::LeftButton);
+    QVERIFY(u.PHistorial->isVisible());
 }
 
 QTEST_MAIN(TestStatusScreen)
