@@ -1,28 +1,33 @@
-// What the module's traffic costs the program while it talks without pause: a
-// realistic stream of module lines (status reports, version reply, read-back lines,
-// Uart and Gsm reports, each ended by CR) goes through the serial receive path
-// (LineAssembler, the reply router, the status screen) and into the real traffic
-// trace, set up as on the console page and shown offscreen.
+// What the module's traffic costs the program while it talks without pause, for a
+// whole hour: a realistic stream of module lines (status reports, version reply,
+// read-back lines, Uart and Gsm reports, each ended by CR) goes through the serial
+// receive path (LineAssembler, the reply router, the status screen) and into the
+// real traffic trace, set up as on the console page and shown offscreen.
 //
-// CPU: 60 s worth of wire data at 115200 baud (11,520 bytes/s) is fed in 64-byte
-// reads, as fast as the process can take it. The trace is brought up to date and
-// the event loop run (layout, scrolling, painting) every 200 ms of wire time, as
-// the trace's flush timer would. Process CPU time / wire time = the share of one
-// core the program needs at full wire rate.
-// Memory: heap in use (glibc mallinfo2) grown by a fresh trace per line shown.
+// An hour of wire data at 115200 baud (11,520 bytes/s) is fed in 64-byte reads, as
+// fast as the process can take it. The trace is brought up to date and the event
+// loop run (layout, scrolling, painting) every 200 ms of wire time, as the trace's
+// flush timer would. Process CPU time / wire time = the share of one core the
+// program needs at full wire rate. The heap in use (glibc mallinfo2) is read every
+// simulated minute: once the trace holds its limit of lines it must stay flat.
+// Then ten minutes more with the log file on (all threads' CPU counted), and the
+// same without the trace, for comparison.
 //
-// Run: ./build/bench/bench_trace
+// Run: ./build/bench/bench_trace [minutes]   (default 60)
 #include "fonts.h"
 #include "gauge.h"
 #include "lineassembler.h"
 #include "linkstate.h"
 #include "replyrouter.h"
 #include "statusscreen.h"
+#include "tracelog.h"
 #include "tracewriter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -38,8 +43,6 @@ namespace {
 constexpr double WireBytesPerSecond = 11520.0; // 115200 baud, 8N1
 constexpr int ReadSize = 64;                   // what one serial read typically hands over
 constexpr int FlushEveryBytes = int(WireBytesPerSecond * TraceFlushIntervalMs / 1000);
-constexpr double WireSeconds = 60.0;
-constexpr int MemoryLines = 20000;
 
 // One round of what the module says, as the simulated module says it: reports
 // switched on, the status rotation with its events, a version reply, a read-back,
@@ -122,6 +125,7 @@ struct Page {
         trace->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log->setGeometry(272, 1, 314, 335);
         log->setReadOnly(true);
+        log->setMaximumBlockCount(TraceView::DefaultLineLimit); // as the window bounds it
         log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log->setFont(toolkitFont(Face::MsSansSerif, 8));
 
@@ -180,15 +184,23 @@ struct Run {
     qsizetype fed = 0;
     double cpu = 0;
     int traceEntries = 0;
+    QList<size_t> heapPerMinute; // after each simulated minute
+    qint64 logBytes = 0;
 };
 
-// Process CPU time for WireSeconds of the stream, wired as the window wires the
-// serial link; without the trace, only the receive path and the status screen.
-Run measureCpu(const QByteArray &round, bool withTrace)
+// `minutes` of the stream, wired as the window wires the serial link; without the
+// trace only the receive path and the status screen; with `logPath` the log file
+// records every trace line.
+Run measure(const QByteArray &round, int minutes, bool withTrace, const QString &logPath = {})
 {
     Page page;
     LinkState link;
     Run run;
+    TraceLog log;
+    if (!logPath.isEmpty()) {
+        log.start(logPath);
+        QObject::connect(page.trace, &TraceView::recorded, &log, &TraceLog::add);
+    }
     ReplyConsumers consumers;
     consumers.Llegir_Inf = [&] { page.screen->Llegir_Inf(link.ReplyLine); };
     LineAssembler assembler(
@@ -200,15 +212,27 @@ Run measureCpu(const QByteArray &round, bool withTrace)
         },
         [&](const QString &line) { routeReplyLine(link, line, consumers, LinkKind::Serial); });
 
-    const auto wireBytes = qsizetype(WireSeconds * WireBytesPerSecond);
-    const QByteArray wire = round.repeated(int(wireBytes / round.size()) + 1).left(wireBytes);
+    const auto minuteBytes = qsizetype(60 * WireBytesPerSecond);
+    const QByteArray wire = round.repeated(int(minuteBytes / round.size()) + 1).left(minuteBytes);
     // Fonts, glyphs and the first layout are set up once per run, not per line.
     feed(page, assembler, round);
     run.traceEntries = 0;
 
     const double start = cpuSeconds();
-    run.fed = feed(page, assembler, wire);
+    for (int minute = 0; minute < minutes; ++minute) {
+        run.fed += feed(page, assembler, wire);
+        // What the log has been handed is written before the minute counts as over.
+        if (!logPath.isEmpty())
+            log.sync();
+        run.heapPerMinute << heapInUse();
+    }
     run.cpu = cpuSeconds() - start;
+    if (!logPath.isEmpty()) {
+        log.stop();
+        run.logBytes = QFileInfo(logPath).size();
+        for (int n = 1; n <= TraceLog::DefaultKeep; ++n)
+            run.logBytes += QFileInfo(logPath + u'.' + QString::number(n)).size();
+    }
     return run;
 }
 
@@ -219,53 +243,39 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int minutes =
+        argc > 1 ? qMax(qEnvironmentVariableIsSet("PROFILE") ? 1 : 11, atoi(argv[1])) : 60;
     const QByteArray round = moduleRound();
-    const int lineCount = int(round.count('\r'));
 
-    const Run full = measureCpu(round, true);
-    const Run bare = measureCpu(round, false);
+    const Run full = measure(round, minutes, true);
+    const Run bare = measure(round, 10, false);
+    QTemporaryDir folder;
+    const Run logged = measure(round, 10, true, folder.filePath(QStringLiteral("trafico.log")));
 
-    // Heap per trace line, in a fresh trace with nothing else attached.
-    double perLine = 0;
-    int added = 0;
-    int blocks = 0;
-    qsizetype shownLines = 0;
-    {
-        Page page;
-        LinkState link;
-        int lines = 0;
-        LineAssembler assembler(
-            link,
-            [&](int colour, const QString &text) {
-                ++lines;
-                Escriure_REPortserie(page.trace, colour, text);
-            },
-            nullptr);
-        feed(page, assembler, round);
-
-        const QByteArray wire = round.repeated(MemoryLines / lineCount + 2);
-        const int before = lines;
-        const size_t heapBefore = heapInUse();
-        feed(page, assembler, wire, [&] { return lines - before >= MemoryLines; });
-        added = lines - before;
-        perLine = double(qint64(heapInUse()) - qint64(heapBefore)) / added;
-        blocks = page.trace->document()->blockCount();
-        shownLines = page.trace->document()->toPlainText().count(u'\n') + 1;
-    }
-
-    const double wireSeconds = double(full.fed) / WireBytesPerSecond;
-    const double share = 100.0 * full.cpu / wireSeconds;
-    std::printf("bytes fed:        %lld in %d-byte reads, trace flushed every %d bytes\n",
-                static_cast<long long>(full.fed), ReadSize, FlushEveryBytes);
-    std::printf("wire time:        %.1f s at 11,520 bytes/s\n", wireSeconds);
-    std::printf("trace entries:    %d\n", full.traceEntries);
-    std::printf("CPU time:         %.3f s (%.3f s of it without the trace)\n", full.cpu, bare.cpu);
-    std::printf("share of a core:  %.2f %%   (goal: at most 2 %%)  %s\n", share,
-                share <= 2.0 ? "ok" : "OVER");
-    std::printf("  without trace:  %.2f %%\n", 100.0 * bare.cpu / wireSeconds);
-    std::printf(
-        "trace lines:      %d added, %lld shown in %d blocks (the trace has no line limit)\n",
-        added, static_cast<long long>(shownLines), blocks);
-    std::printf("heap per line:    %.0f bytes   (goal: low hundreds)\n", perLine);
+    const auto share = [](const Run &run) {
+        return 100.0 * run.cpu / (double(run.fed) / WireBytesPerSecond);
+    };
+    std::printf("wire time:        %d min at 11,520 bytes/s, %d-byte reads, trace flushed every "
+                "%d bytes\n",
+                minutes, ReadSize, FlushEveryBytes);
+    std::printf("trace entries:    %d (%.0f a second)\n", full.traceEntries,
+                full.traceEntries / (minutes * 60.0));
+    std::printf("CPU per second of wire time (share of a core):\n");
+    std::printf("  trace shown:    %.2f %%\n", share(full));
+    std::printf("  no trace:       %.2f %%\n", share(bare));
+    std::printf("  trace and log:  %.2f %%   (the log file adds %.2f %%; %lld bytes written "
+                "in 10 min)\n",
+                share(logged), share(logged) - share(full),
+                static_cast<long long>(logged.logBytes));
+    std::printf("heap in use, by simulated minute (MB):");
+    for (int m = 0; m < full.heapPerMinute.size(); ++m)
+        if (m % 5 == 4 || m == 0)
+            std::printf(" %d:%.1f", m + 1, full.heapPerMinute[m] / 1048576.0);
+    std::printf("\n");
+    const double at10 = double(full.heapPerMinute.value(9, full.heapPerMinute.first()));
+    const double atEnd = double(full.heapPerMinute.last());
+    const double growth = 100.0 * (atEnd - at10) / at10;
+    std::printf("growth from minute 10 to minute %d: %.1f %%   (goal: under 5 %%)  %s\n", minutes,
+                growth, growth < 5.0 ? "ok" : "OVER");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
@@ -48,8 +49,13 @@ ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObje
       m_clear(new QAction(QStringLiteral("Borrar"), this))
 {
     setObjectName(QStringLiteral("ConsoleTools"));
-    m_w.trace->setLineLimit(
-        m_settings->value(QLatin1String(LineLimitKey), TraceView::DefaultLineLimit).toInt());
+    const int lineLimit =
+        m_settings->value(QLatin1String(LineLimitKey), TraceView::DefaultLineLimit).toInt();
+    m_w.trace->setLineLimit(lineLimit);
+    // The event log beside it grows with every event the module reports: it keeps
+    // the same number of lines, so that a console left open all day stays its size.
+    if (m_w.eventLog)
+        m_w.eventLog->setMaximumBlockCount(qMax(1, lineLimit));
 
     QWidget *window = m_w.window;
     pickLogFile = [window] {

@@ -125,6 +125,7 @@ void TFPrincipal::attachStatusAndConsole()
     tools.page = u.PPortSerie;
     tools.pages = QList<QWidget *>{u.PEstat, u.PPortSerie, u.REMemo};
     tools.trace = u.REPortserie;
+    tools.eventLog = u.MInformacio;
     tools.logButton = u.BRegistre;
     tools.clearButton = u.BEsborrarREportSerie;
     tools.moduleBox = u.EEnviarArdelo;

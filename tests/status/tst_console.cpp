@@ -242,6 +242,11 @@ void TestConsole::traceShowsReceivedLinesInTheirColours_data()
     QTest::newRow("the Uart report")
         << "u>DATA 0A\r" << QStringList{"-->DATA 0A"} << TraceColour::Red;
     QTest::newRow("the Gsm report") << "g>RING\r" << QStringList{"-->RING"} << TraceColour::Green;
+    // The prefix decides the colour even when a '+' follows it.
+    QTest::newRow("a Gsm report with a '+'")
+        << "g>+CSQ: 25,0\r" << QStringList{"-->+CSQ: 25,0"} << TraceColour::Green;
+    QTest::newRow("a Uart report with a '+'")
+        << "u>+RX central\r" << QStringList{"-->+RX central"} << TraceColour::Red;
     QTest::newRow("LF inside: two lines, one stamp")
         << "OK\nREADY\r" << QStringList{"-->OK", "READY"} << TraceColour::Maroon;
 }

@@ -323,6 +323,7 @@ void TestConsoleTools::findShortcutActsOnTheConsolePage()
         .setValue(QLatin1String(ConsoleTools::LineLimitKey), 500);
     m_window = std::make_unique<TFPrincipal>();
     QCOMPARE(m_window->ui().REPortserie->lineLimit(), 500);
+    QCOMPARE(m_window->ui().MInformacio->maximumBlockCount(), 500);
     QCOMPARE(TraceView::DefaultLineLimit, 20000);
 }
 
