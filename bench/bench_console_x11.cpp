@@ -1,0 +1,168 @@
+// The console page on a real X server: the window linked to a module on a
+// pseudo-terminal, the console page raised with "COM", and the module's traffic
+// (bench_trace's round) written to the terminal's module end at 11,520 bytes/s for
+// 60 s. Reports the program's own CPU share (its user plus system time, all its
+// threads, not the X server's and not the module's, which is a child process).
+//
+// Run under an X server: bench/console_x11 (it starts xvfb-run itself).
+#include "moduletraffic.h"
+#include "principal.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double WireBytesPerSecond = 11520.0;
+// BENCH_SECONDS shortens the measurement (for profiling).
+const int Seconds = qEnvironmentVariableIntValue("BENCH_SECONDS") > 0
+                        ? qEnvironmentVariableIntValue("BENCH_SECONDS")
+                        : 60;
+
+double ownCpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec)
+           + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The module: answers the handshake and the read-back, then, once told to start
+// (SIGUSR1), writes the traffic at the wire rate until killed.
+volatile sig_atomic_t streaming = 0;
+
+[[noreturn]] void runModule(int master)
+{
+    signal(SIGUSR1, [](int) { streaming = 1; });
+    const QByteArray round = moduleRound();
+    const auto chunk = qsizetype(WireBytesPerSecond / 100); // every 10 ms
+    qsizetype at = 0;
+    std::string heard;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 2) > 0 && (p.revents & POLLIN)) {
+            char buffer[256];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                _exit(0);
+            heard.append(buffer, size_t(n));
+            for (size_t cr; (cr = heard.find('\r', 1)) != std::string::npos;) {
+                const std::string request = heard.substr(0, cr + 1);
+                heard.erase(0, cr + 1);
+                const char *reply = nullptr;
+                if (request.find("sp+ver") != std::string::npos)
+                    reply = "+ver:ArdeloTex GPRS Ver 2.07:SIM\r";
+                else if (request.find("sp+1xx") != std::string::npos)
+                    reply = "+1xx:ok\r";
+                if (reply && write(master, reply, strlen(reply)) < 0)
+                    _exit(0);
+            }
+        }
+        if (!streaming)
+            continue;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        while (now.tv_sec > next.tv_sec
+               || (now.tv_sec == next.tv_sec && now.tv_nsec >= next.tv_nsec)) {
+            QByteArray piece;
+            while (piece.size() < chunk) {
+                const qsizetype n = qMin(chunk - piece.size(), round.size() - at);
+                piece += round.mid(at, n);
+                at = (at + n) % round.size();
+            }
+            if (write(master, piece.constData(), size_t(piece.size())) < 0)
+                _exit(0);
+            next.tv_nsec += 10'000'000;
+            if (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    const QString port = QString::fromLocal8Bit(ttyname(slave));
+    const pid_t module = fork();
+    if (module == 0) {
+        close(slave);
+        runModule(master);
+    }
+    close(master);
+
+    // A settings store of its own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    StartOptions options;
+    options.port = port;
+    TFPrincipal window(options);
+    window.show();
+    close(slave); // the window has its own descriptor now
+
+    QElapsedTimer clock;
+    clock.start();
+    double cpuAtStart = 0;
+    int phase = 0; // 0 linking, 1 settling, 2 measuring
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (phase == 0 && window.link().SessionOpen && window.link().ProgStage.isEmpty()) {
+            window.ui().BBUSB->click(); // "COM": the console page in front
+            kill(module, SIGUSR1);
+            phase = 1;
+            clock.restart();
+        } else if (phase == 0 && clock.elapsed() > 15000) {
+            std::fprintf(stderr, "the window did not link to the module\n");
+            app.exit(1);
+        } else if (phase == 1 && clock.elapsed() > 3000) {
+            phase = 2;
+            cpuAtStart = ownCpuSeconds();
+            clock.restart();
+        } else if (phase == 2 && clock.elapsed() >= Seconds * 1000) {
+            const double cpu = ownCpuSeconds() - cpuAtStart;
+            const double wall = clock.elapsed() / 1000.0;
+            std::printf("console page shown on %s, %d s of module traffic at 11,520 B/s\n",
+                        qPrintable(QGuiApplication::platformName()), Seconds);
+            std::printf("program CPU: %.2f s user+system in %.1f s: %.2f %% of a core   "
+                        "(goal: at most 1.5 %%)  %s\n",
+                        cpu, wall, 100.0 * cpu / wall, 100.0 * cpu / wall <= 1.5 ? "ok" : "OVER");
+            app.exit(0);
+        }
+    });
+    step.start(100);
+    const int result = app.exec();
+    kill(module, SIGKILL);
+    waitpid(module, nullptr, 0);
+    return result;
+}
