@@ -3,8 +3,10 @@
 //   status_grab_screens [output folder]
 // Run it under xvfb-run for the real X11 look, or with QT_QPA_PLATFORM=offscreen.
 #include "consolecontroller.h"
+#include "gauge.h"
 #include "principal.h"
 #include "simprocess.h"
+#include "tracewriter.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstdio>
@@ -68,6 +71,12 @@ int main(int argc, char *argv[])
     waitFor([&u] { return u.LAlim->text() != QStringLiteral("--"); }, 10000);
     runFor(2500);
     save(&window, folder, "status_screen");
+    // The coverage and supply history, opened from the gauge.
+    runFor(6000);
+    QTest::mouseClick(u.GCobertura, Qt::LeftButton);
+    runFor(300);
+    save(&window, folder, "status_history");
+    u.BBSortirHist->click();
 
     u.BBUSB->click();
     u.BUart->click();
@@ -77,5 +86,10 @@ int main(int argc, char *argv[])
     u.BEnviarModul->click();
     runFor(3000);
     save(&window, folder, "console_after_com");
+    // The trace's own menu is a popup of its own; the find bar is on the page.
+    u.REPortserie->openFind();
+    u.REPortserie->findBar()->setText(QStringLiteral("uart"));
+    runFor(300);
+    save(&window, folder, "console_find");
     return 0;
 }
