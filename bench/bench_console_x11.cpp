@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,6 +102,27 @@ volatile sig_atomic_t streaming = 0;
     }
 }
 
+// Counts the paint events each widget gets while it is on (PAINT_COUNTS set).
+class PaintCounter : public QObject {
+public:
+    bool on = false;
+    QMap<QString, int> counts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (on && event->type() == QEvent::Paint) {
+            QString name = watched->objectName();
+            if (name.startsWith(u"qt_scrollarea") && watched->parent())
+                name += QStringLiteral(" of ") + watched->parent()->objectName();
+            if (name.isEmpty())
+                name = QString::fromLatin1(watched->metaObject()->className())
+                       + QStringLiteral(" in ")
+                       + (watched->parent() ? watched->parent()->objectName() : QString());
+            ++counts[name];
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -131,6 +154,9 @@ int main(int argc, char *argv[])
     window.show();
     close(slave); // the window has its own descriptor now
 
+    PaintCounter paints;
+    if (qEnvironmentVariableIsSet("PAINT_COUNTS"))
+        app.installEventFilter(&paints);
     QElapsedTimer clock;
     clock.start();
     double cpuAtStart = 0;
@@ -148,6 +174,7 @@ int main(int argc, char *argv[])
         } else if (phase == 1 && clock.elapsed() > 3000) {
             phase = 2;
             cpuAtStart = ownCpuSeconds();
+            paints.on = true;
             clock.restart();
         } else if (phase == 2 && clock.elapsed() >= Seconds * 1000) {
             const double cpu = ownCpuSeconds() - cpuAtStart;
@@ -157,6 +184,9 @@ int main(int argc, char *argv[])
             std::printf("program CPU: %.2f s user+system in %.1f s: %.2f %% of a core   "
                         "(goal: at most 1.5 %%)  %s\n",
                         cpu, wall, 100.0 * cpu / wall, 100.0 * cpu / wall <= 1.5 ? "ok" : "OVER");
+            for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
+                if (it.value() >= Seconds)
+                    std::printf("  %6.1f paints/s  %s\n", it.value() / wall, qPrintable(it.key()));
             app.exit(0);
         }
     });

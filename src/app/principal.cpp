@@ -171,6 +171,17 @@ void TFPrincipal::bringToFront(QWidget *widget)
     if (widget->property(FloatingPanelProperty).toBool() || !widget->parentWidget())
         return;
     const auto siblings = widget->parentWidget()->children();
+    // A page lying under another is still kept up to date, but not drawn: a status
+    // report changing a value on the buried status screen would otherwise have the
+    // page above it drawn again, at every report. The page in front is drawn whole
+    // when it comes up.
+    if (widget->property(PageProperty).toBool()) {
+        for (QObject *sibling : siblings) {
+            auto *page = qobject_cast<QWidget *>(sibling);
+            if (page && page->property(PageProperty).toBool())
+                page->setUpdatesEnabled(page == widget);
+        }
+    }
     for (QObject *sibling : siblings) {
         auto *panel = qobject_cast<QWidget *>(sibling);
         if (panel && panel->property(FloatingPanelProperty).toBool() && !panel->isHidden())

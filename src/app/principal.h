@@ -71,6 +71,8 @@ public:
     // (those carrying FloatingPanelProperty) stay above the pages.
     static void bringToFront(QWidget *widget);
     static constexpr char FloatingPanelProperty[] = "floatingPanel";
+    // The pages that share the page area (status screen, console, help).
+    static constexpr char PageProperty[] = "page";
     // Shows a floating panel and puts it on top, as opening one always does.
     static void showInFront(QWidget *panel);
 

@@ -84,6 +84,7 @@ void TFPrincipal::buildButtonColumn()
 void TFPrincipal::buildPages()
 {
     m_ui.REMemo = new QTextEdit(m_ui.ClientArea);
+    m_ui.REMemo->setProperty(PageProperty, true);
     m_ui.REMemo->setObjectName(QStringLiteral("REMemo"));
     m_ui.REMemo->setGeometry(PageArea);
     m_ui.REMemo->setReadOnly(true);
@@ -99,6 +100,7 @@ void TFPrincipal::buildPages()
 void TFPrincipal::buildStatusScreen()
 {
     m_ui.PEstat = makePanel(m_ui.ClientArea, "PEstat", PageArea);
+    m_ui.PEstat->setProperty(PageProperty, true);
     m_ui.PEstat->setFont(toolkitFont(Face::MsSansSerif, 8));
     m_ui.LTitol = makeTopBand(m_ui.PEstat, "LTitol", 16, QString(),
                               toolkitFont(Face::MsSansSerif, 10, Bold | Underline));
@@ -205,6 +207,7 @@ void TFPrincipal::buildCircuitGroup()
 void TFPrincipal::buildConsole()
 {
     m_ui.PPortSerie = makePanel(m_ui.ClientArea, "PPortSerie", PageArea);
+    m_ui.PPortSerie->setProperty(PageProperty, true);
     QFrame *page = m_ui.PPortSerie;
 
     // The event log takes the part of the page that the trace, the send boxes and

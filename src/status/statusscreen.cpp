@@ -2,6 +2,7 @@
 
 #include "gauge.h"
 #include "timestamp.h"
+#include "tracewriter.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,6 +18,8 @@ StatusScreen::StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP
                            const QString &modulePort)
     : timeOfDay(longTimeOfDay), m_w(widgets), m_moduleIP(moduleIP), m_modulePort(modulePort)
 {
+    m_eventTimer.setSingleShot(true);
+    QObject::connect(&m_eventTimer, &QTimer::timeout, [this] { flushEvents(); });
 }
 
 void StatusScreen::Llegir_Inf(const QString &replyLine)
@@ -91,10 +94,26 @@ void StatusScreen::showCircuitState(int state, const QString &text)
 
 void StatusScreen::logEvent(const QString &text)
 {
-    QPlainTextEdit *log = m_w.MInformacio;
-    log->appendPlainText(timeOfDay() + u' ' + text);
-    QScrollBar *bar = log->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    m_pendingEvents << timeOfDay() + u' ' + text;
     // The picture stays: it shows the circuit, the text the latest news.
     m_w.LEstat->setText(text);
+    if (m_eventTimer.isActive())
+        return;
+    // After a quiet spell the event shows at the event loop's next turn.
+    const qint64 since =
+        m_lastEventFlush.isValid() ? m_lastEventFlush.elapsed() : TraceFlushIntervalMs;
+    m_eventTimer.start(int(qMax<qint64>(0, TraceFlushIntervalMs - since)));
+}
+
+void StatusScreen::flushEvents()
+{
+    m_eventTimer.stop();
+    if (m_pendingEvents.isEmpty())
+        return;
+    m_lastEventFlush.start();
+    QPlainTextEdit *log = m_w.MInformacio;
+    log->appendPlainText(m_pendingEvents.join(u'\n'));
+    m_pendingEvents.clear();
+    QScrollBar *bar = log->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }

@@ -2,8 +2,11 @@
 
 #include "statusreport.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -44,6 +47,12 @@ public:
     // test pins it.
     std::function<QString()> timeOfDay;
 
+    // Shows the events still waiting now. A module can report without pause, and
+    // laying the event log out and painting it (with its scroll bar) once per event
+    // costs far more than the event is worth: events are stamped when they come and
+    // shown together at most every TraceFlushIntervalMs, as the trace's lines are.
+    void flushEvents();
+
 private:
     void showCoverage(int coverage);
     void showModuleIP(const QString &address);
@@ -51,6 +60,9 @@ private:
     void logEvent(const QString &text);
 
     StatusScreenWidgets m_w;
+    QStringList m_pendingEvents;
+    QTimer m_eventTimer;
+    QElapsedTimer m_lastEventFlush;
     QString &m_moduleIP;
     const QString &m_modulePort;
 };

@@ -2,12 +2,12 @@
 #include "apptest.h"
 #include "colours.h"
 
+#include "tracewriter.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include "tracewriter.h"
 
 #include <QTextEdit>
 #include <QToolButton>
@@ -31,6 +31,7 @@ private slots:
     void traceIgnoresEnter();
     void salirClosesTheWindow();
     void estadoBringsTheStatusScreenBack();
+    void onlyThePageInFrontIsDrawn();
 
 private:
     QWidget *pageInFront() const
@@ -181,6 +182,27 @@ void TestPages::estadoBringsTheStatusScreenBack()
     m_window->BBInfoClick();
     u.Programar1->trigger();
     QCOMPARE(pageInFront(), u.PEstat);
+}
+
+// A buried page is kept up to date but not drawn, so that values changing on it
+// do not have the page in front drawn again; brought forward, it is drawn whole.
+void TestPages::onlyThePageInFrontIsDrawn()
+{
+    const PrincipalUi &u = m_window->ui();
+    const QList<QWidget *> pages{u.PEstat, u.PPortSerie, u.REMemo};
+    for (QWidget *front : pages) {
+        TFPrincipal::bringToFront(front);
+        for (QWidget *page : pages)
+            QCOMPARE(page->updatesEnabled(), page == front);
+        QCOMPARE(pageInFront(), front);
+    }
+    TFPrincipal::bringToFront(u.PPortSerie);
+    u.LAlim->setText(QStringLiteral("12,4 V")); // a report while the console is in front
+    TFPrincipal::bringToFront(u.PEstat);
+    QVERIFY(u.LAlim->updatesEnabled());
+    QCOMPARE(u.LAlim->text(), QStringLiteral("12,4 V"));
+    // A floating panel is no page: it is left as it is.
+    QVERIFY(u.PLlistatOp->updatesEnabled());
 }
 
 QTEST_MAIN(TestPages)

@@ -5,10 +5,10 @@
 
 #include <QColor>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QPlainTextEdit>
 
 struct ShownLine {
     QString text;

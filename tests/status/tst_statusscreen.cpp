@@ -326,8 +326,10 @@ void TestStatusScreen::eventsOverTcpWithCrLf()
     QVERIFY(connectOverLoopback(*m_window, module));
     m_window->session().tcp().RebutIP(
         QStringLiteral("+inft:Polling\r\n+inft:Conectado con CRA\r\n"));
-    QCOMPARE(m_window->ui().MInformacio->toPlainText(),
-             Stamp + QStringLiteral(" Polling\n") + Stamp + QStringLiteral(" Conectado con CRA"));
+    // The event log shows its waiting lines at the event loop's next turn.
+    QTRY_COMPARE(m_window->ui().MInformacio->toPlainText(),
+                 Stamp + QStringLiteral(" Polling\n") + Stamp
+                     + QStringLiteral(" Conectado con CRA"));
     QCOMPARE(m_window->ui().LEstat->text(), QStringLiteral("Conectado con CRA"));
 }
 

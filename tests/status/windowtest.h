@@ -21,6 +21,7 @@ inline void receiveSerial(TFPrincipal &window, const QString &text)
 {
     window.session().assembler().ComPortRxChar(protocol::encodeSerial(text));
     flushTrace(window.ui().REPortserie);
+    window.findChild<ConsoleController *>()->statusScreen().flushEvents();
 }
 
 inline ConsoleController &consoleController(TFPrincipal &window)
