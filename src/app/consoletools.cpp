@@ -114,16 +114,12 @@ ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObje
     // What the log records: the trace's lines, every request, every TCP line.
     connect(m_w.trace, &TraceView::recorded, &m_traceLog, &TraceLog::add);
     connect(&session, &ModuleSession::requestSent, this, [this](const QString &request, bool tcp) {
-        if (m_traceLog.isRunning())
-            m_traceLog.add(
-                {QDateTime::currentMSecsSinceEpoch(),
-                 tcp ? TraceRecord::Direction::TcpOut : TraceRecord::Direction::SerialOut,
-                 request});
+        m_traceLog.add({QDateTime::currentMSecsSinceEpoch(),
+                        tcp ? TraceRecord::Direction::TcpOut : TraceRecord::Direction::SerialOut,
+                        request});
     });
     connect(&session, &ModuleSession::tcpLineReceived, this, [this](const QString &line) {
-        if (m_traceLog.isRunning())
-            m_traceLog.add(
-                {QDateTime::currentMSecsSinceEpoch(), TraceRecord::Direction::TcpIn, line});
+        m_traceLog.add({QDateTime::currentMSecsSinceEpoch(), TraceRecord::Direction::TcpIn, line});
     });
     connect(&m_traceLog, &TraceLog::failed, this, [this](const QString &path, const QString &why) {
         m_log->setChecked(false);

@@ -100,9 +100,7 @@ void StatusScreen::logEvent(const QString &text)
     if (m_eventTimer.isActive())
         return;
     // After a quiet spell the event shows at the event loop's next turn.
-    const qint64 since =
-        m_lastEventFlush.isValid() ? m_lastEventFlush.elapsed() : TraceFlushIntervalMs;
-    m_eventTimer.start(int(qMax<qint64>(0, TraceFlushIntervalMs - since)));
+    startFlushTimer(m_eventTimer, m_lastEventFlush);
 }
 
 void StatusScreen::flushEvents()

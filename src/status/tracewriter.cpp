@@ -63,8 +63,7 @@ void TraceView::append(int colour, const QString &text, const QString &stamp,
     trimRecords();
     if (m_timer.isActive() || m_pending.isEmpty())
         return;
-    const qint64 sinceFlush = m_lastFlush.isValid() ? m_lastFlush.elapsed() : TraceFlushIntervalMs;
-    m_timer.start(int(qMax<qint64>(0, TraceFlushIntervalMs - sinceFlush)));
+    startFlushTimer(m_timer, m_lastFlush);
 }
 
 void TraceView::flush()
@@ -221,6 +220,12 @@ QString currentStamp()
 }
 
 } // namespace
+
+void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush)
+{
+    const qint64 since = lastFlush.isValid() ? lastFlush.elapsed() : TraceFlushIntervalMs;
+    timer.start(int(qMax<qint64>(0, TraceFlushIntervalMs - since)));
+}
 
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text)
 {

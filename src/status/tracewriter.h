@@ -81,6 +81,10 @@ private:
 
 inline constexpr int TraceFlushIntervalMs = 200;
 
+// Starts `timer` for the next flush: at once after a quiet spell, otherwise when
+// TraceFlushIntervalMs have passed since `lastFlush`.
+void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush);
+
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text);
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text, const QString &stamp);
 void flushTrace(TraceView *trace);

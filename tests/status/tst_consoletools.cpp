@@ -1,6 +1,7 @@
 // The console's tools for long diagnosis, in the real window: the trace's menu and
 // the log button, the log file fed by both transports, its failures, saving the
 // trace, the send boxes' history, and the find bar's shortcut.
+#include "filelines.h"
 #include "windowtest.h"
 
 #include "consoletools.h"
@@ -23,17 +24,6 @@
 #include <memory>
 
 namespace {
-
-QStringList fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // The part of a log line after its stamp.
 QStringList withoutStamps(const QStringList &lines)

@@ -1,6 +1,7 @@
 // The traffic log file: its lines (stamp, direction, escapes, passwords masked),
 // the file's mode, rotation, and a failure to write said once.
 
+#include "filelines.h"
 #include "tracelog.h"
 
 #include <QDir>
@@ -20,17 +21,6 @@ namespace {
 // 2026-12-16 09:15:02.345 in Madrid (UTC+1 in winter), 2026-07-01 in summer (UTC+2).
 constexpr qint64 Winter = 1797408902345LL;
 constexpr qint64 Summer = 1782900000007LL;
-
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 } // namespace
 
@@ -112,7 +102,7 @@ void TestTraceLog::fileHoldsTheLinesForItsOwnerOnly()
     log.add({Winter, TraceRecord::Direction::SerialOut, QStringLiteral("\rsp+ver\r")});
     log.add({Winter + 5, TraceRecord::Direction::SerialIn, QStringLiteral("-->+ver:Ardelo")});
     log.sync();
-    QCOMPARE(readLines(path), (QStringList{"2026-12-16T09:15:02.345+01:00 > \\rsp+ver\\r",
+    QCOMPARE(fileLines(path), (QStringList{"2026-12-16T09:15:02.345+01:00 > \\rsp+ver\\r",
                                            "2026-12-16T09:15:02.350+01:00 < -->+ver:Ardelo"}));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -125,7 +115,7 @@ void TestTraceLog::fileHoldsTheLinesForItsOwnerOnly()
     QVERIFY(log.start(path));
     log.add({Winter, TraceRecord::Direction::TcpIn, QStringLiteral("+inft:x\r")});
     log.stop();
-    const QStringList lines = readLines(path);
+    const QStringList lines = fileLines(path);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.last(), QStringLiteral("2026-12-16T09:15:02.345+01:00 tcp < +inft:x\\r"));
 }
@@ -149,11 +139,11 @@ void TestTraceLog::rotation()
         QVERIFY(QFileInfo(name).size() <= MaxBytes);
         QCOMPARE(QFileInfo(name).permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
-        kept += int(readLines(name).size());
+        kept += int(fileLines(name).size());
     }
     QVERIFY(!QFileInfo::exists(path + ".4"));
     // The rotated files are full: each holds as many lines as fit.
-    QCOMPARE(readLines(path + ".3").size(), qsizetype(MaxBytes / lineBytes));
+    QCOMPARE(fileLines(path + ".3").size(), qsizetype(MaxBytes / lineBytes));
     QVERIFY(kept < total);
 }
 
