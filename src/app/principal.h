@@ -14,6 +14,7 @@
 #include <memory>
 
 struct ProgrammingParts;
+class StatusScreen;
 class QSettings;
 
 // The program's one window. It owns every control and the module session for the
@@ -116,6 +117,7 @@ private:
 
     PrincipalUi m_ui;
     ModuleSession *m_session = nullptr;
+    StatusScreen *m_statusScreen = nullptr; // the console controller's
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ProgrammingParts> m_programming;
     bool m_destroyed = false;

@@ -1,6 +1,8 @@
 // The return to the disconnected state and the two page resets it ends with.
 #include "principal.h"
 
+#include "statusscreen.h"
+
 #include "colours.h"
 #include "gauge.h"
 #include "operatorgrid.h"
@@ -63,26 +65,13 @@ void TFPrincipal::Esborra_Camps()
 void TFPrincipal::Inicialitza_PEstat()
 {
     const PrincipalUi &u = m_ui;
-    const QString dashes = QStringLiteral("----------");
-    for (QLabel *value :
-         {u.LEst1, u.LEst2, u.LEst3, u.LEst4, u.LEst5, u.LEst6, u.LLocActual, u.LGPRS, u.LIP})
-        value->setText(dashes);
-
-    u.GCobertura->show();
-    u.GCobertura->setValue(u.GCobertura->minimum());
-    u.LCob->hide();
-    u.LCob->setText(QStringLiteral("--"));
-    u.LAlim->setText(QStringLiteral("--"));
-    u.LEstat->clear();
-    for (QLabel *picture : {u.IConfigurant, u.IEscoltant, u.IConnectat, u.IApp})
-        picture->hide();
+    m_statusScreen->reset();
 
     for (QWidget *w : std::initializer_list<QWidget *>{
              u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
              u.BTest, u.BEsborrarREportSerie, u.BInfo})
         w->setEnabled(true);
 
-    ModuleIP.clear();
     ModulePort.clear();
 }
 

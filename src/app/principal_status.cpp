@@ -46,6 +46,7 @@ StatusScreenWidgets statusScreenOf(const PrincipalUi &u)
     w.LEstat = u.LEstat;
     w.pictures = {u.IConfigurant, u.IEscoltant, u.IConnectat, u.IApp};
     w.MInformacio = u.MInformacio;
+    w.page = u.PEstat;
     return w;
 }
 
@@ -75,6 +76,7 @@ void TFPrincipal::attachStatusAndConsole()
     auto *controller = new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui), ModuleIP,
                                              ModulePort, m_session->sender(), this);
     StatusScreen &screen = controller->statusScreen();
+    m_statusScreen = &screen;
     const PrincipalUi &u = m_ui;
     TrafficConsole &console = controller->console();
 

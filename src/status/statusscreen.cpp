@@ -4,15 +4,63 @@
 #include "timestamp.h"
 #include "tracewriter.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTime>
 
+#include <algorithm>
+#include <utility>
+
 QString longTimeOfDay()
 {
-    return longTimeStamp(QLocale(), QTime::currentTime());
+    // Every trace line and event is stamped, many within one second. Reading the
+    // local time has the C library check the zone file each time, and formatting
+    // costs more than the line: the stamp is made again only when the second or the
+    // locale changes. A format showing less than a second is never cached.
+    struct Cache {
+        qint64 second = -1;
+        QLocale locale;
+        QString stamp;
+    };
+    static thread_local Cache cache;
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    const QLocale locale;
+    if (second == cache.second && locale == cache.locale)
+        return cache.stamp;
+    const QString stamp = longTimeStamp(locale, QTime::currentTime());
+    const bool wholeSeconds = !locale.timeFormat(QLocale::LongFormat).contains(u'z');
+    cache = {wholeSeconds ? second : -1, locale, stamp};
+    return stamp;
 }
+
+namespace {
+
+// Two effects that set the same thing on the screen: the later makes the earlier moot.
+bool sameTarget(const StatusEffect &a, const StatusEffect &b)
+{
+    return a.target == b.target && (a.target != StatusTarget::Identity || a.number == b.number);
+}
+
+// Calls back when the watched page is raised over its siblings.
+class RaiseWatcher : public QObject {
+public:
+    explicit RaiseWatcher(std::function<void()> raised) : m_raised(std::move(raised)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            m_raised();
+        return false;
+    }
+
+private:
+    std::function<void()> m_raised;
+};
+
+} // namespace
 
 StatusScreen::StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP,
                            const QString &modulePort)
@@ -20,7 +68,13 @@ StatusScreen::StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP
 {
     m_eventTimer.setSingleShot(true);
     QObject::connect(&m_eventTimer, &QTimer::timeout, [this] { flushEvents(); });
+    if (m_w.page) {
+        m_raiseWatcher = std::make_unique<RaiseWatcher>([this] { showWaiting(); });
+        m_w.page->installEventFilter(m_raiseWatcher.get());
+    }
 }
+
+StatusScreen::~StatusScreen() = default;
 
 void StatusScreen::Llegir_Inf(const QString &replyLine)
 {
@@ -28,7 +82,52 @@ void StatusScreen::Llegir_Inf(const QString &replyLine)
         apply(effect);
 }
 
+bool StatusScreen::covered() const
+{
+    return m_w.page && !m_w.page->updatesEnabled();
+}
+
 void StatusScreen::apply(const StatusEffect &effect)
+{
+    // What the rest of the program reads is kept at once, whatever page shows.
+    if (effect.target == StatusTarget::ModuleIP)
+        m_moduleIP = effect.text;
+    if (effect.target == StatusTarget::Event)
+        logEvent(effect.text);
+    if (!covered()) {
+        showWaiting();
+        show(effect);
+        return;
+    }
+    // Effects that show nothing must not drop an earlier one that does.
+    const bool showsNothing =
+        (effect.target == StatusTarget::ModuleIP && effect.text.isEmpty())
+        || (effect.target == StatusTarget::Circuit
+            && (effect.number < 0 || effect.number >= int(m_w.pictures.size())));
+    if (showsNothing)
+        return;
+    if (effect.target == StatusTarget::Coverage && effect.number >= 1 && effect.number <= 9)
+        m_coverageShownWhileCovered = true;
+    m_waiting.erase(
+        std::remove_if(m_waiting.begin(), m_waiting.end(),
+                       [&effect](const StatusEffect &w) { return sameTarget(w, effect); }),
+        m_waiting.end());
+    m_waiting.push_back(effect);
+}
+
+void StatusScreen::showWaiting()
+{
+    // A real coverage value shows the "n de 9" label for good, even if a later
+    // report had none.
+    if (m_coverageShownWhileCovered)
+        m_w.LCob->show();
+    m_coverageShownWhileCovered = false;
+    const std::vector<StatusEffect> waiting = std::exchange(m_waiting, {});
+    for (const StatusEffect &effect : waiting)
+        show(effect);
+}
+
+void StatusScreen::show(const StatusEffect &effect)
 {
     switch (effect.target) {
     case StatusTarget::Identity:
@@ -45,7 +144,8 @@ void StatusScreen::apply(const StatusEffect &effect)
         m_w.LLocActual->setText(effect.text);
         break;
     case StatusTarget::ModuleIP:
-        showModuleIP(effect.text);
+        if (!effect.text.isEmpty())
+            m_w.LIP->setText(effect.text + u'/' + m_modulePort);
         break;
     case StatusTarget::Supply:
         // Read at each report, so a change of the regional settings shows at once.
@@ -55,9 +155,30 @@ void StatusScreen::apply(const StatusEffect &effect)
         showCircuitState(effect.number, effect.text);
         break;
     case StatusTarget::Event:
-        logEvent(effect.text);
+        // The picture stays: it shows the circuit, the text the latest news.
+        m_w.LEstat->setText(effect.text);
         break;
     }
+}
+
+void StatusScreen::reset()
+{
+    m_waiting.clear();
+    m_coverageShownWhileCovered = false;
+    const QString dashes = QStringLiteral("----------");
+    for (QLabel *value : m_w.LEst)
+        value->setText(dashes);
+    for (QLabel *value : {m_w.LLocActual, m_w.LGPRS, m_w.LIP})
+        value->setText(dashes);
+    m_w.GCobertura->show();
+    m_w.GCobertura->setValue(m_w.GCobertura->minimum());
+    m_w.LCob->hide();
+    m_w.LCob->setText(QStringLiteral("--"));
+    m_w.LAlim->setText(QStringLiteral("--"));
+    m_w.LEstat->clear();
+    for (QWidget *picture : m_w.pictures)
+        picture->hide();
+    m_moduleIP.clear();
 }
 
 void StatusScreen::showCoverage(int coverage)
@@ -74,13 +195,6 @@ void StatusScreen::showCoverage(int coverage)
     m_w.LCob->setText(QStringLiteral("--"));
 }
 
-void StatusScreen::showModuleIP(const QString &address)
-{
-    m_moduleIP = address;
-    if (!m_moduleIP.isEmpty())
-        m_w.LIP->setText(m_moduleIP + u'/' + m_modulePort);
-}
-
 void StatusScreen::showCircuitState(int state, const QString &text)
 {
     if (state < 0 || state >= int(m_w.pictures.size()))
@@ -95,8 +209,6 @@ void StatusScreen::showCircuitState(int state, const QString &text)
 void StatusScreen::logEvent(const QString &text)
 {
     m_pendingEvents << timeOfDay() + u' ' + text;
-    // The picture stays: it shows the circuit, the text the latest news.
-    m_w.LEstat->setText(text);
     if (m_eventTimer.isActive())
         return;
     // After a quiet spell the event shows at the event loop's next turn.

@@ -10,9 +10,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Gauge;
 class QLabel;
+class QObject;
 class QPlainTextEdit;
 class QWidget;
 
@@ -31,6 +34,9 @@ struct StatusScreenWidgets {
     // IEscoltant, IConnectat, IApp.
     std::array<QWidget *, 4> pictures{};
     QPlainTextEdit *MInformacio = nullptr;
+    // The page the values above lie on. While another page covers it, the values wait
+    // and only the latest of each shows when the page comes up.
+    QWidget *page = nullptr;
 };
 
 // Shows what the module's status reports say. ModuleIP is written here and
@@ -38,10 +44,16 @@ struct StatusScreenWidgets {
 class StatusScreen {
 public:
     StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP, const QString &modulePort);
+    ~StatusScreen();
 
     // One reply line that contains "+inf", its CR included.
     void Llegir_Inf(const QString &replyLine);
     void apply(const StatusEffect &effect);
+    // The screen as it is before any report: dashes, an empty gauge, no picture.
+    // Values still waiting for the page to come up are dropped.
+    void reset();
+    // Shows the values that came while the page was covered.
+    void showWaiting();
 
     // The time of day an event is logged with; the user's long time format unless a
     // test pins it.
@@ -54,12 +66,20 @@ public:
     void flushEvents();
 
 private:
+    bool covered() const;
+    void show(const StatusEffect &effect);
     void showCoverage(int coverage);
-    void showModuleIP(const QString &address);
     void showCircuitState(int state, const QString &text);
     void logEvent(const QString &text);
 
     StatusScreenWidgets m_w;
+    // A module reports several times a second, and each value set on a label costs
+    // its layout (and a synthetic mouse crossing for a picture shown or hidden, a
+    // round trip to the X server) even when nobody can see it. What comes for a
+    // covered page waits here, the latest effect per label, in the order they came.
+    std::vector<StatusEffect> m_waiting;
+    bool m_coverageShownWhileCovered = false;
+    std::unique_ptr<QObject> m_raiseWatcher;
     QStringList m_pendingEvents;
     QTimer m_eventTimer;
     QElapsedTimer m_lastEventFlush;

@@ -26,6 +26,7 @@ const QString Stamp = QStringLiteral("12:00:00");
 class TestStatusScreen : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
@@ -43,17 +44,32 @@ private slots:
     void eventStampIsTheLongTimeOfDay();
     void eventsOverTcpWithCrLf();
     void historyPanelPlotsTheReports();
+    void aResetDropsWhatACoveredScreenWasWaitingFor();
 
 private:
+    // Every test runs twice: with the status screen in front, and with the console
+    // over it while the reports come, the screen raised after them.
     void receive(const QStringList &lines)
     {
+        QFETCH_GLOBAL(bool, covered);
+        if (covered)
+            TFPrincipal::bringToFront(m_window->ui().REMemo);
         for (const QString &line : lines)
             receiveSerial(*m_window, line);
+        if (covered)
+            TFPrincipal::bringToFront(m_window->ui().PEstat);
     }
     QLabel *label(const QString &name) const { return m_window->findChild<QLabel *>(name); }
 
     std::unique_ptr<TFPrincipal> m_window;
 };
+
+void TestStatusScreen::initTestCase_data()
+{
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("status screen in front") << false;
+    QTest::newRow("status screen covered") << true;
+}
 
 void TestStatusScreen::init()
 {
@@ -376,6 +392,23 @@ void TestStatusScreen::historyPanelPlotsTheReports()
     QTRY_VERIFY(u.PHistorial->isHidden());
     QTest::mouseClick(u.LAlim, Qt::LeftButton);
     QVERIFY(u.PHistorial->isVisible());
+}
+
+void TestStatusScreen::aResetDropsWhatACoveredScreenWasWaitingFor()
+{
+    const PrincipalUi &u = m_window->ui();
+    receive({"+infv:#25#30D2A\r"});
+    TFPrincipal::bringToFront(u.REMemo);
+    receiveSerial(*m_window, "+inff:#1SIMCOM#\r");
+    receiveSerial(*m_window, "+infc:#30#50#61#\r");
+    receiveSerial(*m_window, "+infv:#27\r");
+    m_window->Inicialitza_PEstat(); // the link was lost meanwhile
+    TFPrincipal::bringToFront(u.PEstat);
+    QCOMPARE(u.LEst1->text(), Dashes);
+    QCOMPARE(u.LLocActual->text(), Dashes);
+    QCOMPARE(u.LCob->isVisible(), false);
+    QCOMPARE(u.GCobertura->value(), 0);
+    QVERIFY(!u.IConnectat->isVisible());
 }
 
 QTEST_MAIN(TestStatusScreen)
