@@ -35,6 +35,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -223,7 +224,7 @@ int main(int argc, char *argv[])
                 static_cast<long long>(logged.logBytes));
     std::printf("heap in use, by simulated minute (MB):");
     for (int m = 0; m < full.heapPerMinute.size(); ++m)
-        if (m % 5 == 4 || m == 0)
+        if (m % 5 == 4 || m == 0 || qEnvironmentVariableIsSet("HEAP_EVERY_MINUTE"))
             std::printf(" %d:%.1f", m + 1, full.heapPerMinute[m] / 1048576.0);
     std::printf("\n");
     const double at10 = double(full.heapPerMinute.value(9, full.heapPerMinute.first()));
@@ -231,5 +232,20 @@ int main(int argc, char *argv[])
     const double growth = 100.0 * (atEnd - at10) / at10;
     std::printf("growth from minute 10 to minute %d: %.1f %%   (goal: under 5 %%)  %s\n", minutes,
                 growth, growth < 5.0 ? "ok" : "OVER");
+    // The text layouts Qt keeps for the trace's paragraphs come and go in waves of a
+    // few megabytes, so two single minutes can land on different sides of a wave: the
+    // highest reading of each half of the run says whether the heap still grows.
+    if (full.heapPerMinute.size() >= 20) {
+        const qsizetype half = (full.heapPerMinute.size() + 9) / 2;
+        const auto peak = [&full](qsizetype from, qsizetype to) {
+            return double(*std::max_element(full.heapPerMinute.begin() + from,
+                                            full.heapPerMinute.begin() + to));
+        };
+        const double early = peak(9, half), late = peak(half, full.heapPerMinute.size());
+        std::printf("highest heap, minutes 10-%lld: %.1f MB, minutes %lld-%d: %.1f MB: %+.1f %%\n",
+                    static_cast<long long>(half), early / 1048576.0,
+                    static_cast<long long>(half + 1), minutes, late / 1048576.0,
+                    100.0 * (late - early) / early);
+    }
     return 0;
 }

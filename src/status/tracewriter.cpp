@@ -26,8 +26,8 @@ TraceView::TraceView(QWidget *parent)
     m_timer.setObjectName(QStringLiteral("TraceFlush"));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TraceView::flush);
-    // The document drops its oldest paragraphs itself; with a limit it keeps no
-    // undo history either, which nobody would use on what the module said.
+    // flush() keeps the document within the limit; the limit set on it as well means
+    // no undo history, which nobody would use on what the module said.
     document()->setMaximumBlockCount(m_limit);
 }
 
@@ -80,8 +80,21 @@ void TraceView::flush()
     QTextDocument *doc = document();
     bool first = doc->isEmpty();
     QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
+    // Make room first. The document would drop its oldest lines itself, but it walks a
+    // cursor over them, which lays each one out only to delete it: once the trace is
+    // full, that doubled the cost of every line. One selection cut lays nothing out.
+    const int shown = first ? 0 : doc->blockCount();
+    const int excess = shown + int(m_pending.size()) - m_limit;
+    if (excess >= shown && shown > 0) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        first = true;
+    } else if (excess > 0) {
+        cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     for (const Line &line : std::as_const(m_pending)) {
         format.setForeground(line.colour);

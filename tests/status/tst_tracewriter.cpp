@@ -162,6 +162,7 @@ void TestTraceWriter::lineLimit_data()
     QTest::newRow("texts of three lines crossing the limit") << 10 << 9 << 3 << 2;
     QTest::newRow("more waiting than the limit holds") << 10 << 25 << 2 << 1000;
     QTest::newRow("a limit of one") << 1 << 5 << 2 << 2;
+    QTest::newRow("a batch replacing every line shown") << 10 << 25 << 1 << 12;
 }
 
 void TestTraceWriter::lineLimit()
@@ -189,6 +190,9 @@ void TestTraceWriter::lineLimit()
         expected << QStringLiteral("09:15:02 linea %1").arg(i);
     // The first line of each text carries no prefix of its own here.
     QCOMPARE(shownTexts(&edit), expected);
+    // Cutting the oldest lines leaves the colour of those that stay.
+    for (const ShownLine &shown : shownLines(&edit))
+        QCOMPARE(shown.colour, QColor(128, 0, 0));
     QCOMPARE(edit.document()->blockCount(), kept);
     QCOMPARE(int(edit.records().size()), kept);
     QCOMPARE(edit.records().back().text, QStringLiteral("linea %1").arg(line - 1));
