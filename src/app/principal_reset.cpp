@@ -47,6 +47,8 @@ void TFPrincipal::Esborra_Camps()
         config.setIndex(tag, -1);
     for (int tag : {ModuleConfig::SpeedTag, 120, 180})
         config.setEnabled(tag, false);
+    // The next module linked may be another one.
+    config.forgetModule();
     // Disabling a group leaves each member's own enabled state as it was.
     u.PServidorAPP->setEnabled(false);
     u.PIPReceptora->setEnabled(false);

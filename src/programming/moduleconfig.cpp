@@ -8,6 +8,38 @@ const QList<int> TextTags{120, 180, 131, 132, 133, 141, 142, 143};
 const QList<int> ListTags{ModuleConfig::SpeedTag, 130, 140};
 const QList<int> RadioTags{ModuleConfig::CraTypeTag};
 
+struct FieldInfo {
+    int tag;
+    const char *field;
+    const char *caption;
+    int lengthLimit; // texts: the typing limit (0: AddressLengthLimit)
+};
+
+// The captions as the window shows them, without their trailing colon; a list has
+// its group's title, and each polling time is told apart by its group's.
+const FieldInfo Fields[] = {
+    {120, "EPort", "Puerto de comunicación GPRS", 5},
+    {180, "EPasSMS", "Password SMS", 4},
+    {131, "EIPServidor", "IP/puerto del servidor", 0},
+    {132, "ECompte", "Núm. cuenta", 6},
+    {133, "ETempsPolling", "Tiempo polling (SERVIDOR DE APP)", 3},
+    {141, "EIPCra", "IP/puerto de la CRA", 0},
+    {142, "EAbonat", "Abonado", 4},
+    {143, "ETempsXec", "Tiempo polling (CRA)", 3},
+    {ModuleConfig::SpeedTag, "CBBaudrate", "Baudrate", 0},
+    {130, "CBIPServidor", "SERVIDOR DE APP", 0},
+    {140, "CBIPCRA", "CENTRAL RECEPTORA DE ALARMAS", 0},
+    {ModuleConfig::CraTypeTag, "RGProtocol", "Tipo de CRA", 0},
+};
+
+const FieldInfo *fieldInfo(int tag)
+{
+    for (const FieldInfo &f : Fields)
+        if (f.tag == tag)
+            return &f;
+    return nullptr;
+}
+
 } // namespace
 
 ModuleConfig::ModuleConfig(QObject *parent) : QObject(parent)
@@ -48,6 +80,50 @@ const QStringList &ModuleConfig::speeds()
     static const QStringList items{"1200",  "2400",  "4800",  "9600",
                                    "19200", "38400", "56000", "115200"};
     return items;
+}
+
+QString ModuleConfig::fieldName(int tag)
+{
+    const FieldInfo *f = fieldInfo(tag);
+    return f ? QString::fromLatin1(f->field) : QString();
+}
+
+QString ModuleConfig::caption(int tag)
+{
+    const FieldInfo *f = fieldInfo(tag);
+    return f ? QString::fromUtf8(f->caption) : QString();
+}
+
+QString ModuleConfig::itemText(int tag, int index)
+{
+    static const QStringList appItems{QStringLiteral("NO enviar a Servidor APP"),
+                                      QStringLiteral("Servidor APP programado en TexeCom"),
+                                      QStringLiteral("Servidor APP programado en Ardelo")};
+    static const QStringList craItems{QStringLiteral("No enviar a CRA"),
+                                      QStringLiteral("CRA programada en TexeCom"),
+                                      QStringLiteral("CRA programada en Ardelo")};
+    static const QStringList typeItems{QStringLiteral("Norvel"), QStringLiteral("Ardelo")};
+    switch (tag) {
+    case SpeedTag:
+        return speeds().value(index);
+    case 130:
+        return appItems.value(index);
+    case 140:
+        return craItems.value(index);
+    case CraTypeTag:
+        return typeItems.value(index);
+    default:
+        break;
+    }
+    return {};
+}
+
+int ModuleConfig::lengthLimit(int tag)
+{
+    const FieldInfo *f = fieldInfo(tag);
+    if (!f || kind(tag) != Kind::Text)
+        return 0;
+    return f->lengthLimit > 0 ? f->lengthLimit : AddressLengthLimit;
 }
 
 int ModuleConfig::itemCount(int tag)
@@ -182,6 +258,55 @@ void ModuleConfig::setEnabled(int tag, bool enabled)
         return;
     at(tag).enabled = enabled;
     emit enabledChanged(tag);
+}
+
+void ModuleConfig::hold(int tag)
+{
+    if (!has(tag))
+        return;
+    Parameter &p = at(tag);
+    p.held = true;
+    p.heldText = p.text;
+    p.heldIndex = p.index;
+}
+
+bool ModuleConfig::isHeld(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p && p->held;
+}
+
+QString ModuleConfig::heldText(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p && p->held ? p->heldText : QString();
+}
+
+int ModuleConfig::heldIndex(int tag) const
+{
+    const Parameter *p = find(tag);
+    return p && p->held ? p->heldIndex : -1;
+}
+
+void ModuleConfig::setReadBackComplete()
+{
+    if (m_readBackComplete)
+        return;
+    m_readBackComplete = true;
+    emit readBackCompleteChanged(true);
+}
+
+void ModuleConfig::forgetModule()
+{
+    for (Parameter &p : m_parameters) {
+        p.held = false;
+        p.heldText.clear();
+        p.heldIndex = -1;
+    }
+    if (!m_readBackComplete)
+        return;
+    m_readBackComplete = false;
+    emit readBackCompleteChanged(false);
 }
 
 bool readDecimal(const QString &text, int &value)

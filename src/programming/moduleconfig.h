@@ -30,6 +30,17 @@ public:
     static int itemCount(int tag); // lists and the radio group; 0 for a text
     static bool isSpeedList(int tag) { return tag == SpeedTag; }
     static const QStringList &speeds(); // the speed list's items, as they travel
+    // The window's field of the tag (its object name) and the caption it shows; the
+    // item texts of a list or of the radio group.
+    static QString fieldName(int tag);
+    static QString caption(int tag);
+    static QString itemText(int tag, int index);
+    // The most characters a text may hold: the field's typing limit, or, for the two
+    // addresses, which the field does not limit, AddressLengthLimit.
+    static int lengthLimit(int tag);
+    static constexpr int AddressLengthLimit = 64;
+    static bool isPassword(int tag) { return tag == SmsCodeTag; }
+    static constexpr int SmsCodeTag = 180;
     static constexpr int SpeedTag = 100;
     static constexpr int CraTypeTag = 144;
 
@@ -52,6 +63,19 @@ public:
     void reject(int tag);
     void setEnabled(int tag, bool enabled);
 
+    // What the module holds, as far as this program knows: the value a read-back
+    // brought or a write confirmed. Compared with the shown value it says whether a
+    // value needs writing, whatever the user did to the field in between.
+    void hold(int tag);
+    bool isHeld(int tag) const;
+    QString heldText(int tag) const;
+    int heldIndex(int tag) const;
+    // A complete read-back came (its closing line); forgetting the module (another
+    // may be linked next) drops that and every held value.
+    void setReadBackComplete();
+    bool readBackComplete() const { return m_readBackComplete; }
+    void forgetModule();
+
     OperatorTableModel &operators() { return m_operators; }
     const OperatorTableModel &operators() const { return m_operators; }
 
@@ -64,6 +88,7 @@ signals:
     // An item of the radio group became the selected one, whoever selected it.
     // Clearing the selection, or selecting the item already selected, says nothing.
     void itemSelected(int tag, int index);
+    void readBackCompleteChanged(bool complete);
 
 private:
     struct Parameter {
@@ -71,6 +96,9 @@ private:
         int index = -1;
         State state = State::Clean;
         bool enabled = true;
+        bool held = false;
+        QString heldText;
+        int heldIndex = -1;
     };
     Parameter &at(int tag);
     const Parameter *find(int tag) const;
@@ -78,6 +106,7 @@ private:
     QList<int> m_tags;
     QList<Parameter> m_parameters;
     OperatorTableModel m_operators;
+    bool m_readBackComplete = false;
 };
 
 // Value texts on the wire: a decimal integer, or nothing.

@@ -69,6 +69,7 @@ bool ParameterStage::takeEcho(WriteSequencer &seq)
         m_config.reject(tag);
     } else if (confirms(tag, echo)) {
         m_config.setClean(tag);
+        m_config.hold(tag);
         if (tag == 120 && showGprsPort)
             showGprsPort(echo);
     } else {

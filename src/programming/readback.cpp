@@ -26,6 +26,7 @@ void ParameterReadBack::Llegir_pantalla()
 {
     QString &line = m_state.ReplyLine;
     if (line.contains(u"xx:ok")) {
+        m_config.setReadBackComplete();
         m_activity.setBusy(false);
         m_activity.setKind(SessionActivity::Kind::Idle);
         if (showActivity)
@@ -80,4 +81,5 @@ void ParameterReadBack::Llegir_pantalla()
         m_config.setEnabled(tagNumber, true);
         break;
     }
+    m_config.hold(tagNumber);
 }

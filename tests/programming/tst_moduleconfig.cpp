@@ -207,6 +207,15 @@ void TestModuleConfig::readBack()
         QCOMPARE(r.config.text(tag), text);
     else
         QCOMPARE(r.config.index(tag), index);
+    // What the module holds is the value as read, and stays so while the user edits.
+    QVERIFY(r.config.isHeld(tag));
+    QCOMPARE(r.config.heldText(tag), r.config.text(tag));
+    QCOMPARE(r.config.heldIndex(tag), r.config.index(tag));
+    r.config.setText(tag, QStringLiteral("typed"));
+    r.config.setIndex(tag, 0);
+    QCOMPARE(r.config.heldText(tag), text);
+    QCOMPARE(r.config.heldIndex(tag),
+             ModuleConfig::kind(tag) == ModuleConfig::Kind::Text ? -1 : index);
     // Reading the type back is no user's change: its rule keeps it clean.
     QVERIFY(!r.config.isModified(144));
 }
@@ -220,11 +229,24 @@ void TestModuleConfig::readBackEndsOnItsClosingLine()
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
     r.report(QStringLiteral("+1234:x\r")); // no tag of three digits: ignored
     r.report(QStringLiteral("+150:x\r"));  // no such parameter
+    QVERIFY(!r.config.readBackComplete());
+    QSignalSpy complete(&r.config, &ModuleConfig::readBackCompleteChanged);
     r.report(QStringLiteral("+1xx:ok\r"));
+    QVERIFY(r.config.readBackComplete());
+    QCOMPARE(complete.size(), 1);
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.state.ProgStage.isEmpty());
     QCOMPARE(shown.last(), QString());
+    // Another module may come next: nothing of this one is taken as known.
+    QVERIFY(r.config.isHeld(150) == false);
+    r.report(QStringLiteral("+120:10001\r"));
+    QVERIFY(r.config.isHeld(120));
+    r.config.forgetModule();
+    QVERIFY(!r.config.readBackComplete());
+    QVERIFY(!r.config.isHeld(120));
+    QCOMPARE(r.config.heldText(120), QString());
+    QCOMPARE(complete.size(), 2);
 }
 
 // Which user actions mark, by the session's activity and the parameter's state.

@@ -197,6 +197,10 @@ void TestWriteSequencer::valueForms()
     QCOMPARE(r.config.isModified(tag), !confirmed);
     if (index < 0) // what was sent is what the configuration holds from then on
         QCOMPARE(r.config.index(tag), 0);
+    // A confirmed value is what the module now holds; an unconfirmed one is unknown.
+    QCOMPARE(r.config.isHeld(tag), confirmed);
+    if (confirmed)
+        QCOMPARE(r.config.heldIndex(tag), r.config.index(tag));
     QCOMPARE(r.seq.ItemRetries, confirmed ? 3 : 2);
 }
 
