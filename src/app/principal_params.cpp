@@ -15,57 +15,9 @@
 #include <QMessageBox>
 #include <QToolButton>
 
-namespace {
-
-// A label's text as a name: "Abonado : " -> "Abonado".
-QString captionOf(const QLabel *label)
-{
-    QString text = label->text().trimmed();
-    if (text.endsWith(u':'))
-        text.chop(1);
-    return text.trimmed();
-}
-
-} // namespace
-
 QString TFPrincipal::itemCaption(const QString &name) const
 {
-    const PrincipalUi &u = m_ui;
-    if (name.startsWith(u'A') && name.size() == 3) {
-        static const char *const columns[] = {"Operador", "APN", "Usuario", "Password"};
-        const int column = protocol::Hextoint(name.mid(1, 1));
-        const int row = protocol::Hextoint(name.mid(2, 1)) + 1;
-        if (column >= 0 && column < 4)
-            return QStringLiteral("Operadora %1, %2").arg(row).arg(QLatin1String(columns[column]));
-    }
-    switch (name.toInt()) {
-    case 100:
-        return captionOf(u.Label4);
-    case 120:
-        return captionOf(u.Label146);
-    case 180:
-        return captionOf(u.Label19);
-    case 130:
-        return captionOf(u.Label9);
-    case 131:
-        return captionOf(u.LIPServidor);
-    case 132:
-        return captionOf(u.LCompte);
-    case 133:
-        // Both groups have a "Tiempo polling"; the window calls them APP and CRA.
-        return captionOf(u.LTempsPolling) + QStringLiteral(" (APP)");
-    case 140:
-        return captionOf(u.Label10);
-    case 141:
-        return captionOf(u.LIPPort);
-    case 142:
-        return captionOf(u.LAbonat);
-    case 143:
-        return captionOf(u.LTempsXec) + QStringLiteral(" (CRA)");
-    case 144:
-        return captionOf(u.Label16);
-    }
-    return name;
+    return ::itemCaption(name);
 }
 
 void TFPrincipal::attachProgramming()

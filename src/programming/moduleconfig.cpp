@@ -16,13 +16,13 @@ struct FieldInfo {
 };
 
 // The captions as the window shows them, without their trailing colon; a list has
-// its group's title, and each polling time is told apart by its group's.
+// its group's title, and the two polling times are told apart as APP and CRA.
 const FieldInfo Fields[] = {
     {120, "EPort", "Puerto de comunicación GPRS", 5},
     {180, "EPasSMS", "Password SMS", 4},
     {131, "EIPServidor", "IP/puerto del servidor", 0},
     {132, "ECompte", "Núm. cuenta", 6},
-    {133, "ETempsPolling", "Tiempo polling (SERVIDOR DE APP)", 3},
+    {133, "ETempsPolling", "Tiempo polling (APP)", 3},
     {141, "EIPCra", "IP/puerto de la CRA", 0},
     {142, "EAbonat", "Abonado", 4},
     {143, "ETempsXec", "Tiempo polling (CRA)", 3},
@@ -307,6 +307,26 @@ void ModuleConfig::forgetModule()
         return;
     m_readBackComplete = false;
     emit readBackCompleteChanged(false);
+}
+
+QString operatorCellCaption(int column, int row)
+{
+    static const char *const columns[] = {"Operador", "APN", "Usuario", "Password"};
+    if (column < 0 || column >= OperatorColumns)
+        return {};
+    return QStringLiteral("Operadora %1, %2").arg(row).arg(QLatin1String(columns[column]));
+}
+
+QString itemCaption(const QString &name)
+{
+    if (name.startsWith(u'A') && name.size() == 3) {
+        const QString caption = operatorCellCaption(protocol::Hextoint(name.mid(1, 1)),
+                                                    protocol::Hextoint(name.mid(2, 1)) + 1);
+        if (!caption.isEmpty())
+            return caption;
+    }
+    const QString caption = ModuleConfig::caption(name.toInt());
+    return caption.isEmpty() ? name : caption;
 }
 
 bool readDecimal(const QString &text, int &value)

@@ -109,5 +109,10 @@ private:
     bool m_readBackComplete = false;
 };
 
+// How the window names a grid cell (row 1..16): "Operadora 4, APN".
+QString operatorCellCaption(int column, int row);
+// How the window names a parameter ("120") or a grid cell ("A13") it could not write.
+QString itemCaption(const QString &name);
+
 // Value texts on the wire: a decimal integer, or nothing.
 bool readDecimal(const QString &text, int &value);

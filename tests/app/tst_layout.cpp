@@ -5,6 +5,7 @@
 #include "gauge.h"
 #include "icons.h"
 #include "intervaltimer.h"
+#include "moduleconfig.h"
 #include "operatorgrid.h"
 #include "portcombobox.h"
 #include "programmingparts.h"
@@ -12,6 +13,7 @@
 #include "serialtransport.h"
 #include "statuspanels.h"
 #include "typinglimit.h"
+#include "widgetfactory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,6 +42,7 @@ private slots:
     void linkedTitle();
     void itemCaptions_data();
     void itemCaptions();
+    void parameterNamesAreTheWindowsFields();
     void geometry_data();
     void geometry();
     void hiddenBaudRateLiesUnderCraGroup_data();
@@ -827,6 +830,27 @@ void TestLayout::itemCaptions()
     QFETCH(QString, caption);
     TFPrincipal w;
     QCOMPARE(w.itemCaption(name), caption);
+}
+
+// The configuration names each parameter by the window's field that carries its tag,
+// which the configuration file writes beside the tag.
+void TestLayout::parameterNamesAreTheWindowsFields()
+{
+    TFPrincipal w;
+    for (ModuleConfig::Kind kind :
+         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio}) {
+        for (int tag : ModuleConfig::tagsOf(kind)) {
+            const QWidget *field = w.findChild<QWidget *>(ModuleConfig::fieldName(tag));
+            QVERIFY2(field, qPrintable(QString::number(tag)));
+            QCOMPARE(tagOf(field), tag);
+            if (kind == ModuleConfig::Kind::List) {
+                const auto *list = qobject_cast<const QComboBox *>(field);
+                QCOMPARE(list->count(), ModuleConfig::itemCount(tag));
+                for (int i = 0; i < list->count(); ++i)
+                    QCOMPARE(list->itemText(i), ModuleConfig::itemText(tag, i));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestLayout)
