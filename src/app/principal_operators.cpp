@@ -2,10 +2,12 @@
 // its reading and writing.
 #include "principal.h"
 
+#include "configfiletools.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "programmingparts.h"
 #include "statuspanels.h"
+#include "statusscreen.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -41,6 +43,14 @@ void TFPrincipal::attachOperatorList()
     connect(u.BBSortirOp, &QToolButton::clicked, this, &TFPrincipal::BBSortirOpClick);
     connect(u.BBGravarOP, &QToolButton::clicked, this,
             [this] { OperatorGridStage::BBGravarOPClick(*m_programming->sequencer); });
+
+    auto *files =
+        new ConfigFileTools(u.MIProgramacio, this, session, *p.config, *p.operatorRead, this);
+    files->showMessage = [this](QMessageBox::Icon icon, const QString &text) {
+        showMessage(icon, text);
+    };
+    files->moduleImei = [this] { return m_statusScreen ? m_statusScreen->identity(4) : QString(); };
+    files->showOperatorList = [this] { showInFront(m_ui.PLlistatOp); };
 }
 
 void TFPrincipal::BBLlegirOpClick()

@@ -92,6 +92,8 @@ void StatusScreen::apply(const StatusEffect &effect)
     // What the rest of the program reads is kept at once, whatever page shows.
     if (effect.target == StatusTarget::ModuleIP)
         m_moduleIP = effect.text;
+    if (effect.target == StatusTarget::Identity && effect.number >= 1 && effect.number <= 6)
+        m_identity[size_t(effect.number - 1)] = effect.text;
     if (effect.target == StatusTarget::Event)
         logEvent(effect.text);
     if (!covered()) {
@@ -165,6 +167,7 @@ void StatusScreen::reset()
 {
     m_waiting.clear();
     m_coverageShownWhileCovered = false;
+    m_identity = {};
     const QString dashes = QStringLiteral("----------");
     for (QLabel *value : m_w.LEst)
         value->setText(dashes);

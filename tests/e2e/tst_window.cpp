@@ -1,5 +1,7 @@
 #include "colours.h"
 #include "configbinder.h"
+#include "configfile.h"
+#include "configfiletools.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
@@ -47,6 +49,7 @@ private slots:
     void portChangeEndsTheSession();
     void goodbyeAtExit();
     void operatorTableRoundTrip();
+    void configurationFiles();
 
 private:
     void startWindow();
@@ -492,6 +495,111 @@ void TestWindow::operatorTableRoundTrip()
     m_w->BBLlegirOpClick();
     QTRY_COMPARE_WITH_TIMEOUT(grid->cell(3, 5), QStringLiteral("cláveñ"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(grid->cell(1, 2), QStringLiteral("ac.vodafone.es"), 5000);
+}
+
+// A file opened marks what differs from the module, "Programar" writes it; comparing
+// changes nothing; saving takes what the window shows; a bad file changes nothing.
+void TestWindow::configurationFiles()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    ModuleConfig &config = *m_w->programming().config;
+    auto *tools = m_w->findChild<ConfigFileTools *>();
+    QVERIFY(tools);
+    QVERIFY(tools->openAction()->isEnabled());
+    QVERIFY(tools->compareAction()->isEnabled());
+    QVERIFY(tools->saveAction()->isEnabled());
+    QStringList messages;
+    m_w->showMessage = [&messages](QMessageBox::Icon, const QString &text) { messages << text; };
+    QStringList questions;
+    QList<bool> answers;
+    tools->ask = [&](const QString &question) {
+        questions << question;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    };
+    QTemporaryDir dir;
+    const QString moduleTime = config.text(143);
+    const QString filePath = dir.filePath(QStringLiteral("perfil.ardelo.json"));
+    QFile file(filePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray rows = R"(["Movistar", null, null, null], [null, "ac.vodafone.es", null, null])";
+    for (int r = 2; r < 16; ++r)
+        rows += R"(, [null, null, null, null])";
+    file.write(R"({"format": "ardelo-config", "version": 1, "parameters": {
+        "120": {"field": "EPort", "value": "10003"},
+        "143": {"field": "ETempsXec", "value": ")"
+               + moduleTime.toUtf8() + R"("}}, "operators": [)" + rows + "]}");
+    file.close();
+    tools->pickOpenPath = [&filePath] { return filePath; };
+
+    // No list read yet: it is read first, the menu entries waiting meanwhile.
+    QVERIFY(!config.operators().listRead());
+    m_wire.clear();
+    tools->openAction()->trigger();
+    QVERIFY(!tools->openAction()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(config.operators().listRead(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+    QVERIFY2(messages.last().contains(QStringLiteral("1 campos y 1 celdas")),
+             qPrintable(messages.last()));
+    QVERIFY(tools->openAction()->isEnabled());
+    QCOMPARE(u.EPort->text(), QStringLiteral("10003"));
+    QCOMPARE(panelColour(u.EPort), FieldState::modified());
+    QCOMPARE(panelColour(u.ETempsXec), FieldState::cleanField()); // as the module has it
+    QVERIFY(config.operators().toWrite(1, 2));
+    QVERIFY(!config.operators().toWrite(0, 1));
+    QVERIFY(!u.PLlistatOp->isHidden());
+
+    // Comparing lists the same differences and changes nothing.
+    config.setText(120, QStringLiteral("10001"));
+    config.setClean(120);
+    config.operators().setCell(1, 2, config.operators().snapshot(1, 2));
+    tools->compareAction()->trigger();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.last().contains(
+                 QStringLiteral("Puerto de comunicación GPRS: módulo «10001», archivo «10003»")),
+             qPrintable(messages.last()));
+    QVERIFY(messages.last().contains(QStringLiteral("Operadora 2, APN")));
+    QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
+    QVERIFY(!config.isModified(120));
+
+    // Open again, then save: red fields are warned of, passwords left out by default.
+    tools->openAction()->trigger();
+    const QString savedPath = dir.filePath(QStringLiteral("guardado"));
+    tools->pickSavePath = [&savedPath](const QString &) { return savedPath; };
+    answers = {true, false};
+    tools->saveAction()->trigger();
+    QCOMPARE(questions.size(), 2);
+    QVERIFY(questions.first().contains(QStringLiteral("campos en rojo")));
+    QCOMPARE(questions.last(), QStringLiteral("¿Incluir las contraseñas en el archivo?"));
+    const configfile::Parsed saved =
+        configfile::load(savedPath + QLatin1String(configfile::Extension));
+    QVERIFY2(saved.profile, qPrintable(saved.error));
+    QCOMPARE(saved.profile->parameters.value(120), QVariant(QStringLiteral("10003")));
+    QVERIFY(!saved.profile->parameters.contains(180));
+    QCOMPARE((*saved.profile->operators)[1][1], std::optional<QString>("ac.vodafone.es"));
+    QCOMPARE((*saved.profile->operators)[1][3], std::optional<QString>());
+    QVERIFY(saved.profile->module);
+    QCOMPARE(saved.profile->module->version, QString::fromLatin1(m_w->link().VersionTitle));
+
+    // "Programar" writes what the file changed, with the usual echo check.
+    m_wire.clear();
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QCOMPARE(writes(), QStringList{"\rsp+120=10003\r"});
+    QCOMPARE(panelColour(u.EPort), FieldState::cleanField());
+    m_w->session().TimerCircuit->stop();
+
+    // A bad file changes nothing and says where it is wrong.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "ardelo-config", "version": 1, "parameters": {
+        "120": {"value": "10009"}, "130": {"value": 7}}})");
+    file.close();
+    tools->openAction()->trigger();
+    QVERIFY2(messages.last().contains(QStringLiteral("parameters.130.value")),
+             qPrintable(messages.last()));
+    QCOMPARE(u.EPort->text(), QStringLiteral("10003"));
+    QVERIFY(!config.isModified(120));
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,0 +1,266 @@
+#include "configfiletools.h"
+
+#include "moduleconfig.h"
+#include "modulesession.h"
+#include "operatorlist.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardPaths>
+
+namespace {
+
+const QString FileFilter = QStringLiteral("Configuración de Ardelo (*.ardelo.json)");
+// More lines than this in one box would run off the screen.
+constexpr int MostDifferencesShown = 25;
+
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+QString withExtension(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1String(configfile::Extension)))
+        return path;
+    // "modulo.json" becomes "modulo.ardelo.json", "modulo" too.
+    QString base = path;
+    if (base.endsWith(QLatin1String(".json")))
+        base.chop(5);
+    return base + QLatin1String(configfile::Extension);
+}
+
+// Whether the window shows anything a write would send: the file saved would then
+// not be what the module holds.
+bool anythingRed(const ModuleConfig &config)
+{
+    for (ModuleConfig::Kind kind :
+         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
+        for (int tag : ModuleConfig::tagsOf(kind))
+            if (config.isModified(tag))
+                return true;
+    const OperatorTableModel &grid = config.operators();
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column)
+            if (grid.toWrite(column, row))
+                return true;
+    return false;
+}
+
+int cellsToWrite(const OperatorTableModel &grid)
+{
+    int count = 0;
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column)
+            count += grid.toWrite(column, row) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSession &session,
+                                 ModuleConfig &config, OperatorListRead &operatorRead,
+                                 QObject *parent)
+    : QObject(parent), m_session(session), m_config(config), m_operatorRead(operatorRead),
+      m_save(new QAction(QStringLiteral("Guardar configuración…"), this)),
+      m_open(new QAction(QStringLiteral("Abrir configuración…"), this)),
+      m_compare(new QAction(QStringLiteral("Comparar con archivo…"), this))
+{
+    setObjectName(QStringLiteral("ConfigFileTools"));
+    m_save->setObjectName(QStringLiteral("MIIGuardarConfig"));
+    m_open->setObjectName(QStringLiteral("MIIAbrirConfig"));
+    m_compare->setObjectName(QStringLiteral("MIICompararConfig"));
+    menu->addSeparator();
+    menu->addAction(m_save);
+    menu->addAction(m_open);
+    menu->addAction(m_compare);
+
+    pickOpenPath = [dialogParent] {
+        return QFileDialog::getOpenFileName(dialogParent, QStringLiteral("Abrir configuración"),
+                                            documentsFolder(), FileFilter);
+    };
+    pickSavePath = [dialogParent](const QString &suggested) {
+        return QFileDialog::getSaveFileName(dialogParent, QStringLiteral("Guardar configuración"),
+                                            suggested, FileFilter);
+    };
+    ask = [dialogParent](const QString &question) {
+        return QMessageBox::question(dialogParent, QStringLiteral("Configuración"), question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
+    };
+    showMessage = [dialogParent](QMessageBox::Icon icon, const QString &text) {
+        QMessageBox box(icon, QStringLiteral("Configuración"), text, QMessageBox::Ok, dialogParent);
+        box.exec();
+    };
+
+    connect(m_save, &QAction::triggered, this, &ConfigFileTools::saveConfiguration);
+    connect(m_open, &QAction::triggered, this, &ConfigFileTools::openConfiguration);
+    connect(m_compare, &QAction::triggered, this, &ConfigFileTools::compareWithFile);
+
+    connect(&session, &ModuleSession::activityChanged, this, [this](SessionActivity::Kind kind) {
+        if (kind == SessionActivity::Kind::Idle && m_afterList != AfterList::Nothing)
+            listReadEnded();
+        updateActions();
+    });
+    connect(&session, &ModuleSession::linkChanged, this, &ConfigFileTools::updateActions);
+    connect(&session, &ModuleSession::sessionOpened, this, &ConfigFileTools::updateActions);
+    connect(&session, &ModuleSession::resetRequested, this, &ConfigFileTools::updateActions);
+    connect(&config, &ModuleConfig::readBackCompleteChanged, this, &ConfigFileTools::updateActions);
+    updateActions();
+}
+
+void ConfigFileTools::updateActions()
+{
+    const bool idle = m_session.state().SessionOpen
+                      && m_session.activity().kind() == SessionActivity::Kind::Idle
+                      && m_afterList == AfterList::Nothing;
+    m_open->setEnabled(idle);
+    m_compare->setEnabled(idle);
+    m_save->setEnabled(m_config.readBackComplete());
+}
+
+void ConfigFileTools::saveConfiguration()
+{
+    if (anythingRed(m_config)
+        && !ask(QStringLiteral("Hay campos en rojo, aún sin programar: el archivo no tendrá lo "
+                               "que tiene el módulo, sino lo que muestra la ventana.\n\n"
+                               "¿Guardar de todos modos?")))
+        return;
+    const bool withPasswords = ask(QStringLiteral("¿Incluir las contraseñas en el archivo?"));
+
+    const QString imei = moduleImei ? moduleImei() : QString();
+    const QString name =
+        imei.isEmpty()
+            ? QStringLiteral("ardelo-")
+                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+            : QStringLiteral("ardelo-") + imei;
+    const QString path = withExtension(
+        pickSavePath(documentsFolder() + u'/' + name + QLatin1String(configfile::Extension)));
+    if (path.isEmpty())
+        return;
+
+    ConfigProfile profile = configfile::fromConfig(m_config, withPasswords);
+    profile.module = ConfigProfile::ModuleInfo{QString::fromLatin1(m_session.state().VersionTitle),
+                                               imei, QDateTime::currentDateTime()};
+    QString error;
+    if (!configfile::save(path, profile, &error)) {
+        showMessage(QMessageBox::Warning, error);
+        return;
+    }
+    showMessage(
+        QMessageBox::Information,
+        QStringLiteral("Configuración guardada en %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void ConfigFileTools::openConfiguration()
+{
+    const QString path = pickOpenPath();
+    if (path.isEmpty())
+        return;
+    const configfile::Parsed parsed = configfile::load(path);
+    if (!parsed.profile) {
+        showMessage(QMessageBox::Warning,
+                    parsed.error + QStringLiteral("\n\nNo se ha cambiado nada."));
+        return;
+    }
+    m_fileName = QFileInfo(path).fileName();
+    withOperatorList(*parsed.profile, AfterList::Open);
+}
+
+void ConfigFileTools::compareWithFile()
+{
+    const QString path = pickOpenPath();
+    if (path.isEmpty())
+        return;
+    const configfile::Parsed parsed = configfile::load(path);
+    if (!parsed.profile) {
+        showMessage(QMessageBox::Warning, parsed.error);
+        return;
+    }
+    m_fileName = QFileInfo(path).fileName();
+    withOperatorList(*parsed.profile, AfterList::Compare);
+}
+
+void ConfigFileTools::withOperatorList(const ConfigProfile &profile, AfterList then)
+{
+    if (!profile.operators || m_config.operators().listRead()) {
+        if (then == AfterList::Open)
+            applyProfile(profile);
+        else
+            showDifferences(profile);
+        return;
+    }
+    m_waiting = profile;
+    m_afterList = then;
+    updateActions();
+    m_operatorRead.BBLlegirOpClick();
+}
+
+void ConfigFileTools::listReadEnded()
+{
+    const AfterList then = std::exchange(m_afterList, AfterList::Nothing);
+    const ConfigProfile profile = std::exchange(m_waiting, {});
+    if (!m_config.operators().listRead()) {
+        showMessage(QMessageBox::Warning,
+                    QStringLiteral("No se ha podido leer la lista de operadoras del módulo: "
+                                   "no se ha usado %1.")
+                        .arg(m_fileName));
+        return;
+    }
+    if (then == AfterList::Open)
+        applyProfile(profile);
+    else
+        showDifferences(profile);
+}
+
+void ConfigFileTools::applyProfile(const ConfigProfile &profile)
+{
+    const QList<int> refused = configfile::apply(m_config, profile);
+    int fields = 0;
+    for (int tag : profile.parameters.keys())
+        fields += m_config.isModified(tag) ? 1 : 0;
+    const int cells = cellsToWrite(m_config.operators());
+
+    QString text;
+    if (fields + cells == 0)
+        text = QStringLiteral("El módulo ya tiene lo que dice %1.").arg(m_fileName);
+    else
+        text = QStringLiteral("%1: se han marcado en rojo %2 campos y %3 celdas de la lista de "
+                              "operadoras que difieren del módulo. Pulse «Programar» para "
+                              "escribirlos.")
+                   .arg(m_fileName)
+                   .arg(fields)
+                   .arg(cells);
+    if (!refused.isEmpty()) {
+        text += QStringLiteral("\n\nEl módulo rechazó estos campos; se han dejado como estaban:");
+        for (int tag : refused)
+            text += QStringLiteral("\n- ") + ModuleConfig::caption(tag);
+    }
+    if (cells > 0 && showOperatorList)
+        showOperatorList();
+    showMessage(refused.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, text);
+}
+
+void ConfigFileTools::showDifferences(const ConfigProfile &profile)
+{
+    const QList<configfile::Difference> found = configfile::differences(m_config, profile);
+    if (found.isEmpty()) {
+        showMessage(QMessageBox::Information,
+                    QStringLiteral("El módulo tiene lo mismo que %1.").arg(m_fileName));
+        return;
+    }
+    QString text = QStringLiteral("Diferencias entre el módulo y %1:\n").arg(m_fileName);
+    for (qsizetype i = 0; i < found.size() && i < MostDifferencesShown; ++i) {
+        const configfile::Difference &d = found.at(i);
+        text += QStringLiteral("\n%1: módulo «%2», archivo «%3»")
+                    .arg(d.caption, d.moduleValue, d.fileValue);
+    }
+    if (found.size() > MostDifferencesShown)
+        text += QStringLiteral("\n… y %1 más.").arg(found.size() - MostDifferencesShown);
+    showMessage(QMessageBox::Information, text);
+}
