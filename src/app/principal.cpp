@@ -64,7 +64,7 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     setCentralWidget(m_ui.ClientArea);
 
     // The module's configuration exists before the fields and the grid that show it.
-    m_programming = std::make_unique<ProgrammingParts>();
+    m_programming = std::make_unique<ProgrammingParts>(*m_session);
     // Creation order is stacking order: later controls lie above earlier ones.
     buildProgrammingArea();
     buildButtonColumn();

@@ -19,20 +19,6 @@ void TFPrincipal::attachOperatorList()
     ModuleSession &session = *m_session;
     u.SGOperadores->setItemDelegate(new OperatorCellDelegate(u.SGOperadores));
 
-    OperatorTableModel &table = p.config->operators();
-    p.gridStage = std::make_unique<OperatorGridStage>(table);
-    p.sequencer->addStage(QStringLiteral("StringGrid"), QStringLiteral("final"), p.gridStage.get());
-
-    p.operatorRead = std::make_unique<OperatorListRead>(session.sharedState(), session.sender(),
-                                                        session.activity(), table);
-    p.operatorRead->showActivity = [this](const QString &text) {
-        m_ui.SBEstat->setPanelText(1, text);
-        m_ui.SBEstat->repaint();
-    };
-    session.consumers().Llegir_LlistaOper = [this] {
-        m_programming->operatorRead->Llegir_LlistaOper();
-    };
-
     for (QWidget *panel : {u.PLlistatOp, u.PAjudaAPP, u.PAjudaCra})
         panel->setProperty(FloatingPanelProperty, true);
     // "COM" raises the console page from the console's own code; keep the panels over it.

@@ -25,7 +25,6 @@ void TFPrincipal::attachProgramming()
     ProgrammingParts &p = *m_programming;
     const PrincipalUi &u = m_ui;
     ModuleSession &session = *m_session;
-    LinkState &state = session.sharedState();
 
     ModuleConfig &config = *p.config;
     p.rules = std::make_unique<FieldRules>(session.activity(), config);
@@ -44,20 +43,11 @@ void TFPrincipal::attachProgramming()
         p.binder->bindList(list, tagOf(list));
     p.binder->bindRadio(u.RGProtocol, tagOf(u.RGProtocol));
 
-    const auto showActivity = [this](const QString &text) {
+    p.setShowActivity([this](const QString &text) {
         m_ui.SBEstat->setPanelText(1, text);
         m_ui.SBEstat->repaint();
-    };
-    const auto showGprsPort = [this](const QString &port) { showModulePort(port); };
-
-    p.readBack =
-        std::make_unique<ParameterReadBack>(state, session.sender(), session.activity(), config);
-    p.readBack->showActivity = showActivity;
-    p.readBack->showGprsPort = showGprsPort;
-
-    p.sequencer = std::make_unique<WriteSequencer>(state, session.sender(), session.activity(),
-                                                   *session.TimerGravar, *session.TimerCircuit);
-    p.sequencer->showActivity = showActivity;
+    });
+    p.setShowGprsPort([this](const QString &port) { showModulePort(port); });
     // What a pass left unconfirmed, in a box that does not hold up the event loop.
     p.sequencer->reportUnconfirmed = [this](const QList<UnconfirmedItem> &items) {
         auto *box = new QMessageBox(
@@ -67,32 +57,6 @@ void TFPrincipal::attachProgramming()
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
-    p.readBack->setWriteSequencer(p.sequencer.get());
-    p.editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Text, config);
-    p.comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::List, config);
-    p.radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, config);
-    p.editStage->showGprsPort = showGprsPort;
-    p.sequencer->addStage(QStringLiteral("edit"), QStringLiteral("ComboBox"), p.editStage.get());
-    p.sequencer->addStage(QStringLiteral("ComboBox"), QStringLiteral("RadioGroup"),
-                          p.comboStage.get());
-    p.sequencer->addStage(QStringLiteral("RadioGroup"), QStringLiteral("final"),
-                          p.radioStage.get());
-
-    ReplyConsumers &consumers = session.consumers();
-    consumers.Llegir_pantalla = [this] { m_programming->readBack->Llegir_pantalla(); };
-    // The echo of the pending write: a running sequencer looks at it at once.
-    consumers.writeEchoArrived = [this] {
-        m_session->TimerGravar->setInterval(WriteSequencer::AtOnce);
-    };
-    // A session that has just opened reads the module's parameters.
-    connect(&session, &ModuleSession::sessionOpened, this,
-            [this] { m_programming->readBack->BBLlegirClick(); });
-
-    connect(session.TimerGravar, &IntervalTimer::timeout, this,
-            [this] { m_programming->sequencer->TimerGravarTimer(); });
-    // A write or read under way ends with the transport it was running on.
-    connect(&session, &ModuleSession::writeInterrupted, this,
-            [this] { m_programming->sequencer->transportLost(); });
     connect(u.BBLlegir, &QToolButton::clicked, this,
             [this] { m_programming->readBack->BBLlegirClick(); });
     connect(u.MIILlegir, &QAction::triggered, this,
