@@ -71,10 +71,15 @@ QString ModuleSession::defaultPortName()
 {
     const auto ports = SerialTransport::availablePorts();
     for (const QSerialPortInfo &info : ports)
-        if (info.hasVendorIdentifier() && info.vendorIdentifier() == ModuleVendorId
-            && info.hasProductIdentifier() && info.productIdentifier() == ModuleProductId)
+        if (isModulePort(info))
             return info.portName();
     return QStringLiteral("COM1");
+}
+
+bool ModuleSession::isModulePort(const QSerialPortInfo &info)
+{
+    return info.hasVendorIdentifier() && info.vendorIdentifier() == ModuleVendorId
+           && info.hasProductIdentifier() && info.productIdentifier() == ModuleProductId;
 }
 
 void ModuleSession::setLink(Link link)

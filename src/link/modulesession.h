@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QSerialPortInfo;
 class QSettings;
 class SerialTransport;
 class TcpLink;
@@ -98,6 +99,8 @@ public:
     // The name offered on a first run: the module's port when it is plugged in,
     // else "COM1".
     static QString defaultPortName();
+    // A serial port whose USB IDs are the module's (nothing is sent to find out).
+    static bool isModulePort(const QSerialPortInfo &info);
 
     enum class MessageKind { Information, Warning, Critical };
     Q_ENUM(MessageKind)

@@ -1,0 +1,246 @@
+#include "modulejob.h"
+
+#include "modulesession.h"
+#include "programmingsession.h"
+#include "serialtransport.h"
+#include "statusreport.h"
+
+#include <QDateTime>
+#include <QSerialPort>
+
+namespace {
+
+int modifiedCount(const ModuleConfig &config)
+{
+    int count = 0;
+    for (ModuleConfig::Kind kind :
+         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
+        for (int tag : ModuleConfig::tagsOf(kind))
+            count += config.isModified(tag) ? 1 : 0;
+    return count;
+}
+
+int cellsToWrite(const OperatorTableModel &grid)
+{
+    int count = 0;
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column)
+            count += grid.toWrite(column, row) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+ModuleJob::ModuleJob(const Options &options, QObject *parent)
+    : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
+      m_programming(std::make_unique<ProgrammingSession>(*m_session))
+{
+    m_result.port = options.port;
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setInterval(options.timeoutMs);
+}
+
+ModuleJob::~ModuleJob()
+{
+    m_programming.reset();
+}
+
+void ModuleJob::start()
+{
+    ModuleSession &session = *m_session;
+    // The identity report, which the opened session switches on, carries the IMEI.
+    session.consumers().Llegir_Inf = [this] {
+        for (const StatusEffect &effect : parseStatusReport(m_session->state().ReplyLine))
+            if (effect.target == StatusTarget::Identity && effect.number == 4)
+                m_result.imei = effect.text;
+    };
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        if (m_step == Step::Linking)
+            finish(LinkFailed, QStringLiteral("sin respuesta del módulo en %1 s")
+                                   .arg(m_options.timeoutMs / 1000.0));
+        else
+            finish(LinkFailed, QStringLiteral("el módulo ha dejado de responder"));
+    });
+    // Any line the module sends proves it is there; while linking only its version
+    // reply counts.
+    connect(&session, &ModuleSession::traceLine, this, [this] {
+        if (m_step != Step::Linking && m_step != Step::Done)
+            m_watchdog.start();
+    });
+    connect(&session, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
+        m_result.version = QString::fromLatin1(versionTitle);
+    });
+    connect(&session, &ModuleSession::sessionOpened, this, [this] {
+        // The programming session has just started the read-back.
+        if (m_step == Step::Linking)
+            setStep(Step::ReadingBack, QStringLiteral("leyendo la programación"));
+    });
+    connect(&session, &ModuleSession::activityChanged, this, [this](SessionActivity::Kind kind) {
+        if (kind == SessionActivity::Kind::Idle)
+            activityEnded();
+    });
+    connect(&session, &ModuleSession::linkChanged, this, [this](ModuleSession::Link link) {
+        if (link == ModuleSession::Link::None && m_step != Step::Linking)
+            finish(LinkFailed, QStringLiteral("se ha perdido la conexión con el módulo"));
+    });
+
+    emit progress(QStringLiteral("enlazando"));
+    session.selectPort(m_options.port);
+    session.openSavedPort();
+    if (!session.serialPort().isOpen()) {
+        finish(LinkFailed, QStringLiteral("no se puede abrir el puerto: %1")
+                               .arg(session.serialPort().port().errorString()));
+        return;
+    }
+    m_watchdog.start();
+}
+
+void ModuleJob::setStep(Step step, const QString &text)
+{
+    m_step = step;
+    m_watchdog.start();
+    emit progress(text);
+}
+
+void ModuleJob::activityEnded()
+{
+    ModuleConfig &config = *m_programming->config;
+    const bool needList = m_options.mode != Mode::Diff || m_options.profile.operators.has_value();
+    switch (m_step) {
+    case Step::ReadingBack:
+    case Step::CheckingParameters:
+        if (!config.readBackComplete()) {
+            finish(LinkFailed, QStringLiteral("la lectura de la programación no ha terminado"));
+            return;
+        }
+        if (needList) {
+            setStep(m_step == Step::ReadingBack ? Step::ReadingList : Step::CheckingList,
+                    QStringLiteral("leyendo la lista de operadoras"));
+            m_programming->operatorRead->BBLlegirOpClick();
+            return;
+        }
+        m_step == Step::ReadingBack ? afterReading() : check();
+        return;
+    case Step::ReadingList:
+    case Step::CheckingList:
+        if (!config.operators().listRead()) {
+            finish(LinkFailed, QStringLiteral("no se ha podido leer la lista de operadoras"));
+            return;
+        }
+        m_step == Step::ReadingList ? afterReading() : check();
+        return;
+    case Step::WritingParameters:
+        passEnded();
+        writeGrid();
+        return;
+    case Step::WritingGrid:
+        passEnded();
+        setStep(Step::CheckingParameters, QStringLiteral("comprobando"));
+        // A new read of both: the module's values from now on, not what was written.
+        config.forgetModule();
+        config.operators().clear();
+        m_programming->readBack->BBLlegirClick();
+        return;
+    case Step::Linking:
+    case Step::Done:
+        return;
+    }
+}
+
+void ModuleJob::afterReading()
+{
+    ModuleConfig &config = *m_programming->config;
+    switch (m_options.mode) {
+    case Mode::Read: {
+        ConfigProfile profile = configfile::fromConfig(config, m_options.withPasswords);
+        profile.module = ConfigProfile::ModuleInfo{m_result.version, m_result.imei,
+                                                   QDateTime::currentDateTime()};
+        QString error;
+        if (!configfile::save(m_options.readPath, profile, &error))
+            finish(Differs, error);
+        else
+            finish(Matches, QStringLiteral("guardado en %1").arg(m_options.readPath));
+        return;
+    }
+    case Mode::Diff:
+        m_result.differences = configfile::differences(config, m_options.profile);
+        if (m_result.differences.isEmpty())
+            finish(Matches, QStringLiteral("igual"));
+        else
+            finish(Differs, QStringLiteral("%1 diferencias").arg(m_result.differences.size()));
+        return;
+    case Mode::Write:
+        m_result.refused += int(configfile::apply(config, m_options.profile).size());
+        writeParameters();
+        return;
+    }
+}
+
+void ModuleJob::writeParameters()
+{
+    m_passItems = modifiedCount(*m_programming->config);
+    if (m_passItems == 0) {
+        writeGrid();
+        return;
+    }
+    setStep(Step::WritingParameters, QStringLiteral("programando %1 datos").arg(m_passItems));
+    m_programming->sequencer->BBGravarClick();
+}
+
+void ModuleJob::writeGrid()
+{
+    m_passItems = cellsToWrite(m_programming->config->operators());
+    if (m_passItems == 0 && m_result.written + m_result.refused + m_result.unanswered == 0) {
+        // Nothing was sent: what was read is what is compared.
+        check();
+        return;
+    }
+    if (m_passItems == 0) {
+        m_step = Step::WritingGrid;
+        activityEnded();
+        return;
+    }
+    setStep(Step::WritingGrid,
+            QStringLiteral("programando %1 celdas de operadoras").arg(m_passItems));
+    OperatorGridStage::BBGravarOPClick(*m_programming->sequencer);
+}
+
+void ModuleJob::passEnded()
+{
+    const QList<UnconfirmedItem> &left = m_programming->sequencer->unconfirmed();
+    for (const UnconfirmedItem &item : left) {
+        if (item.outcome == ItemOutcome::Rejected)
+            ++m_result.refused;
+        else
+            ++m_result.unanswered;
+    }
+    m_result.written += qMax(0, m_passItems - int(left.size()));
+    m_passItems = 0;
+}
+
+void ModuleJob::check()
+{
+    m_result.differences = configfile::differences(*m_programming->config, m_options.profile);
+    if (m_result.differences.isEmpty() && m_result.refused == 0 && m_result.unanswered == 0) {
+        finish(Matches, m_result.written ? QStringLiteral("programado") : QStringLiteral("igual"));
+        return;
+    }
+    finish(Differs,
+           m_result.differences.isEmpty()
+               ? QStringLiteral("incompleto")
+               : QStringLiteral("%1 diferencias tras programar").arg(m_result.differences.size()));
+}
+
+void ModuleJob::finish(int code, const QString &outcome)
+{
+    if (m_step == Step::Done)
+        return;
+    m_step = Step::Done;
+    m_watchdog.stop();
+    m_result.code = code;
+    m_result.outcome = outcome;
+    // The opened session switched the module's reports on.
+    m_session->sayGoodbye();
+    emit progress(outcome);
+    emit finished();
+}

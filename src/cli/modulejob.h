@@ -1,0 +1,88 @@
+#pragma once
+
+#include "configfile.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class ModuleSession;
+struct ProgrammingSession;
+
+// One module handled from the command line, on its own serial port, in the shared
+// event loop: link, read the parameters (and the operator table when it is needed),
+// then save them, compare them with a profile, or write what differs and check it by
+// reading again. The module's reports are switched off at the end.
+class ModuleJob : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Read, Write, Diff };
+
+    struct Options {
+        QString port;
+        Mode mode = Mode::Diff;
+        ConfigProfile profile; // Write and Diff: what the module is to hold
+        QString readPath;      // Read: the file written
+        bool withPasswords = false;
+        int timeoutMs = 10000;
+    };
+
+    // Exit codes; a run ends with the highest of its modules'.
+    static constexpr int Matches = 0;
+    static constexpr int Differs = 1;
+    static constexpr int LinkFailed = 2;
+
+    struct Result {
+        QString port;
+        QString imei;
+        QString version;
+        int written = 0;
+        int refused = 0;
+        int unanswered = 0;
+        int code = Matches;
+        QString outcome; // in Spanish, for the summary
+        QList<configfile::Difference> differences;
+    };
+
+    ModuleJob(const Options &options, QObject *parent = nullptr);
+    ~ModuleJob() override;
+
+    void start();
+    const Result &result() const { return m_result; }
+    bool isDone() const { return m_step == Step::Done; }
+
+signals:
+    void progress(const QString &text);
+    void finished();
+
+private:
+    enum class Step {
+        Linking,
+        ReadingBack,
+        ReadingList,
+        WritingParameters,
+        WritingGrid,
+        CheckingParameters,
+        CheckingList,
+        Done
+    };
+    void activityEnded();
+    void afterReading();
+    void writeParameters();
+    void writeGrid();
+    void check();
+    void passEnded();
+    void finish(int code, const QString &outcome);
+    void setStep(Step step, const QString &text);
+
+    Options m_options;
+    std::unique_ptr<ModuleSession> m_session;
+    std::unique_ptr<ProgrammingSession> m_programming;
+    QTimer m_watchdog;
+    Step m_step = Step::Linking;
+    int m_passItems = 0;
+    Result m_result;
+};
