@@ -135,11 +135,7 @@ void ModuleJob::activityEnded()
         return;
     case Step::WritingGrid:
         passEnded();
-        setStep(Step::CheckingParameters, QStringLiteral("comprobando"));
-        // A new read of both: the module's values from now on, not what was written.
-        config.forgetModule();
-        config.operators().clear();
-        m_programming->readBack->BBLlegirClick();
+        readAgain();
         return;
     case Step::Linking:
     case Step::Done:
@@ -196,13 +192,22 @@ void ModuleJob::writeGrid()
         return;
     }
     if (m_passItems == 0) {
-        m_step = Step::WritingGrid;
-        activityEnded();
+        readAgain();
         return;
     }
     setStep(Step::WritingGrid,
             QStringLiteral("programando %1 celdas de operadoras").arg(m_passItems));
     OperatorGridStage::BBGravarOPClick(*m_programming->sequencer);
+}
+
+void ModuleJob::readAgain()
+{
+    setStep(Step::CheckingParameters, QStringLiteral("comprobando"));
+    // A new read of both: the module's values from now on, not what was written.
+    ModuleConfig &config = *m_programming->config;
+    config.forgetModule();
+    config.operators().clear();
+    m_programming->readBack->BBLlegirClick();
 }
 
 void ModuleJob::passEnded()

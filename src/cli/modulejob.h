@@ -73,6 +73,7 @@ private:
     void afterReading();
     void writeParameters();
     void writeGrid();
+    void readAgain();
     void check();
     void passEnded();
     void finish(int code, const QString &outcome);
