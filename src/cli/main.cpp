@@ -161,6 +161,44 @@ QByteArray summaryJson(const std::vector<std::unique_ptr<ModuleJob>> &jobs)
     return QJsonDocument(QJsonObject{{"modules", modules}}).toJson(QJsonDocument::Indented);
 }
 
+// Once every module still going has been read (and has said its IMEI), each gets its
+// line of the values file. A line that matches no module, or a module without a line,
+// stops them all before anything is written.
+void releaseHeldJobs(const std::vector<std::unique_ptr<ModuleJob>> &jobs, const CliArgs &args)
+{
+    for (const auto &job : jobs)
+        if (!job->isDone() && !job->isHeld())
+            return;
+    const QString file = QFileInfo(args.valuesFile).fileName();
+    QString problem;
+    QList<const CliArgs::ValuesRow *> used;
+    for (const auto &job : jobs) {
+        if (job->isDone())
+            continue;
+        const ModuleJob::Result &r = job->result();
+        const CliArgs::ValuesRow *row = valuesRowFor(args, r.port, r.imei);
+        if (!row)
+            problem =
+                QStringLiteral("%1: no tiene línea para %2 (IMEI %3)").arg(file, r.port, r.imei);
+        used << row;
+    }
+    for (const CliArgs::ValuesRow &row : args.rows)
+        if (problem.isEmpty() && !used.contains(&row))
+            problem = QStringLiteral("%1, línea %2: ningún módulo es %3")
+                          .arg(file)
+                          .arg(row.line)
+                          .arg(row.key);
+    for (const auto &job : jobs) {
+        if (job->isDone())
+            continue;
+        if (!problem.isEmpty()) {
+            job->abandon(CliArgs::BadArguments, problem);
+            continue;
+        }
+        job->proceed(valuesRowFor(args, job->result().port, job->result().imei)->values);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -187,11 +225,20 @@ int main(int argc, char *argv[])
         return listPorts();
 
     std::vector<std::unique_ptr<ModuleJob>> jobs;
-    Progress progress(args.ports);
+    QStringList names = args.ports;
+    for (const CliArgs::TcpModule &module : args.tcp)
+        names << module.name();
+    Progress progress(names);
     int finished = 0;
-    for (int i = 0; i < int(args.ports.size()); ++i) {
+    for (int i = 0; i < int(names.size()); ++i) {
         ModuleJob::Options options;
-        options.port = args.ports.at(i);
+        if (i < args.ports.size()) {
+            options.port = args.ports.at(i);
+        } else {
+            options.tcpHost = args.tcp.at(i - args.ports.size()).host;
+            options.tcpPort = args.tcp.at(i - args.ports.size()).port;
+        }
+        options.holdBeforeWriting = !args.rows.isEmpty();
         options.mode = args.action == CliArgs::Action::Read    ? ModuleJob::Mode::Read
                        : args.action == CliArgs::Action::Write ? ModuleJob::Mode::Write
                                                                : ModuleJob::Mode::Diff;
@@ -207,6 +254,8 @@ int main(int argc, char *argv[])
             if (finished == int(jobs.size()))
                 QCoreApplication::quit();
         });
+        QObject::connect(job.get(), &ModuleJob::held, &app,
+                         [&jobs, &args] { releaseHeldJobs(jobs, args); });
         jobs.push_back(std::move(job));
     }
     // All in one event loop: the modules are handled side by side.

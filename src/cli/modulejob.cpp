@@ -35,9 +35,13 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
       m_programming(std::make_unique<ProgrammingSession>(*m_session))
 {
-    m_result.port = options.port;
+    m_result.port = options.tcpHost.isEmpty()
+                        ? options.port
+                        : options.tcpHost + u':' + QString::number(options.tcpPort);
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(options.timeoutMs);
+    m_imeiWait.setSingleShot(true);
+    m_imeiWait.setInterval(options.timeoutMs);
 }
 
 ModuleJob::~ModuleJob()
@@ -53,7 +57,15 @@ void ModuleJob::start()
         for (const StatusEffect &effect : parseStatusReport(m_session->state().ReplyLine))
             if (effect.target == StatusTarget::Identity && effect.number == 4)
                 m_result.imei = effect.text;
+        if (m_imeiWait.isActive() && !m_result.imei.isEmpty()) {
+            m_imeiWait.stop();
+            holdWhenIdentified();
+        }
     };
+    connect(&m_imeiWait, &QTimer::timeout, this, [this] {
+        finish(LinkFailed, QStringLiteral("el módulo no ha dado su IMEI en %1 s")
+                               .arg(m_options.timeoutMs / 1000.0));
+    });
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         if (m_step == Step::Linking)
             finish(LinkFailed, QStringLiteral("sin respuesta del módulo en %1 s")
@@ -80,11 +92,25 @@ void ModuleJob::start()
             activityEnded();
     });
     connect(&session, &ModuleSession::linkChanged, this, [this](ModuleSession::Link link) {
-        if (link == ModuleSession::Link::None && m_step != Step::Linking)
+        const bool gone =
+            link == ModuleSession::Link::None || link == ModuleSession::Link::TcpSilent;
+        if (gone && m_step != Step::Linking)
             finish(LinkFailed, QStringLiteral("se ha perdido la conexión con el módulo"));
     });
+    // A TCP connection refused or dropped says why.
+    connect(&session, &ModuleSession::messageRequested, this,
+            [this](ModuleSession::MessageKind kind, const QString &text) {
+                if (kind != ModuleSession::MessageKind::Information)
+                    finish(LinkFailed,
+                           QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+            });
 
     emit progress(QStringLiteral("enlazando"));
+    if (!m_options.tcpHost.isEmpty()) {
+        session.BBConectarRemotClick(m_options.tcpHost, QString::number(m_options.tcpPort));
+        m_watchdog.start();
+        return;
+    }
     session.selectPort(m_options.port);
     session.openSavedPort();
     if (!session.serialPort().isOpen()) {
@@ -138,6 +164,7 @@ void ModuleJob::activityEnded()
         readAgain();
         return;
     case Step::Linking:
+    case Step::Held:
     case Step::Done:
         return;
     }
@@ -166,10 +193,39 @@ void ModuleJob::afterReading()
             finish(Differs, QStringLiteral("%1 diferencias").arg(m_result.differences.size()));
         return;
     case Mode::Write:
-        m_result.refused += int(configfile::apply(config, m_options.profile).size());
-        writeParameters();
+        if (m_options.holdBeforeWriting) {
+            m_step = Step::Held;
+            m_watchdog.stop();
+            if (m_result.imei.isEmpty()) {
+                emit progress(QStringLiteral("esperando el IMEI"));
+                m_imeiWait.start();
+                return;
+            }
+            holdWhenIdentified();
+            return;
+        }
+        proceed({});
         return;
     }
+}
+
+void ModuleJob::holdWhenIdentified()
+{
+    emit progress(QStringLiteral("leído; esperando a los demás módulos"));
+    emit held();
+}
+
+void ModuleJob::proceed(const QMap<int, QVariant> &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        m_options.profile.parameters.insert(it.key(), it.value());
+    m_result.refused += int(configfile::apply(*m_programming->config, m_options.profile).size());
+    writeParameters();
+}
+
+void ModuleJob::abandon(int code, const QString &outcome)
+{
+    finish(code, outcome);
 }
 
 void ModuleJob::writeParameters()
@@ -242,6 +298,7 @@ void ModuleJob::finish(int code, const QString &outcome)
         return;
     m_step = Step::Done;
     m_watchdog.stop();
+    m_imeiWait.stop();
     m_result.code = code;
     m_result.outcome = outcome;
     // The opened session switched the module's reports on.

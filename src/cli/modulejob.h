@@ -2,10 +2,12 @@
 
 #include "configfile.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 
 #include <memory>
 
@@ -22,12 +24,16 @@ public:
     enum class Mode { Read, Write, Diff };
 
     struct Options {
-        QString port;
+        QString port;    // a serial port, or
+        QString tcpHost; // a module over the Internet
+        quint16 tcpPort = 0;
         Mode mode = Mode::Diff;
         ConfigProfile profile; // Write and Diff: what the module is to hold
         QString readPath;      // Read: the file written
         bool withPasswords = false;
         int timeoutMs = 10000;
+        // Write: stop once read, with the IMEI known, until proceed() or abandon().
+        bool holdBeforeWriting = false;
     };
 
     // Exit codes; a run ends with the highest of its modules'.
@@ -51,12 +57,18 @@ public:
     ~ModuleJob() override;
 
     void start();
+    // Held before writing: go on with these values over the profile's, or end.
+    void proceed(const QMap<int, QVariant> &values);
+    void abandon(int code, const QString &outcome);
+    bool isHeld() const { return m_step == Step::Held; }
     const Result &result() const { return m_result; }
     bool isDone() const { return m_step == Step::Done; }
 
 signals:
     void progress(const QString &text);
     void finished();
+    // Held before writing, the module read and its IMEI known.
+    void held();
 
 private:
     enum class Step {
@@ -67,10 +79,12 @@ private:
         WritingGrid,
         CheckingParameters,
         CheckingList,
+        Held,
         Done
     };
     void activityEnded();
     void afterReading();
+    void holdWhenIdentified();
     void writeParameters();
     void writeGrid();
     void readAgain();
@@ -83,6 +97,7 @@ private:
     std::unique_ptr<ModuleSession> m_session;
     std::unique_ptr<ProgrammingSession> m_programming;
     QTimer m_watchdog;
+    QTimer m_imeiWait;
     Step m_step = Step::Linking;
     int m_passItems = 0;
     Result m_result;
