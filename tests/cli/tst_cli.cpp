@@ -53,11 +53,23 @@ private slots:
     void oneDeviceByTwoNamesCountsOnce();
     void setOverridesTheFile();
     void readWriteAndCompareTwoModulesSideBySide();
+    void valuesGiveEachModuleItsOwn();
+    void aModuleOverTcp();
     void refusedItemEndsWithOne();
     void silentModuleEndsWithTwo();
     void noWidgetsAndNoDisplay();
 
 private:
+    // A values file in the test's folder, by name.
+    QString values(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+        return path;
+    }
+
     QTemporaryDir m_dir;
     QString m_profile; // a valid file
 };
@@ -81,7 +93,7 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
     QTest::newRow("no action") << QStringList{"--port", "/dev/x"} << "Falta la acción";
     QTest::newRow("two actions") << QStringList{"--read", "a", "--diff", file, "--port", "p"}
                                  << "Solo se puede pedir una acción";
-    QTest::newRow("no port") << QStringList{"--diff", file} << "Falta el puerto";
+    QTest::newRow("no module") << QStringList{"--diff", file} << "Falta el módulo";
     QTest::newRow("unknown option")
         << QStringList{"--diff", file, "--port", "p", "--fast"} << "Opción desconocida: --fast";
     QTest::newRow("missing value") << QStringList{"--port"} << "A --port le falta su valor";
@@ -108,6 +120,41 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
     QTest::newRow("set too long") << QStringList{"--write", file,    "--port",
                                                  "p",       "--set", "142=12345"}
                                   << "--set 142: tiene 5 caracteres; como máximo 4";
+    QTest::newRow("tcp without a port")
+        << QStringList{"--diff", file, "--tcp", "host"} << "--tcp: «host» no es SERVIDOR:PUERTO";
+    QTest::newRow("tcp and a letter it cannot carry")
+        << QStringList{"--write", file, "--tcp", "127.0.0.1:1", "--set", "131=Peña"}
+        << "--set 131: contiene «ñ», que el módulo recibiría por TCP como «?»";
+    QTest::newRow("values outside a write")
+        << QStringList{"--diff", file, "--port", "p", "--values", values("x.csv", "port,132\n")}
+        << "--values solo sirve con --write";
+    QTest::newRow("values: a row for no module")
+        << QStringList{"--write",  file,
+                       "--port",   "/dev/a",
+                       "--values", values("otro.csv", "port,132\n/dev/a,111111\n/dev/b,222222\n")}
+        << "otro.csv, línea 3: ningún módulo es /dev/b";
+    QTest::newRow("values: a module without a row")
+        << QStringList{"--write",  file,
+                       "--port",   "/dev/a",
+                       "--port",   "/dev/c",
+                       "--values", values("falta.csv", "port,132\n/dev/a,111111\n")}
+        << "falta.csv: no tiene línea para /dev/c";
+    QTest::newRow("values: a bad heading")
+        << QStringList{"--write", file,       "--port",
+                       "p",       "--values", values("cabecera.csv", "puerto,132\np,1\n")}
+        << "cabecera.csv, línea 1: la primera columna debe ser «port» o «imei»";
+    QTest::newRow("values: an unknown tag")
+        << QStringList{"--write", file,       "--port",
+                       "p",       "--values", values("tag.csv", "port,999\np,1\n")}
+        << "tag.csv, línea 1: «999» no es una etiqueta";
+    QTest::newRow("values: a bad value")
+        << QStringList{"--write", file,       "--port",
+                       "p",       "--values", values("valor.csv", "port,132,130\np,123456,7\n")}
+        << "valor.csv, línea 2, columna 130: no hay ninguna opción 7";
+    QTest::newRow("values: a short row")
+        << QStringList{"--write", file,       "--port",
+                       "p",       "--values", values("corta.csv", "port,132,142\np,123456\n")}
+        << "corta.csv, línea 2: se esperaban 3 columnas";
     QTest::newRow("set a list by its text")
         << QStringList{"--write", file, "--port", "p", "--set", "130=dos"}
         << "--set 130: se esperaba el número de una opción, de 0 a 2";
@@ -199,6 +246,50 @@ void TestCli::readWriteAndCompareTwoModulesSideBySide()
     QVERIFY2(run.out.contains(
                  QStringLiteral("Puerto de comunicación GPRS: módulo «10007», archivo «10001»")),
              qPrintable(run.out));
+}
+
+// Each module gets its line of the values file, over the file and --set; by IMEI a
+// line that no module matches stops the run before anything is written.
+void TestCli::valuesGiveEachModuleItsOwn()
+{
+    SimProcess first, second;
+    const QString one = first.start({QStringLiteral("--verbose")});
+    const QString two = second.start({QStringLiteral("--verbose")});
+    QVERIFY(!one.isEmpty() && !two.isEmpty());
+    const QString byPort =
+        values(QStringLiteral("modulos.csv"),
+               QStringLiteral("port,132,142\r\n%1,111111,1111\r\n\"%2\",222222,\r\n")
+                   .arg(one, two)
+                   .toUtf8());
+    Run run = runCli({"--port", one, "--port", two, "--write", m_profile, "--values", byPort,
+                      "--set", "142=4444"});
+    QCOMPARE(run.code, 0);
+    QTRY_VERIFY(first.log().contains(QStringLiteral("sp+132=111111")));
+    QVERIFY(first.log().contains(QStringLiteral("sp+142=1111")));
+    QVERIFY(first.log().contains(QStringLiteral("sp+120=10007")));
+    QTRY_VERIFY(second.log().contains(QStringLiteral("sp+132=222222")));
+    QVERIFY(second.log().contains(QStringLiteral("sp+142=4444"))); // empty field: --set's
+
+    const QString byImei = values(QStringLiteral("imei.csv"), "imei,132\n999999999999999,333333\n");
+    const qsizetype before = first.log().size();
+    run = runCli({"--port", one, "--write", m_profile, "--values", byImei});
+    QCOMPARE(run.code, CliArgs::BadArguments);
+    QVERIFY2(run.err.contains(QStringLiteral("no tiene línea para")), qPrintable(run.err));
+    QVERIFY(!first.log().mid(before).contains(u'='));
+}
+
+void TestCli::aModuleOverTcp()
+{
+    SimProcess sim;
+    const quint16 port = sim.startTcp({QStringLiteral("--verbose")});
+    QVERIFY(port);
+    const QString module = QStringLiteral("127.0.0.1:%1").arg(port);
+    const Run run = runCli({"--tcp", module, "--write", m_profile});
+    QCOMPARE(run.code, 0);
+    QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+120=10007")));
+    QCOMPARE(runCli({"--tcp", module, "--diff", m_profile}).code, 0);
+    // Nobody listening: the link cannot be made.
+    QCOMPARE(runCli({"--tcp", "127.0.0.1:1", "--diff", m_profile, "--timeout", "2"}).code, 2);
 }
 
 void TestCli::refusedItemEndsWithOne()
