@@ -11,8 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +23,15 @@
 #include <vector>
 
 namespace {
+
+// Ctrl+C reaches the event loop through a socket pair: the handler only writes a byte.
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(interruptPipe[0], &byte, 1);
+}
 
 // The terminal's encoding is not asked: the messages go out in UTF-8.
 void print(const QString &text, FILE *to)
@@ -257,6 +269,19 @@ int main(int argc, char *argv[])
         QObject::connect(job.get(), &ModuleJob::held, &app,
                          [&jobs, &args] { releaseHeldJobs(jobs, args); });
         jobs.push_back(std::move(job));
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
+        auto *notifier = new QSocketNotifier(interruptPipe[1], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&jobs, notifier] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::read(interruptPipe[1], &byte, 1);
+            notifier->setEnabled(false); // a second Ctrl+C ends at once, as ever
+            std::signal(SIGINT, SIG_DFL);
+            for (const auto &job : jobs)
+                if (!job->isDone())
+                    job->interrupt();
+        });
+        std::signal(SIGINT, onInterrupt);
     }
     // All in one event loop: the modules are handled side by side.
     for (const auto &job : jobs)

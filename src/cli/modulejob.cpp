@@ -156,12 +156,14 @@ void ModuleJob::activityEnded()
         m_step == Step::ReadingList ? afterReading() : check();
         return;
     case Step::WritingParameters:
-        passEnded();
-        writeGrid();
-        return;
     case Step::WritingGrid:
         passEnded();
-        readAgain();
+        if (m_interrupted)
+            finish(Interrupted, QStringLiteral("interrumpido"));
+        else if (m_step == Step::WritingParameters)
+            writeGrid();
+        else
+            readAgain();
         return;
     case Step::Linking:
     case Step::Held:
@@ -221,6 +223,17 @@ void ModuleJob::proceed(const QMap<int, QVariant> &values)
         m_options.profile.parameters.insert(it.key(), it.value());
     m_result.refused += int(configfile::apply(*m_programming->config, m_options.profile).size());
     writeParameters();
+}
+
+void ModuleJob::interrupt()
+{
+    m_interrupted = true;
+    if (m_step == Step::WritingParameters || m_step == Step::WritingGrid) {
+        emit progress(QStringLiteral("interrumpido; terminando el dato en curso"));
+        m_programming->sequencer->stopAfterCurrentItem();
+        return;
+    }
+    finish(Interrupted, QStringLiteral("interrumpido"));
 }
 
 void ModuleJob::abandon(int code, const QString &outcome)

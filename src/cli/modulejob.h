@@ -60,6 +60,9 @@ public:
     // Held before writing: go on with these values over the profile's, or end.
     void proceed(const QMap<int, QVariant> &values);
     void abandon(int code, const QString &outcome);
+    // Ctrl+C: a write ends the item under way first; nothing is left half-sent.
+    void interrupt();
+    static constexpr int Interrupted = 130;
     bool isHeld() const { return m_step == Step::Held; }
     const Result &result() const { return m_result; }
     bool isDone() const { return m_step == Step::Done; }
@@ -100,5 +103,6 @@ private:
     QTimer m_imeiWait;
     Step m_step = Step::Linking;
     int m_passItems = 0;
+    bool m_interrupted = false;
     Result m_result;
 };

@@ -58,6 +58,7 @@ void WriteSequencer::startPass(const QString &firstStage)
     ProgIndex = 0;
     state.ProgStage = firstStage;
     m_unconfirmed.clear();
+    m_stopping = false;
     m_activity.setKind(SessionActivity::Kind::Writing);
     TagLow = 0;
     TagHigh = 999;
@@ -168,6 +169,12 @@ void WriteSequencer::sendStep()
 {
     if (!state.PendingCommand.isEmpty() && ItemMisses > 0)
         --ItemMisses;
+    if (m_stopping && state.PendingCommand.isEmpty() && state.ProgStage != u"final") {
+        noteItemsLeft();
+        state.ProgStage = QStringLiteral("final");
+        endPass(true);
+        return;
+    }
     for (;;) {
         if (state.ProgStage == u"final") {
             endPass(true);

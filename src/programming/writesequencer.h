@@ -79,6 +79,9 @@ public:
     // "Leer" during a pass: the pass ends as every pass does, without a report (the
     // read-back that follows is about to put every field back as the module has it).
     void endForReadBack();
+    // Interrupted: the item under way ends (answered, refused, or out of tries), then
+    // the pass ends as an abandoned one, the items not yet sent left to write.
+    void stopAfterCurrentItem() { m_stopping = true; }
 
     // For the stages. False when the value cannot be sent (it holds a line break):
     // nothing goes out, the item is reported as not valid and the stage moves on.
@@ -133,4 +136,5 @@ private:
     IntervalTimer &m_circuit;
     QList<StageEntry> m_stages;
     QList<UnconfirmedItem> m_unconfirmed;
+    bool m_stopping = false;
 };

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 struct Run {
@@ -57,6 +59,7 @@ private slots:
     void aModuleOverTcp();
     void refusedItemEndsWithOne();
     void silentModuleEndsWithTwo();
+    void interruptedWriteEndsItsItemThenStops();
     void noWidgetsAndNoDisplay();
 
 private:
@@ -321,6 +324,28 @@ void TestCli::silentModuleEndsWithTwo()
     QVERIFY2(run.err.contains(QStringLiteral("sin respuesta del módulo en 0.5 s")),
              qPrintable(run.err));
     QCOMPARE(runCli({"--port", "/nonexistent/tty", "--diff", m_profile}).code, 2);
+}
+
+void TestCli::interruptedWriteEndsItsItemThenStops()
+{
+    SimProcess sim;
+    const QString pty = sim.start({QStringLiteral("--verbose")});
+    QVERIFY(!pty.isEmpty());
+    QVERIFY(sim.control("delay 300")); // every answer late: the write takes a while
+    QProcess cli;
+    cli.start(QStringLiteral(ARDELO_CLI_PATH),
+              {"--port", pty, "--write", m_profile, "--set", "132=111111", "--set", "142=2222",
+               "--set", "143=45", "--timeout", "5"});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("sp+120=10007")), 10000);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 130);
+    QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+Ninf")));
+    // The item under way was answered; nothing after it went out.
+    const QString log = sim.log();
+    QVERIFY(!log.contains(QStringLiteral("sp+142=")));
+    QVERIFY(!log.contains(QStringLiteral("sp+143=")));
 }
 
 void TestCli::noWidgetsAndNoDisplay()

@@ -90,6 +90,7 @@ private slots:
     void refusedFieldIsRejectedAndThePassGoesOn();
     void threeDisagreeingEchoesSkipTheField();
     void silentModuleAbandonsAfterFourSends();
+    void stopEndsTheItemUnderWayThenThePass();
     void noModuleKeepsAWriteGoing_data();
     void noModuleKeepsAWriteGoing();
     void nothingRedSendsOnlyTheHandshake();
@@ -238,6 +239,33 @@ void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
     QCOMPARE(r.sent.size(), 4);
     QCOMPARE(r.sent.last(), QStringLiteral("\rsp+130=1\r"));
     QVERIFY(r.config.isModified(143));
+}
+
+// An interrupted pass waits for the item already sent, then sends nothing more.
+void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
+{
+    Rig r;
+    r.config.setText(120, "10001");
+    r.config.setText(143, "30");
+    r.config.mark(120);
+    r.config.mark(143);
+    r.seq.BBGravarClick();
+    r.tick();
+    QCOMPARE(r.sent, QStringList{"\rsp+120=10001\r"});
+    r.seq.stopAfterCurrentItem();
+    r.tick(); // no answer yet: the same item again, not the next
+    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+120=10001\r"));
+    r.answer("10001");
+    r.tick();
+    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+120=10001\r", "\rsp+ver\r"}));
+    QVERIFY(!r.config.isModified(120));
+    QVERIFY(r.config.isModified(143));
+    QCOMPARE(r.seq.unconfirmed(), (QList<UnconfirmedItem>{{"143", ItemOutcome::NoAnswer}}));
+    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    // The next pass is not stopped.
+    r.seq.BBGravarClick();
+    r.tick();
+    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+143=30\r"));
 }
 
 void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
