@@ -16,6 +16,7 @@ root="$scratch$prefix"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for file in \
     bin/ardelo-config \
+    bin/ardelo-cli \
     libexec/ardelo-config/ardelo-udev-install \
     lib/udev/rules.d/60-ardelo.rules \
     share/applications/es.ardelo.Config.desktop \
@@ -23,11 +24,18 @@ for file in \
     share/icons/hicolor/scalable/apps/ardelo-config.svg \
     share/doc/ardelo-config/copyright \
     share/doc/ardelo-config/changelog.gz \
-    share/man/man1/ardelo-config.1.gz
+    share/man/man1/ardelo-config.1.gz \
+    share/man/man1/ardelo-cli.1.gz
 do
     [ -f "$root/$file" ] || fail "$file not installed"
 done
 [ -x "$root/bin/ardelo-config" ] || fail "the program is not executable"
+# The command line runs without a display, and without the widget libraries.
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/bin/ardelo-cli" --version >/dev/null \
+    || fail "ardelo-cli does not start without a display"
+if ldd "$root/bin/ardelo-cli" | grep -q 'libQt6\(Widgets\|Gui\)'; then
+    fail "ardelo-cli links the widget libraries"
+fi
 
 desktop-file-validate "$root/share/applications/es.ardelo.Config.desktop" \
     || fail "desktop-file-validate"
