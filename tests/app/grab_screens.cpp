@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -117,6 +118,12 @@ int main(int argc, char *argv[])
     u.IApp->show();
     app.processEvents();
     save(&window, folder, "principal_linked");
+
+    // The "Programación" menu with its configuration-file entries.
+    u.MIProgramacio->popup(window.mapToGlobal(QPoint(0, 0)));
+    app.processEvents();
+    save(u.MIProgramacio, folder, "menu_programacion");
+    u.MIProgramacio->hide();
 
     u.SGOperadores->setEnabled(true);
     const char *header[] = {"Operador", "APN", "Usuario", "Password"};
