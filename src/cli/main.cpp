@@ -74,8 +74,10 @@ public:
     {
         m_terminal = isatty(STDERR_FILENO);
         winsize size{};
-        const int rows =
-            m_terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 24;
+        // A terminal that does not say its size is taken as the usual 24 rows.
+        const bool sized =
+            m_terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
+        const int rows = sized ? size.ws_row : 24;
         m_combined = ports.size() > qMax(1, rows - 1);
     }
 
