@@ -35,32 +35,6 @@ QString withExtension(const QString &path)
     return base + QLatin1String(configfile::Extension);
 }
 
-// Whether the window shows anything a write would send: the file saved would then
-// not be what the module holds.
-bool anythingRed(const ModuleConfig &config)
-{
-    for (ModuleConfig::Kind kind :
-         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
-        for (int tag : ModuleConfig::tagsOf(kind))
-            if (config.isModified(tag))
-                return true;
-    const OperatorTableModel &grid = config.operators();
-    for (int row = 1; row < OperatorRows; ++row)
-        for (int column = 0; column < OperatorColumns; ++column)
-            if (grid.toWrite(column, row))
-                return true;
-    return false;
-}
-
-int cellsToWrite(const OperatorTableModel &grid)
-{
-    int count = 0;
-    for (int row = 1; row < OperatorRows; ++row)
-        for (int column = 0; column < OperatorColumns; ++column)
-            count += grid.toWrite(column, row) ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSession &session,
@@ -126,7 +100,7 @@ void ConfigFileTools::updateActions()
 
 void ConfigFileTools::saveConfiguration()
 {
-    if (anythingRed(m_config)
+    if (m_config.modifiedCount() + m_config.operators().cellsToWrite() > 0
         && !ask(QStringLiteral("Hay campos en rojo, aún sin programar: el archivo no tendrá lo "
                                "que tiene el módulo, sino lo que muestra la ventana.\n\n"
                                "¿Guardar de todos modos?")))
@@ -159,6 +133,16 @@ void ConfigFileTools::saveConfiguration()
 
 void ConfigFileTools::openConfiguration()
 {
+    pickAndUse(AfterList::Open);
+}
+
+void ConfigFileTools::compareWithFile()
+{
+    pickAndUse(AfterList::Compare);
+}
+
+void ConfigFileTools::pickAndUse(AfterList use)
+{
     const QString path = pickOpenPath();
     if (path.isEmpty())
         return;
@@ -169,21 +153,7 @@ void ConfigFileTools::openConfiguration()
         return;
     }
     m_fileName = QFileInfo(path).fileName();
-    withOperatorList(*parsed.profile, AfterList::Open);
-}
-
-void ConfigFileTools::compareWithFile()
-{
-    const QString path = pickOpenPath();
-    if (path.isEmpty())
-        return;
-    const configfile::Parsed parsed = configfile::load(path);
-    if (!parsed.profile) {
-        showMessage(QMessageBox::Warning, parsed.error);
-        return;
-    }
-    m_fileName = QFileInfo(path).fileName();
-    withOperatorList(*parsed.profile, AfterList::Compare);
+    withOperatorList(*parsed.profile, use);
 }
 
 void ConfigFileTools::withOperatorList(const ConfigProfile &profile, AfterList then)
@@ -224,7 +194,7 @@ void ConfigFileTools::applyProfile(const ConfigProfile &profile)
     int fields = 0;
     for (int tag : profile.parameters.keys())
         fields += m_config.isModified(tag) ? 1 : 0;
-    const int cells = cellsToWrite(m_config.operators());
+    const int cells = m_config.operators().cellsToWrite();
 
     QString text;
     if (fields + cells == 0)

@@ -51,6 +51,7 @@ public:
 private:
     enum class AfterList { Nothing, Open, Compare };
     void updateActions();
+    void pickAndUse(AfterList use);
     // Runs `then` on the profile now, or after the operator list when it is needed.
     void withOperatorList(const ConfigProfile &profile, AfterList then);
     void listReadEnded();

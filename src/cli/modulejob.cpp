@@ -8,29 +8,6 @@
 #include <QDateTime>
 #include <QSerialPort>
 
-namespace {
-
-int modifiedCount(const ModuleConfig &config)
-{
-    int count = 0;
-    for (ModuleConfig::Kind kind :
-         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
-        for (int tag : ModuleConfig::tagsOf(kind))
-            count += config.isModified(tag) ? 1 : 0;
-    return count;
-}
-
-int cellsToWrite(const OperatorTableModel &grid)
-{
-    int count = 0;
-    for (int row = 1; row < OperatorRows; ++row)
-        for (int column = 0; column < OperatorColumns; ++column)
-            count += grid.toWrite(column, row) ? 1 : 0;
-    return count;
-}
-
-} // namespace
-
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
       m_programming(std::make_unique<ProgrammingSession>(*m_session))
@@ -243,7 +220,7 @@ void ModuleJob::abandon(int code, const QString &outcome)
 
 void ModuleJob::writeParameters()
 {
-    m_passItems = modifiedCount(*m_programming->config);
+    m_passItems = m_programming->config->modifiedCount();
     if (m_passItems == 0) {
         writeGrid();
         return;
@@ -254,7 +231,7 @@ void ModuleJob::writeParameters()
 
 void ModuleJob::writeGrid()
 {
-    m_passItems = cellsToWrite(m_programming->config->operators());
+    m_passItems = m_programming->config->operators().cellsToWrite();
     if (m_passItems == 0 && m_result.written + m_result.refused + m_result.unanswered == 0) {
         // Nothing was sent: what was read is what is compared.
         check();

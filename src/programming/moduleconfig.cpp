@@ -190,6 +190,14 @@ ModuleConfig::State ModuleConfig::state(int tag) const
     return p ? p->state : State::Clean;
 }
 
+int ModuleConfig::modifiedCount() const
+{
+    int count = 0;
+    for (const Parameter &p : m_parameters)
+        count += p.state == State::Modified ? 1 : 0;
+    return count;
+}
+
 bool ModuleConfig::isEnabled(int tag) const
 {
     const Parameter *p = find(tag);

@@ -52,6 +52,8 @@ public:
     bool isModified(int tag) const { return state(tag) == State::Modified; }
     bool isRejected(int tag) const { return state(tag) == State::Rejected; }
     bool isEnabled(int tag) const;
+    // How many parameters a write would send.
+    int modifiedCount() const;
 
     // Value changes leave the state alone: marking is the field rules' decision.
     void setText(int tag, const QString &text);

@@ -84,6 +84,15 @@ void OperatorTableModel::setSnapshot(int column, int row, const QString &text)
     }
 }
 
+int OperatorTableModel::cellsToWrite() const
+{
+    int count = 0;
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column)
+            count += toWrite(column, row) ? 1 : 0;
+    return count;
+}
+
 bool OperatorTableModel::toWrite(int column, int row) const
 {
     return listRead() && row > 0 && inTable(column, row)

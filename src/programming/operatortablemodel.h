@@ -34,6 +34,8 @@ public:
     // A read of the list has completed since the last clear.
     bool listRead() const { return !m_snapshot[0][0].isEmpty(); }
     bool toWrite(int column, int row) const;
+    // How many data cells a grid pass would send.
+    int cellsToWrite() const;
     // Cells and snapshot emptied, as on a disconnect.
     void clear();
 

@@ -57,6 +57,14 @@ struct Rig {
         config.mark(tag);
     }
     void tick() { seq.TimerGravarTimer(); }
+    // A pass of two fields under way, the first sent and not yet answered.
+    void startTwoFieldPass(const QString &port)
+    {
+        type(120, port);
+        type(143, QStringLiteral("30"));
+        seq.BBGravarClick();
+        tick();
+    }
     void echo(const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); }
     // "+120" from "\rsp+120=10001\r"
     static QString nameOf(const QString &command)
@@ -245,12 +253,7 @@ void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
 void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
 {
     Rig r;
-    r.config.setText(120, "10001");
-    r.config.setText(143, "30");
-    r.config.mark(120);
-    r.config.mark(143);
-    r.seq.BBGravarClick();
-    r.tick();
+    r.startTwoFieldPass(QStringLiteral("10001"));
     QCOMPARE(r.sent, QStringList{"\rsp+120=10001\r"});
     r.seq.stopAfterCurrentItem();
     r.tick(); // no answer yet: the same item again, not the next
@@ -396,12 +399,7 @@ void TestWriteSequencer::readBackDuringAPassEndsIt()
 void TestWriteSequencer::lostTransportEndsThePass()
 {
     Rig r;
-    r.config.setText(120, "10002");
-    r.config.setText(143, "30");
-    r.config.mark(120);
-    r.config.mark(143);
-    r.seq.BBGravarClick();
-    r.tick();
+    r.startTwoFieldPass(QStringLiteral("10002"));
     QCOMPARE(r.sent, QStringList{"\rsp+120=10002\r"});
 
     r.seq.transportLost();
