@@ -404,6 +404,12 @@ void TestWindow::pulledCableResetsTheWindow()
     QVERIFY(!m_w->link().DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
+    // Nothing of the lost module is kept as known: no file to save from it, no file
+    // to open or compare against it.
+    auto *tools = m_w->findChild<ConfigFileTools *>();
+    for (QAction *entry : {tools->saveAction(), tools->openAction(), tools->compareAction()})
+        QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+    QVERIFY(!m_w->programming().config->isHeld(120));
 
     m_wire.clear();
     for (int i = 0; i < 3; ++i)
