@@ -3,6 +3,7 @@
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "operatorlist.h"
+#include "userfolders.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -10,19 +11,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStandardPaths>
 
 namespace {
 
 const QString FileFilter = QStringLiteral("Configuración de Ardelo (*.ardelo.json)");
 // More lines than this in one box would run off the screen.
 constexpr int MostDifferencesShown = 25;
-
-QString documentsFolder()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder.isEmpty() ? QDir::homePath() : folder;
-}
 
 QString withExtension(const QString &path)
 {

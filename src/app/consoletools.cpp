@@ -3,6 +3,7 @@
 #include "modulesession.h"
 #include "settingsstore.h"
 #include "tracewriter.h"
+#include "userfolders.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 
 const QString ConsoleTools::LogFailedText =
@@ -27,16 +27,6 @@ const char ConsoleTools::LogSizeKey[] = "Tamano maximo del registro (MB)";
 const char ConsoleTools::LogKeepKey[] = "Copias del registro";
 const char ConsoleTools::ModuleHistoryKey[] = "Historial ArdeloTex";
 const char ConsoleTools::GsmHistoryKey[] = "Historial GSM";
-
-namespace {
-
-QString documentsFolder()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder.isEmpty() ? QDir::homePath() : folder;
-}
-
-} // namespace
 
 ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObject *parent)
     : QObject(parent), m_w(widgets), m_settings(openSettingsStore()),
