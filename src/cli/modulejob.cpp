@@ -21,10 +21,8 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
     m_imeiWait.setInterval(options.timeoutMs);
 }
 
-ModuleJob::~ModuleJob()
-{
-    m_programming.reset();
-}
+// Out of line for the parts' types; the programming goes before the session it uses.
+ModuleJob::~ModuleJob() = default;
 
 void ModuleJob::start()
 {
