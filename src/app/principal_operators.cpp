@@ -28,7 +28,7 @@ void TFPrincipal::attachOperatorList()
     connect(u.BBLlegirOp, &QToolButton::clicked, this, &TFPrincipal::BBLlegirOpClick);
     connect(u.BBSortirOp, &QToolButton::clicked, this, &TFPrincipal::BBSortirOpClick);
     connect(u.BBGravarOP, &QToolButton::clicked, this,
-            [this] { OperatorGridStage::BBGravarOPClick(*m_programming->sequencer); });
+            [this] { m_programming->writeOperators(); });
 
     auto *files =
         new ConfigFileTools(u.MIProgramacio, this, session, *p.config, *p.operatorRead, this);
@@ -41,7 +41,7 @@ void TFPrincipal::attachOperatorList()
 
 void TFPrincipal::BBLlegirOpClick()
 {
-    m_programming->operatorRead->BBLlegirOpClick();
+    m_programming->readOperators();
 }
 
 void TFPrincipal::MIIOperadoresClick()

@@ -58,14 +58,14 @@ void TFPrincipal::attachProgramming()
         box->open();
     };
     connect(u.BBLlegir, &QToolButton::clicked, this,
-            [this] { m_programming->readBack->BBLlegirClick(); });
+            [this] { m_programming->readBack(); });
     connect(u.MIILlegir, &QAction::triggered, this,
-            [this] { m_programming->readBack->BBLlegirClick(); });
+            [this] { m_programming->readBack(); });
     connect(u.BBGravar, &QToolButton::clicked, this,
-            [this] { m_programming->sequencer->BBGravarClick(); });
+            [this] { m_programming->writeParameters(); });
     // The menu entry does what its button does.
     connect(u.MIIGravar, &QAction::triggered, this,
-            [this] { m_programming->sequencer->BBGravarClick(); });
+            [this] { m_programming->writeParameters(); });
 }
 
 void TFPrincipal::showModulePort(const QString &port)

@@ -86,13 +86,14 @@ void TFPrincipal::attachStatusAndConsole()
     m_ui.GHistorial->setGeometry(10, 28, 508, 228);
     m_ui.PHistorial->setProperty(FloatingPanelProperty, true);
 
-    m_session->consumers().Llegir_Inf = [this, &screen, controller] {
-        const QString &line = link().ReplyLine;
-        controller->signalHistory().add(signalReading(line), QDateTime::currentMSecsSinceEpoch());
-        screen.Llegir_Inf(line);
-        if (m_ui.PHistorial->isVisible())
-            m_ui.GHistorial->update();
-    };
+    connect(m_session, &ModuleSession::statusReport, controller,
+            [this, &screen, controller](const QString &line) {
+                controller->signalHistory().add(signalReading(line),
+                                                QDateTime::currentMSecsSinceEpoch());
+                screen.Llegir_Inf(line);
+                if (m_ui.PHistorial->isVisible())
+                    m_ui.GHistorial->update();
+            });
     // A click on the coverage gauge or the supply value opens the history.
     auto *opener = new HistoryOpener(m_ui.PHistorial, controller);
     for (QWidget *w : {static_cast<QWidget *>(u.GCobertura), static_cast<QWidget *>(u.LAlim)}) {

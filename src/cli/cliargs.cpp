@@ -5,6 +5,7 @@
 #include "modulesession.h"
 #include "serialtransport.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -17,103 +18,58 @@ CliArgs failed(CliArgs args, const QString &error)
     return args;
 }
 
-// One line of a values file: fields separated by commas, a field in double quotes
-// may hold commas, and "" in it stands for one quote.
-QStringList csvFields(const QString &line)
+// The options, in the order the help lists them. -h is the only short name.
+struct OptionSpec {
+    const char *name;
+    bool takesValue;
+};
+constexpr OptionSpec Options[] = {
+    {"list-ports", false}, {"read", true},    {"write", true},          {"diff", true},
+    {"journal", false},    {"port", true},    {"all", false},           {"tcp", true},
+    {"values", true},      {"set", true},     {"with-passwords", false}, {"timeout", true},
+    {"json", false},       {"json-lines", false}, {"imei", true},       {"since", true},
+    {"help", false},       {"version", false},
+};
+
+const OptionSpec *optionNamed(QStringView name)
 {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            fields << field;
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields << field;
-    return fields;
+    for (const OptionSpec &spec : Options)
+        if (name == QLatin1StringView(spec.name))
+            return &spec;
+    return nullptr;
 }
 
-// Reads the values file into `args`; an error text when it is bad.
-QString readValues(CliArgs &args, bool asciiOnly)
+QString dashed(const QString &name)
 {
-    QFile file(args.valuesFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("No se puede abrir %1: %2.").arg(args.valuesFile, file.errorString());
-    if (file.size() > configfile::MaxFileSize)
-        return QStringLiteral("%1 es demasiado grande.").arg(args.valuesFile);
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    const QString name = QFileInfo(args.valuesFile).fileName();
-    QList<int> tags;
-    QStringList keys;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        QString line = lines.at(n);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// What QCommandLineParser refused, said in our words: it says it in English only.
+QString parseError(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("Opción desconocida: %1").arg(dashed(unknown.first()));
+    for (const QString &argument : arguments) {
+        if (argument == u"--")
+            break;
+        const qsizetype equals = argument.indexOf(u'=');
+        if (!argument.startsWith(u"--") || equals < 0)
             continue;
-        const QStringList fields = csvFields(line);
-        const QString where = QStringLiteral("%1, línea %2").arg(name).arg(n + 1);
-        if (tags.isEmpty() && keys.isEmpty() && args.rows.isEmpty()) {
-            // The heading: "port" or "imei", then tags.
-            const QString first = fields.first().trimmed();
-            if (first != u"port" && first != u"imei")
-                return QStringLiteral("%1: la primera columna debe ser «port» o «imei».")
-                    .arg(where);
-            args.valuesByImei = first == u"imei";
-            for (qsizetype c = 1; c < fields.size(); ++c) {
-                bool isNumber = false;
-                const int tag = fields.at(c).trimmed().toInt(&isNumber);
-                if (!isNumber || !ModuleConfig::has(tag) || tags.contains(tag))
-                    return QStringLiteral("%1: «%2» no es una etiqueta de parámetro.")
-                        .arg(where, fields.at(c));
-                tags << tag;
-            }
-            keys << first;
-            continue;
-        }
-        if (fields.size() != tags.size() + 1)
-            return QStringLiteral("%1: se esperaban %2 columnas.").arg(where).arg(tags.size() + 1);
-        CliArgs::ValuesRow row;
-        row.line = int(n + 1);
-        row.key = fields.first().trimmed();
-        if (row.key.isEmpty())
-            return QStringLiteral("%1: falta el módulo en la primera columna.").arg(where);
-        const QString key = args.valuesByImei ? row.key : deviceKey(row.key);
-        if (keys.contains(key))
-            return QStringLiteral("%1: %2 ya tiene su línea.").arg(where, row.key);
-        keys << key;
-        for (qsizetype c = 0; c < tags.size(); ++c) {
-            // An empty field leaves the value the file or --set gives.
-            if (fields.at(c + 1).isEmpty())
-                continue;
-            const int tag = tags.at(c);
-            const QVariant value = configfile::valueFromText(tag, fields.at(c + 1));
-            const QString error = configfile::valueError(
-                tag, value, QStringLiteral("%1, columna %2").arg(where).arg(tag), asciiOnly);
-            if (!error.isEmpty())
-                return error;
-            row.values.insert(tag, value);
-        }
-        args.rows << row;
+        const OptionSpec *spec = optionNamed(QStringView(argument).mid(2, equals - 2));
+        if (spec && !spec->takesValue)
+            return QStringLiteral("%1 no lleva valor.").arg(argument.left(equals));
     }
-    if (keys.isEmpty())
-        return QStringLiteral("%1 está vacío.").arg(name);
-    return {};
+    // The parser takes the next argument as an option's value, whatever it is: only
+    // the last one can lack it.
+    if (!arguments.isEmpty()) {
+        const QString &last = arguments.last();
+        const OptionSpec *spec = last.startsWith(u"--") ? optionNamed(QStringView(last).mid(2))
+                                                       : nullptr;
+        if (spec && spec->takesValue)
+            return QStringLiteral("A %1 le falta su valor.").arg(last);
+    }
+    return QStringLiteral("Argumentos no válidos.");
 }
 
 // The first value of the profile that a module over TCP would not receive as it is.
@@ -136,6 +92,20 @@ QString tcpError(const ConfigProfile &profile)
                     if (!error.isEmpty())
                         return error;
                 }
+    return {};
+}
+
+// A --set or a row value a module over TCP would not receive as it is.
+QString tcpRowError(const CliArgs::ValuesRow &row, const QString &file)
+{
+    for (auto it = row.values.begin(); it != row.values.end(); ++it) {
+        const QString error = configfile::valueError(
+            it.key(), it.value(),
+            QStringLiteral("%1, línea %2, columna %3").arg(file).arg(row.line).arg(it.key()),
+            true);
+        if (!error.isEmpty())
+            return error;
+    }
     return {};
 }
 
@@ -163,12 +133,14 @@ QStringList modulePorts()
     return ports;
 }
 
-const CliArgs::ValuesRow *valuesRowFor(const CliArgs &args, const QString &port,
-                                       const QString &imei)
+const CliArgs::ValuesRow *valuesRowForPort(const CliArgs &args, const QString &port)
 {
+    if (args.valuesByImei)
+        return nullptr;
+    const bool tcp = !port.startsWith(u'/');
     for (const CliArgs::ValuesRow &row : args.rows) {
-        if (args.valuesByImei ? (!imei.isEmpty() && row.key == imei)
-                              : deviceKey(row.key) == deviceKey(port))
+        if (tcp ? row.key.compare(port, Qt::CaseInsensitive) == 0
+                : deviceKey(row.key) == deviceKey(port))
             return &row;
     }
     return nullptr;
@@ -185,190 +157,270 @@ QString cliUsage()
         "                          guarda en ARCHIVO (.ardelo.json); un solo módulo\n"
         "  --write ARCHIVO         programa lo que difiere de ARCHIVO y lo comprueba\n"
         "  --diff ARCHIVO          compara el módulo con ARCHIVO sin cambiar nada\n"
+        "  --journal               lista lo que se ha programado a cada módulo\n"
         "\n"
-        "Opciones:\n"
+        "Módulos:\n"
         "  --port PUERTO           el puerto del módulo; se puede repetir: los módulos\n"
         "                          se atienden a la vez\n"
         "  --all                   todos los módulos conectados por USB\n"
         "  --tcp SERVIDOR:PUERTO   un módulo por Internet; se puede repetir\n"
+        "\n"
+        "Opciones:\n"
         "  --values ARCHIVO.csv    con --write: los valores de cada módulo; la primera\n"
-        "                          columna es «port» o «imei», las demás etiquetas\n"
+        "                          columna es «port» o «imei», las demás etiquetas.\n"
+        "                          Un archivo por «port» (rutas de puerto o\n"
+        "                          SERVIDOR:PUERTO) es la lista de módulos: no lleva\n"
+        "                          --port ni --tcp\n"
         "  --set ETIQUETA=VALOR    con --write: da ese valor al parámetro en todos los\n"
         "                          módulos (una lista toma el número de la opción)\n"
         "  --with-passwords        con --read: guarda también las contraseñas\n"
-        "  --timeout S             segundos de espera de la respuesta de versión y de\n"
-        "                          cada respuesta (10)\n"
-        "  --json                  el resumen también en JSON por la salida estándar\n"
-        "  --help, --version\n"
+        "  --timeout S             segundos de espera de cada respuesta del módulo (10)\n"
+        "  --json                  el resultado en un documento JSON por la salida\n"
+        "                          estándar\n"
+        "  --json-lines            un objeto JSON por línea y por suceso, al momento\n"
+        "  --imei IMEI             con --journal: solo ese módulo\n"
+        "  --since AAAA-MM-DD      con --journal: desde ese día\n"
+        "  -h, --help, --version\n"
         "\n"
-        "Códigos de salida: 0 todo coincide; 1 datos rechazados, sin respuesta o\n"
-        "distintos; 2 un puerto que no se abre, sin respuesta o conexión perdida;\n"
-        "3 argumentos o archivo incorrectos (antes de abrir ningún puerto).\n");
+        "Códigos de salida:\n"
+        "  0    todo coincide\n"
+        "  1    datos rechazados, sin respuesta o distintos, o un módulo sin su línea\n"
+        "       en el archivo de valores\n"
+        "  2    un puerto que no se abre, un módulo sin respuesta o la conexión perdida\n"
+        "  3    argumentos o archivos incorrectos (antes de abrir ningún puerto)\n"
+        "  129  detenido por SIGHUP\n"
+        "  130  interrumpido con Ctrl+C (SIGINT)\n"
+        "  143  detenido por SIGTERM o al cerrarse la salida estándar\n"
+        "Al detenerse, cada módulo termina el dato en curso y se le apagan los\n"
+        "informes; una segunda señal termina en el acto.\n");
 }
 
 CliArgs parseCliArgs(const QStringList &arguments)
 {
     CliArgs args;
-    QStringList sets;
-    QStringList seen;
-    const auto setAction = [&args](CliArgs::Action action) {
-        if (args.action != CliArgs::Action::None && args.action != action)
-            return false;
-        args.action = action;
-        return true;
-    };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &option = arguments.at(i);
-        const bool takesValue = option == u"--port" || option == u"--read" || option == u"--write"
-                                || option == u"--diff" || option == u"--set"
-                                || option == u"--timeout" || option == u"--tcp"
-                                || option == u"--values";
-        QString value;
-        if (takesValue) {
-            if (i + 1 >= arguments.size())
-                return failed(args, QStringLiteral("A %1 le falta su valor.").arg(option));
-            value = arguments.at(++i);
-        }
-        if (option == u"--help" || option == u"-h") {
-            args.help = true;
-        } else if (option == u"--version") {
-            args.version = true;
-        } else if (option == u"--list-ports") {
-            if (!setAction(CliArgs::Action::ListPorts))
-                return failed(args, QStringLiteral("Solo se puede pedir una acción."));
-        } else if (option == u"--read" || option == u"--write" || option == u"--diff") {
-            const CliArgs::Action action = option == u"--read"    ? CliArgs::Action::Read
-                                           : option == u"--write" ? CliArgs::Action::Write
-                                                                  : CliArgs::Action::Diff;
-            if (!setAction(action) || !args.file.isEmpty())
-                return failed(args, QStringLiteral("Solo se puede pedir una acción."));
-            args.file = value;
-        } else if (option == u"--port") {
-            const QString key = deviceKey(value);
-            if (!seen.contains(key)) {
-                seen << key;
-                args.ports << value;
-            }
-        } else if (option == u"--set") {
-            sets << value;
-        } else if (option == u"--all") {
-            args.all = true;
-        } else if (option == u"--values") {
-            args.valuesFile = value;
-        } else if (option == u"--tcp") {
-            const qsizetype colon = value.lastIndexOf(u':');
-            bool ok = false;
-            const uint port = colon > 0 ? value.mid(colon + 1).toUInt(&ok) : 0;
-            if (!ok || port == 0 || port > 65535)
-                return failed(args,
-                              QStringLiteral("--tcp: «%1» no es SERVIDOR:PUERTO.").arg(value));
-            CliArgs::TcpModule module{value.left(colon), quint16(port)};
-            bool known = false;
-            for (const CliArgs::TcpModule &m : std::as_const(args.tcp))
-                known = known || m.name() == module.name();
-            if (!known)
-                args.tcp << module;
-        } else if (option == u"--with-passwords") {
-            args.withPasswords = true;
-        } else if (option == u"--json") {
-            args.json = true;
-        } else if (option == u"--timeout") {
-            bool ok = false;
-            const double seconds = value.toDouble(&ok);
-            if (!ok || seconds <= 0 || seconds > 3600)
-                return failed(args, QStringLiteral("--timeout: «%1» no es un número de "
-                                                   "segundos entre 0 y 3600.")
-                                        .arg(value));
-            args.timeoutMs = int(seconds * 1000);
-        } else {
-            return failed(args, QStringLiteral("Opción desconocida: %1").arg(option));
-        }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec &spec : Options) {
+        QStringList names{QString::fromLatin1(spec.name)};
+        if (names.first() == u"help")
+            names.prepend(QStringLiteral("h"));
+        parser.addOption(QCommandLineOption(names, QString(),
+                                            spec.takesValue ? QStringLiteral("x") : QString()));
     }
+    // The first argument is taken as the program's name.
+    if (!parser.parse(QStringList{QStringLiteral("ardelo-cli")} + arguments))
+        return failed(args, parseError(parser, arguments));
+    if (!parser.positionalArguments().isEmpty())
+        return failed(args, QStringLiteral("Sobra el argumento «%1».")
+                                .arg(parser.positionalArguments().first()));
+    const auto isSet = [&parser](const char *name) {
+        return parser.isSet(QString::fromLatin1(name));
+    };
+    const auto value = [&parser](const char *name) {
+        return parser.value(QString::fromLatin1(name));
+    };
+    args.help = isSet("help");
+    args.version = isSet("version");
     if (args.help || args.version)
         return args;
+
+    int actions = 0;
+    for (const auto &[name, action] : {std::pair{"list-ports", CliArgs::Action::ListPorts},
+                                       std::pair{"read", CliArgs::Action::Read},
+                                       std::pair{"write", CliArgs::Action::Write},
+                                       std::pair{"diff", CliArgs::Action::Diff},
+                                       std::pair{"journal", CliArgs::Action::Journal}}) {
+        const QString option = QString::fromLatin1(name);
+        const qsizetype times = qMax<qsizetype>(parser.isSet(option) ? 1 : 0,
+                                                parser.values(option).size());
+        if (times == 0)
+            continue;
+        actions += int(times);
+        args.action = action;
+        if (action == CliArgs::Action::Read || action == CliArgs::Action::Write
+            || action == CliArgs::Action::Diff)
+            args.file = parser.value(option);
+    }
+    if (actions > 1)
+        return failed(args, QStringLiteral("Solo se puede pedir una acción."));
     if (args.action == CliArgs::Action::None)
-        return failed(args, QStringLiteral("Falta la acción: --list-ports, --read, --write o "
-                                           "--diff."));
+        return failed(args, QStringLiteral("Falta la acción: --list-ports, --read, --write, "
+                                           "--diff o --journal."));
+    args.json = isSet("json");
+    args.jsonLines = isSet("json-lines");
+    if (args.json && args.jsonLines)
+        return failed(args, QStringLiteral("--json y --json-lines no van juntos: elija uno."));
     if (args.action == CliArgs::Action::ListPorts)
         return args;
-    if (args.all) {
-        for (const QString &port : modulePorts()) {
-            const QString key = deviceKey(port);
-            if (!seen.contains(key)) {
-                seen << key;
-                args.ports << port;
-            }
+
+    QStringList seen;
+    for (const QString &port : parser.values(QStringLiteral("port"))) {
+        const QString key = deviceKey(port);
+        if (!seen.contains(key)) {
+            seen << key;
+            args.ports << port;
         }
     }
-    if (args.ports.isEmpty() && args.tcp.isEmpty())
-        return failed(args, args.all ? QStringLiteral("--all: no hay ningún módulo conectado.")
-                                     : QStringLiteral("Falta el módulo (--port o --tcp)."));
+    for (const QString &text : parser.values(QStringLiteral("tcp"))) {
+        if (!valuesfile::isHostAndPort(text))
+            return failed(args, QStringLiteral("--tcp: «%1» no es SERVIDOR:PUERTO.").arg(text));
+        const qsizetype colon = text.lastIndexOf(u':');
+        const CliArgs::TcpModule module{text.left(colon), quint16(text.mid(colon + 1).toUInt())};
+        bool known = false;
+        for (const CliArgs::TcpModule &m : std::as_const(args.tcp))
+            known = known || m.name().compare(module.name(), Qt::CaseInsensitive) == 0;
+        if (!known)
+            args.tcp << module;
+    }
+    args.all = isSet("all");
+    args.valuesFile = value("values");
+    args.sets = parser.values(QStringLiteral("set"));
+    args.withPasswords = isSet("with-passwords");
+    if (isSet("timeout")) {
+        bool ok = false;
+        const double seconds = value("timeout").toDouble(&ok);
+        if (!ok || seconds <= 0 || seconds > 3600)
+            return failed(args, QStringLiteral("--timeout: «%1» no es un número de "
+                                               "segundos entre 0 y 3600.")
+                                    .arg(value("timeout")));
+        args.timeoutMs = int(seconds * 1000);
+    }
+    const bool modules = !args.ports.isEmpty() || !args.tcp.isEmpty() || args.all;
+
+    if (args.action == CliArgs::Action::Journal) {
+        if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords)
+            return failed(args, QStringLiteral("--journal no habla con ningún módulo: solo "
+                                               "admite --imei, --since y --json."));
+        if (isSet("imei")) {
+            args.imei = value("imei");
+            if (args.imei.isEmpty()
+                || std::any_of(args.imei.begin(), args.imei.end(),
+                               [](QChar c) { return !c.isDigit(); }))
+                return failed(args, QStringLiteral("--imei: «%1» no es un IMEI.").arg(args.imei));
+        }
+        if (isSet("since")) {
+            const QString text = value("since");
+            const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid())
+                return failed(args, QStringLiteral("--since: «%1» no es una fecha AAAA-MM-DD.")
+                                        .arg(text));
+            args.since = date;
+        }
+        return args;
+    }
+    if (isSet("imei") || isSet("since"))
+        return failed(args, QStringLiteral("--imei y --since solo sirven con --journal."));
+    if (!modules && (args.action != CliArgs::Action::Write || args.valuesFile.isEmpty()))
+        return failed(args, QStringLiteral("Falta el módulo (--port, --tcp, --all, o un archivo "
+                                           "--values con los puertos)."));
     if (args.action == CliArgs::Action::Read && args.ports.size() + args.tcp.size() > 1)
         return failed(args, QStringLiteral("--read guarda un solo módulo: indique un solo "
                                            "--port."));
     if (args.withPasswords && args.action != CliArgs::Action::Read)
         return failed(args, QStringLiteral("--with-passwords solo sirve con --read."));
-    if (!sets.isEmpty() && args.action != CliArgs::Action::Write)
+    if (!args.sets.isEmpty() && args.action != CliArgs::Action::Write)
         return failed(args, QStringLiteral("--set solo sirve con --write."));
     if (!args.valuesFile.isEmpty() && args.action != CliArgs::Action::Write)
         return failed(args, QStringLiteral("--values solo sirve con --write."));
-    if (args.action == CliArgs::Action::Read)
-        return args;
-
-    const configfile::Parsed parsed = configfile::load(args.file);
-    if (!parsed.profile)
-        return failed(args, parsed.error);
-    args.profile = *parsed.profile;
-    for (const QString &set : sets) {
+    for (const QString &set : std::as_const(args.sets)) {
         const qsizetype equals = set.indexOf(u'=');
         bool isNumber = false;
         const int tag = set.left(equals).toInt(&isNumber);
-        const QString where = QStringLiteral("--set %1").arg(set.left(equals));
         if (equals < 0 || !isNumber || !ModuleConfig::has(tag))
             return failed(args, QStringLiteral("--set %1: se esperaba ETIQUETA=VALOR con una "
                                                "etiqueta de parámetro.")
                                     .arg(set));
-        const QVariant value = configfile::valueFromText(tag, set.mid(equals + 1));
-        const QString error = configfile::valueError(tag, value, where, !args.tcp.isEmpty());
+        const QVariant parsed = configfile::valueFromText(tag, set.mid(equals + 1));
+        const QString error = configfile::valueError(
+            tag, parsed, QStringLiteral("--set %1").arg(tag), !args.tcp.isEmpty());
         if (!error.isEmpty())
             return failed(args, error);
-        args.profile.parameters.insert(tag, value);
+        args.profile.parameters.insert(tag, parsed);
     }
+    return args;
+}
+
+void loadCliInputs(CliArgs &args)
+{
+    if (!args.error.isEmpty() || args.help || args.version
+        || args.action == CliArgs::Action::ListPorts || args.action == CliArgs::Action::Journal)
+        return;
+    const auto fail = [&args](const QString &error) { args.error = error; };
+    if (args.all) {
+        QStringList seen;
+        for (const QString &port : std::as_const(args.ports))
+            seen << deviceKey(port);
+        const QStringList found = modulePorts();
+        if (found.isEmpty())
+            return fail(QStringLiteral("--all: no hay ningún módulo conectado."));
+        for (const QString &port : found)
+            if (!seen.contains(deviceKey(port))) {
+                seen << deviceKey(port);
+                args.ports << port;
+            }
+    }
+    if (args.action == CliArgs::Action::Read) {
+        if (args.ports.size() + args.tcp.size() > 1)
+            fail(QStringLiteral("--read guarda un solo módulo: indique un solo --port."));
+        return;
+    }
+
+    const QMap<int, QVariant> sets = args.profile.parameters;
+    const configfile::Parsed parsed = configfile::load(args.file);
+    if (!parsed.profile)
+        return fail(parsed.error);
+    args.profile = *parsed.profile;
+    for (auto it = sets.begin(); it != sets.end(); ++it)
+        args.profile.parameters.insert(it.key(), it.value());
+
+    if (!args.valuesFile.isEmpty()) {
+        const QString name = QFileInfo(args.valuesFile).fileName();
+        QFile file(args.valuesFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("No se puede abrir %1: %2.")
+                            .arg(args.valuesFile, file.errorString()));
+        if (file.size() > configfile::MaxFileSize)
+            return fail(QStringLiteral("%1 es demasiado grande.").arg(name));
+        const valuesfile::Parsed values =
+            valuesfile::parse(file.readAll(), name, !args.tcp.isEmpty(), deviceKey);
+        if (!values.error.isEmpty())
+            return fail(values.error);
+        args.valuesByImei = values.byImei;
+        args.rows = values.rows;
+        if (!args.valuesByImei) {
+            if (!args.ports.isEmpty() && !args.all)
+                return fail(QStringLiteral("%1 ya nombra los módulos por su puerto: quite --port "
+                                           "y --tcp.")
+                                .arg(name));
+            if (!args.tcp.isEmpty())
+                return fail(QStringLiteral("%1 ya nombra los módulos por su puerto: quite --port "
+                                           "y --tcp.")
+                                .arg(name));
+            if (!args.all) {
+                // The file is the fleet: every row's module, USB and TCP mixed.
+                args.fleet = true;
+                for (const CliArgs::ValuesRow &row : std::as_const(args.rows)) {
+                    if (row.key.startsWith(u'/')) {
+                        args.ports << row.key;
+                        continue;
+                    }
+                    const QString error = tcpRowError(row, name);
+                    if (!error.isEmpty())
+                        return fail(error + QStringLiteral(" (por TCP)"));
+                    const qsizetype colon = row.key.lastIndexOf(u':');
+                    args.tcp << CliArgs::TcpModule{row.key.left(colon),
+                                                   quint16(row.key.mid(colon + 1).toUInt())};
+                }
+            }
+        }
+    }
+    if (args.ports.isEmpty() && args.tcp.isEmpty())
+        return fail(QStringLiteral("Falta el módulo (--port, --tcp, --all, o un archivo "
+                                   "--values con los puertos)."));
     // Over TCP the module would receive every character from U+0080 as '?'.
     if (!args.tcp.isEmpty()) {
         const QString error = tcpError(args.profile);
         if (!error.isEmpty())
-            return failed(args, error + QStringLiteral(" (por TCP)"));
+            return fail(error + QStringLiteral(" (por TCP)"));
     }
-    if (!args.valuesFile.isEmpty()) {
-        const QString error = readValues(args, !args.tcp.isEmpty());
-        if (!error.isEmpty())
-            return failed(args, error);
-        // Rows by port are matched now, before any port is opened; rows by IMEI once
-        // every module has said its IMEI, before anything is written.
-        if (!args.valuesByImei) {
-            for (const CliArgs::ValuesRow &row : std::as_const(args.rows)) {
-                bool found = false;
-                for (const QString &port : std::as_const(args.ports))
-                    found = found || deviceKey(port) == deviceKey(row.key);
-                for (const CliArgs::TcpModule &m : std::as_const(args.tcp))
-                    found = found || m.name() == row.key;
-                if (!found)
-                    return failed(args, QStringLiteral("%1, línea %2: ningún módulo es %3.")
-                                            .arg(QFileInfo(args.valuesFile).fileName())
-                                            .arg(row.line)
-                                            .arg(row.key));
-            }
-            QStringList modules = args.ports;
-            for (const CliArgs::TcpModule &m : std::as_const(args.tcp))
-                modules << m.name();
-            // Every module its own line: one left out would get the file's account
-            // number, the very value that must differ between modules.
-            for (const QString &module : std::as_const(modules))
-                if (!valuesRowFor(args, module, {}))
-                    return failed(args, QStringLiteral("%1: no tiene línea para %2.")
-                                            .arg(QFileInfo(args.valuesFile).fileName(), module));
-        }
-    }
-    return args;
 }

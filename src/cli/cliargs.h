@@ -1,24 +1,25 @@
 #pragma once
 
 #include "configfile.h"
+#include "valuesfile.h"
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-// The command line, checked whole before any port is opened: a bad option, value or
-// file ends the run with BadArguments and `error` saying why, in Spanish.
+#include <optional>
+
+// The command line. parseCliArgs() reads the arguments alone, with no I/O;
+// loadCliInputs() then reads the files and lists the ports. A fault found by either
+// ends the run with BadArguments and `error` saying why, in Spanish, before any port
+// is opened.
 struct CliArgs {
-    enum class Action { None, ListPorts, Read, Write, Diff };
+    enum class Action { None, ListPorts, Read, Write, Diff, Journal };
     static constexpr int BadArguments = 3;
 
-    // A row of the values file: the values one module gets over the file's.
-    struct ValuesRow {
-        QString key; // a port, or an IMEI
-        QMap<int, QVariant> values;
-        int line = 0;
-    };
+    using ValuesRow = valuesfile::Row;
     // A module over the Internet.
     struct TcpModule {
         QString host;
@@ -31,24 +32,34 @@ struct CliArgs {
     bool all = false; // every plugged-in module, found by its USB IDs
     QString valuesFile;
     bool valuesByImei = false;
+    // The values file names the modules itself (rows keyed by port, with no --port,
+    // --tcp or --all).
+    bool fleet = false;
     QList<ValuesRow> rows;
     QStringList ports;     // each device once, however it was named
     QString file;          // --read: the file to write; --write, --diff: the file read
     ConfigProfile profile; // --write, --diff: the file, with --set applied
+    QStringList sets;      // --set, as given
     bool withPasswords = false;
     int timeoutMs = 10000;
     bool json = false;
+    bool jsonLines = false;
+    QString imei;              // --journal
+    std::optional<QDate> since; // --journal
     bool help = false;
     bool version = false;
     QString error;
 };
 
 CliArgs parseCliArgs(const QStringList &arguments);
+// Lists the ports for --all, reads the profile, --set and the values file, and
+// matches rows keyed by port to the modules. Sets `error` on a fault.
+void loadCliInputs(CliArgs &args);
 // The serial ports of every plugged-in module, each device once.
 QStringList modulePorts();
 // Two names of one device (a udev link and its ttyACM node) give one key.
 QString deviceKey(const QString &port);
-// The values file's row for a module, by port or IMEI; null when none.
-const CliArgs::ValuesRow *valuesRowFor(const CliArgs &args, const QString &port,
-                                       const QString &imei);
+// The values file's row for a module named by port (device path or HOST:PORT);
+// null when none.
+const CliArgs::ValuesRow *valuesRowForPort(const CliArgs &args, const QString &port);
 QString cliUsage();

@@ -3,7 +3,6 @@
 #include "modulesession.h"
 #include "programmingsession.h"
 #include "serialtransport.h"
-#include "statusreport.h"
 
 #include <QDateTime>
 #include <QSerialPort>
@@ -12,9 +11,14 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
       m_programming(std::make_unique<ProgrammingSession>(*m_session))
 {
-    m_result.port = options.tcpHost.isEmpty()
-                        ? options.port
-                        : options.tcpHost + u':' + QString::number(options.tcpPort);
+    const bool tcp = !options.tcpHost.isEmpty();
+    m_result.port =
+        tcp ? options.tcpHost + u':' + QString::number(options.tcpPort) : options.port;
+    m_result.module.transport =
+        tcp ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
+    m_result.module.place = m_result.port;
+    if (options.row)
+        m_result.rowLine = options.row->line;
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(options.timeoutMs);
     m_imeiWait.setSingleShot(true);
@@ -24,19 +28,15 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
 // Out of line for the parts' types; the programming goes before the session it uses.
 ModuleJob::~ModuleJob() = default;
 
+bool ModuleJob::awaitsReplies() const
+{
+    return m_step != Step::WaitingForRow && m_step != Step::Ended;
+}
+
 void ModuleJob::start()
 {
     ModuleSession &session = *m_session;
-    // The identity report, which the opened session switches on, carries the IMEI.
-    session.consumers().Llegir_Inf = [this] {
-        for (const StatusEffect &effect : parseStatusReport(m_session->state().ReplyLine))
-            if (effect.target == StatusTarget::Identity && effect.number == 4)
-                m_result.imei = effect.text;
-        if (m_imeiWait.isActive() && !m_result.imei.isEmpty()) {
-            m_imeiWait.stop();
-            holdWhenIdentified();
-        }
-    };
+    ProgrammingSession &programming = *m_programming;
     connect(&m_imeiWait, &QTimer::timeout, this, [this] {
         finish(LinkFailed, QStringLiteral("el módulo no ha dado su IMEI en %1 s")
                                .arg(m_options.timeoutMs / 1000.0));
@@ -48,22 +48,56 @@ void ModuleJob::start()
         else
             finish(LinkFailed, QStringLiteral("el módulo ha dejado de responder"));
     });
-    // Any line the module sends proves it is there; while linking only its version
-    // reply counts.
-    connect(&session, &ModuleSession::traceLine, this, [this] {
-        if (m_step != Step::Linking && m_step != Step::Done)
+    // Only a reply to what is under way shows the module is still doing it: a
+    // module that goes on reporting its status but answers nothing is silent.
+    connect(&programming, &ProgrammingSession::replyTaken, this, [this] {
+        if (awaitsReplies() && m_step != Step::Linking)
             m_watchdog.start();
     });
+    connect(&programming, &ProgrammingSession::identified, this, [this](const QString &imei) {
+        if (m_step == Step::Ended)
+            return;
+        m_result.module.imei = imei;
+        emit identified(imei);
+        if (m_step == Step::WaitingForRow)
+            findRow();
+    });
+    connect(&programming, &ProgrammingSession::itemEnded, this, [this](const PassItem &item) {
+        if (m_step == Step::Ended)
+            return;
+        if (item.result == PassItem::Result::Confirmed)
+            ++m_result.written;
+        else if (item.result == PassItem::Result::Refused)
+            ++m_result.refused;
+        emit itemWritten(item);
+    });
+    connect(&programming, &ProgrammingSession::passFinished, this, [this](const WritePass &pass) {
+        if (m_step != Step::WritingParameters && m_step != Step::WritingGrid)
+            return;
+        m_result.items += pass.items;
+        m_result.unanswered += int(pass.items.size()) - pass.count(PassItem::Result::Confirmed)
+                               - pass.count(PassItem::Result::Refused);
+        if (m_interruptCode)
+            finish(*m_interruptCode, QStringLiteral("interrumpido"));
+        else if (m_step == Step::WritingParameters)
+            writeGrid();
+        else
+            readAgain();
+    });
     connect(&session, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
-        m_result.version = QString::fromLatin1(versionTitle);
+        if (m_step == Step::Ended || !m_result.module.version.isEmpty())
+            return;
+        m_result.module.version = QString::fromLatin1(versionTitle);
+        emit linked(m_result.module.version);
     });
     connect(&session, &ModuleSession::sessionOpened, this, [this] {
         // The programming session has just started the read-back.
         if (m_step == Step::Linking)
             setStep(Step::ReadingBack, QStringLiteral("leyendo la programación"));
     });
-    connect(&session, &ModuleSession::activityChanged, this, [this](SessionActivity::Kind kind) {
-        if (kind == SessionActivity::Kind::Idle)
+    connect(&session, &ModuleSession::activityChanged, this, [this] {
+        // As it is now: what another slot started meanwhile is not over.
+        if (m_session->activity().kind() == SessionActivity::Kind::Idle)
             activityEnded();
     });
     connect(&session, &ModuleSession::linkChanged, this, [this](ModuleSession::Link link) {
@@ -80,20 +114,24 @@ void ModuleJob::start()
                            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
             });
 
+    if (m_options.mode == Mode::Write && m_options.needsRow() && !m_options.row
+        && m_options.rowsByImei.isEmpty()) {
+        // Keyed by port and matched before the start: this module has no line. It is
+        // not touched at all.
+        finish(Differs, QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
+        return;
+    }
     emit progress(QStringLiteral("enlazando"));
+    m_watchdog.start();
     if (!m_options.tcpHost.isEmpty()) {
-        session.BBConectarRemotClick(m_options.tcpHost, QString::number(m_options.tcpPort));
-        m_watchdog.start();
+        session.connectTcp(m_options.tcpHost, m_options.tcpPort);
         return;
     }
     session.selectPort(m_options.port);
     session.openSavedPort();
-    if (!session.serialPort().isOpen()) {
+    if (!session.serialPort().isOpen())
         finish(LinkFailed, QStringLiteral("no se puede abrir el puerto: %1")
                                .arg(session.serialPort().port().errorString()));
-        return;
-    }
-    m_watchdog.start();
 }
 
 void ModuleJob::setStep(Step step, const QString &text)
@@ -117,7 +155,7 @@ void ModuleJob::activityEnded()
         if (needList) {
             setStep(m_step == Step::ReadingBack ? Step::ReadingList : Step::CheckingList,
                     QStringLiteral("leyendo la lista de operadoras"));
-            m_programming->operatorRead->BBLlegirOpClick();
+            m_programming->readOperators();
             return;
         }
         m_step == Step::ReadingBack ? afterReading() : check();
@@ -130,30 +168,27 @@ void ModuleJob::activityEnded()
         }
         m_step == Step::ReadingList ? afterReading() : check();
         return;
-    case Step::WritingParameters:
+    case Step::WritingParameters: // a pass ends through passFinished
     case Step::WritingGrid:
-        passEnded();
-        if (m_interrupted)
-            finish(Interrupted, QStringLiteral("interrumpido"));
-        else if (m_step == Step::WritingParameters)
-            writeGrid();
-        else
-            readAgain();
-        return;
     case Step::Linking:
-    case Step::Held:
-    case Step::Done:
+    case Step::WaitingForRow:
+    case Step::Ended:
         return;
     }
 }
 
 void ModuleJob::afterReading()
 {
+    emit read();
+    if (m_interruptCode) {
+        finish(*m_interruptCode, QStringLiteral("interrumpido"));
+        return;
+    }
     ModuleConfig &config = *m_programming->config;
     switch (m_options.mode) {
     case Mode::Read: {
         ConfigProfile profile = configfile::fromConfig(config, m_options.withPasswords);
-        profile.module = ConfigProfile::ModuleInfo{m_result.version, m_result.imei,
+        profile.module = ConfigProfile::ModuleInfo{m_result.module.version, m_result.module.imei,
                                                    QDateTime::currentDateTime()};
         QString error;
         if (!configfile::save(m_options.readPath, profile, &error))
@@ -170,29 +205,41 @@ void ModuleJob::afterReading()
             finish(Differs, QStringLiteral("%1 diferencias").arg(m_result.differences.size()));
         return;
     case Mode::Write:
-        if (m_options.holdBeforeWriting) {
-            m_step = Step::Held;
+        if (!m_options.needsRow()) {
+            write({});
+        } else if (m_options.row) {
+            write(m_options.row->values);
+        } else {
+            m_step = Step::WaitingForRow;
             m_watchdog.stop();
-            if (m_result.imei.isEmpty()) {
-                emit progress(QStringLiteral("esperando el IMEI"));
-                m_imeiWait.start();
-                return;
-            }
-            holdWhenIdentified();
-            return;
+            findRow();
         }
-        proceed({});
         return;
     }
 }
 
-void ModuleJob::holdWhenIdentified()
+void ModuleJob::findRow()
 {
-    emit progress(QStringLiteral("leído; esperando a los demás módulos"));
-    emit held();
+    const QString &imei = m_result.module.imei;
+    if (imei.isEmpty()) {
+        // Only its own identity report is awaited, for as long as any reply would be.
+        if (!m_imeiWait.isActive()) {
+            emit progress(QStringLiteral("esperando el IMEI"));
+            m_imeiWait.start();
+        }
+        return;
+    }
+    m_imeiWait.stop();
+    const auto row = m_options.rowsByImei.constFind(imei);
+    if (row == m_options.rowsByImei.constEnd()) {
+        finish(Differs, QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
+        return;
+    }
+    m_result.rowLine = row->line;
+    write(row->values);
 }
 
-void ModuleJob::proceed(const QMap<int, QVariant> &values)
+void ModuleJob::write(const QMap<int, QVariant> &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it)
         m_options.profile.parameters.insert(it.key(), it.value());
@@ -200,48 +247,44 @@ void ModuleJob::proceed(const QMap<int, QVariant> &values)
     writeParameters();
 }
 
-void ModuleJob::interrupt()
+void ModuleJob::interrupt(int code)
 {
-    m_interrupted = true;
+    if (m_step == Step::Ended)
+        return;
+    m_interruptCode = code;
     if (m_step == Step::WritingParameters || m_step == Step::WritingGrid) {
         emit progress(QStringLiteral("interrumpido; terminando el dato en curso"));
-        m_programming->sequencer->stopAfterCurrentItem();
+        m_programming->stopAfterCurrentItem();
         return;
     }
-    finish(Interrupted, QStringLiteral("interrumpido"));
-}
-
-void ModuleJob::abandon(int code, const QString &outcome)
-{
-    finish(code, outcome);
+    finish(code, QStringLiteral("interrumpido"));
 }
 
 void ModuleJob::writeParameters()
 {
-    m_passItems = m_programming->config->modifiedCount();
-    if (m_passItems == 0) {
+    const int items = m_programming->config->modifiedCount();
+    if (items == 0) {
         writeGrid();
         return;
     }
-    setStep(Step::WritingParameters, QStringLiteral("programando %1 datos").arg(m_passItems));
-    m_programming->sequencer->BBGravarClick();
+    setStep(Step::WritingParameters, QStringLiteral("programando %1 datos").arg(items));
+    m_programming->writeParameters();
 }
 
 void ModuleJob::writeGrid()
 {
-    m_passItems = m_programming->config->operators().cellsToWrite();
-    if (m_passItems == 0 && m_result.written + m_result.refused + m_result.unanswered == 0) {
+    const int cells = m_programming->config->operators().cellsToWrite();
+    if (cells == 0 && m_result.items.isEmpty()) {
         // Nothing was sent: what was read is what is compared.
         check();
         return;
     }
-    if (m_passItems == 0) {
+    if (cells == 0) {
         readAgain();
         return;
     }
-    setStep(Step::WritingGrid,
-            QStringLiteral("programando %1 celdas de operadoras").arg(m_passItems));
-    OperatorGridStage::BBGravarOPClick(*m_programming->sequencer);
+    setStep(Step::WritingGrid, QStringLiteral("programando %1 celdas de operadoras").arg(cells));
+    m_programming->writeOperators();
 }
 
 void ModuleJob::readAgain()
@@ -251,27 +294,15 @@ void ModuleJob::readAgain()
     ModuleConfig &config = *m_programming->config;
     config.forgetModule();
     config.operators().clear();
-    m_programming->readBack->BBLlegirClick();
-}
-
-void ModuleJob::passEnded()
-{
-    const QList<UnconfirmedItem> &left = m_programming->sequencer->unconfirmed();
-    for (const UnconfirmedItem &item : left) {
-        if (item.outcome == ItemOutcome::Rejected)
-            ++m_result.refused;
-        else
-            ++m_result.unanswered;
-    }
-    m_result.written += qMax(0, m_passItems - int(left.size()));
-    m_passItems = 0;
+    m_programming->readBack();
 }
 
 void ModuleJob::check()
 {
     m_result.differences = configfile::differences(*m_programming->config, m_options.profile);
     if (m_result.differences.isEmpty() && m_result.refused == 0 && m_result.unanswered == 0) {
-        finish(Matches, m_result.written ? QStringLiteral("programado") : QStringLiteral("igual"));
+        finish(Matches, m_result.written ? QStringLiteral("programado")
+                                         : QStringLiteral("ya coincidía"));
         return;
     }
     finish(Differs,
@@ -282,15 +313,23 @@ void ModuleJob::check()
 
 void ModuleJob::finish(int code, const QString &outcome)
 {
-    if (m_step == Step::Done)
+    if (m_step == Step::Ended)
         return;
-    m_step = Step::Done;
+    const bool writing = m_step == Step::WritingParameters || m_step == Step::WritingGrid;
+    m_step = Step::Ended;
     m_watchdog.stop();
     m_imeiWait.stop();
+    // A pass cut short: what it did so far is part of what the module was given.
+    if (writing && m_programming->passUnderWay()) {
+        const WritePass &pass = *m_programming->passUnderWay();
+        m_result.items += pass.items;
+        m_result.unanswered += int(pass.items.size()) - pass.count(PassItem::Result::Confirmed)
+                               - pass.count(PassItem::Result::Refused);
+    }
     m_result.code = code;
     m_result.outcome = outcome;
-    // The opened session switched the module's reports on.
-    m_session->sayGoodbye();
+    // The opened session switched the module's reports on; nothing is sent after this.
+    m_session->endConversation();
     emit progress(outcome);
     emit finished();
 }

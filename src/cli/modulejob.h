@@ -1,23 +1,30 @@
 #pragma once
 
 #include "configfile.h"
+#include "moduleidentity.h"
+#include "passitem.h"
+#include "valuesfile.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class ModuleSession;
-struct ProgrammingSession;
+class ProgrammingSession;
 
-// One module handled from the command line, on its own serial port, in the shared
-// event loop: link, read the parameters (and the operator table when it is needed),
-// then save them, compare them with a profile, or write what differs and check it by
+// One module handled from the command line, on its own port, in the shared event
+// loop: link, read the parameters (and the operator table when it is needed), then
+// save them, compare them with a profile, or write what differs and check it by
 // reading again. The module's reports are switched off at the end.
+//
+// Each module goes its own way: it never waits for another, and what happens to it
+// (a dead port, a silent module, a refused value) ends it alone.
 class ModuleJob : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +39,13 @@ public:
         QString readPath;      // Read: the file written
         bool withPasswords = false;
         int timeoutMs = 10000;
-        // Write: stop once read, with the IMEI known, until proceed() or abandon().
-        bool holdBeforeWriting = false;
+        // Write with a values file: the file's name for the messages, and either the
+        // module's row (matched by port before the start; none: the module has no
+        // line) or, keyed by IMEI, the rows to pick from once the module says it.
+        QString valuesFile;
+        std::optional<valuesfile::Row> row;
+        QHash<QString, valuesfile::Row> rowsByImei;
+        bool needsRow() const { return !valuesFile.isEmpty(); }
     };
 
     // Exit codes; a run ends with the highest of its modules'.
@@ -41,68 +53,72 @@ public:
     static constexpr int Differs = 1;
     static constexpr int LinkFailed = 2;
 
+    // The one state of a module.
+    enum class Step {
+        Linking,
+        ReadingBack,
+        ReadingList,
+        WaitingForRow, // read; its IMEI is needed to find its line
+        WritingParameters,
+        WritingGrid,
+        CheckingParameters,
+        CheckingList,
+        Ended
+    };
+
     struct Result {
-        QString port;
-        QString imei;
-        QString version;
-        int written = 0;
+        QString port; // as named on the command line or in the values file
+        ModuleIdentity module;
+        int written = 0; // confirmed items, parameters and cells
         int refused = 0;
-        int unanswered = 0;
+        int unanswered = 0; // not confirmed for any other reason
         int code = Matches;
         QString outcome; // in Spanish, for the summary
         QList<configfile::Difference> differences;
+        QList<PassItem> items; // every item of the write passes
+        int rowLine = 0;       // the values file's line used
     };
 
     ModuleJob(const Options &options, QObject *parent = nullptr);
     ~ModuleJob() override;
 
     void start();
-    // Held before writing: go on with these values over the profile's, or end.
-    void proceed(const QMap<int, QVariant> &values);
-    void abandon(int code, const QString &outcome);
-    // Ctrl+C: a write ends the item under way first; nothing is left half-sent.
-    void interrupt();
-    static constexpr int Interrupted = 130;
-    bool isHeld() const { return m_step == Step::Held; }
+    // A signal: a write ends the item under way first; nothing is left half-sent.
+    // `code` is the exit code the module ends with.
+    void interrupt(int code);
+    Step step() const { return m_step; }
+    bool isDone() const { return m_step == Step::Ended; }
     const Result &result() const { return m_result; }
-    bool isDone() const { return m_step == Step::Done; }
 
 signals:
     void progress(const QString &text);
+    // For scripts: each step of the module as it happens.
+    void linked(const QString &version);
+    void identified(const QString &imei);
+    void read();
+    void itemWritten(const PassItem &item);
     void finished();
-    // Held before writing, the module read and its IMEI known.
-    void held();
 
 private:
-    enum class Step {
-        Linking,
-        ReadingBack,
-        ReadingList,
-        WritingParameters,
-        WritingGrid,
-        CheckingParameters,
-        CheckingList,
-        Held,
-        Done
-    };
     void activityEnded();
     void afterReading();
-    void holdWhenIdentified();
+    void findRow();
+    void write(const QMap<int, QVariant> &values);
     void writeParameters();
     void writeGrid();
     void readAgain();
     void check();
-    void passEnded();
     void finish(int code, const QString &outcome);
     void setStep(Step step, const QString &text);
+    bool awaitsReplies() const;
 
     Options m_options;
     std::unique_ptr<ModuleSession> m_session;
     std::unique_ptr<ProgrammingSession> m_programming;
+    // The time allowed between two replies that belong to the step under way.
     QTimer m_watchdog;
     QTimer m_imeiWait;
     Step m_step = Step::Linking;
-    int m_passItems = 0;
-    bool m_interrupted = false;
+    std::optional<int> m_interruptCode;
     Result m_result;
 };

@@ -7,6 +7,7 @@
 
 #include <QSerialPortInfo>
 #include <QSettings>
+#include <QTcpSocket>
 
 #include <utility>
 
@@ -40,6 +41,8 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
         m_greetedPort = m_port->portName();
     m_port->setPortName(QStringLiteral("COM1"));
 
+    // Every front end learns of the reports through the signal; the consumer is ours.
+    m_consumers.Llegir_Inf = [this] { emit statusReport(m_state.ReplyLine); };
     connect(&m_activity, &SessionActivity::busyChanged, this, &ModuleSession::busyChanged);
     connect(&m_activity, &SessionActivity::kindChanged, this, &ModuleSession::activityChanged);
     m_tcp = std::make_unique<TcpLink>(*this);
@@ -66,6 +69,16 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
 
 // The TCP link is a child QObject as well; the unique_ptr deletes it first.
 ModuleSession::~ModuleSession() = default;
+
+QString ModuleSession::modulePlace() const
+{
+    if (m_state.RemoteMode) {
+        const QTcpSocket *client = m_tcp->client();
+        return client ? client->peerName() + u':' + QString::number(client->peerPort())
+                      : QString();
+    }
+    return m_port->isOpen() ? m_port->portName() : QString();
+}
 
 QString ModuleSession::defaultPortName()
 {
@@ -291,6 +304,24 @@ void ModuleSession::sayGoodbye()
     }
     m_port->close();
     m_tcp->sayGoodbye();
+}
+
+void ModuleSession::endConversation()
+{
+    if (m_port->isOpen()) {
+        escriu_port(protocol::statusReportsOff());
+        m_port->port().flush();
+    }
+    m_port->close();
+    m_tcp->endConversation();
+    TimerCircuit->stop();
+    TimerGravar->stop();
+    TimerTCP->stop();
+}
+
+void ModuleSession::connectTcp(const QString &host, quint16 port)
+{
+    BBConectarRemotClick(host, QString::number(port));
 }
 
 void ModuleSession::restoreCursor()

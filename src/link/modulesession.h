@@ -60,6 +60,10 @@ public:
     LineAssembler &assembler() { return m_assembler; }
     LinkSupervisor &supervisor() { return m_supervisor; }
 
+    // Where the module is reached now: the serial port's name as given, or HOST:PORT
+    // while a TCP connection is open; empty when nothing is linked.
+    QString modulePlace() const;
+
     // The serial port list as shown: every port name and the one selected (empty
     // when the port in use is not listed).
     QStringList portNames() const { return m_portNames; }
@@ -95,6 +99,11 @@ public:
     bool serialSideHeld() const { return m_sender.held(); }
     // The goodbye at exit, on both transports: reports off, ports closed.
     void sayGoodbye();
+    // The goodbye, then nothing more: no tick, no reopening, no reconnecting. For a
+    // front end that is done with this module (the command line).
+    void endConversation();
+    // Reaches the module over the Internet (as "Conectar" does).
+    void connectTcp(const QString &host, quint16 port);
 
     // The name offered on a first run: the module's port when it is plugged in,
     // else "COM1".
@@ -134,6 +143,8 @@ signals:
     // Every request handed to a transport, and every line the TCP link received.
     void requestSent(const QString &request, bool tcp);
     void tcpLineReceived(const QString &line);
+    // A status report ("+inf..."), on either transport.
+    void statusReport(const QString &line);
     // Something to tell the user in a message box.
     void messageRequested(ModuleSession::MessageKind kind, const QString &text);
 

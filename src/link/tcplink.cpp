@@ -232,6 +232,20 @@ void TcpLink::readArrived()
         RebutIP(protocol::decodeTcp(bytes));
 }
 
+void TcpLink::endConversation()
+{
+    sayGoodbye();
+    m_connecting = false;
+    m_waitingForData = false;
+    m_connectBound.stop();
+    if (m_client) {
+        m_client->disconnect(this);
+        if (m_client->state() != QAbstractSocket::UnconnectedState
+            && m_client->state() != QAbstractSocket::ClosingState)
+            m_client->abort();
+    }
+}
+
 void TcpLink::sayGoodbye()
 {
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState)

@@ -32,6 +32,9 @@ public:
     void RebutIP(const QString &received) { m_splitter.RebutIP(received); }
     // Exit: reports off, straight to the client, then disconnect; failures ignored.
     void sayGoodbye();
+    // The goodbye, then silence: the connection (or the attempt) ends without a word
+    // to the session, which is not used again.
+    void endConversation();
 
     bool connecting() const { return m_connecting; }
     QTcpSocket *client() const { return m_client; }

@@ -81,6 +81,7 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
         && value == m_grid.cell(column, row)) {
         m_grid.setSnapshot(column, row, value);
         m_grid.setCell(column, row, value);
+        seq.itemConfirmed(protocol::operatorCellName(column, row));
         advance(seq);
         seq.itemDone();
     } else {

@@ -70,6 +70,7 @@ bool ParameterStage::takeEcho(WriteSequencer &seq)
     } else if (confirms(tag, echo)) {
         m_config.setClean(tag);
         m_config.hold(tag);
+        seq.itemConfirmed(name);
         if (tag == 120 && showGprsPort)
             showGprsPort(echo);
     } else {

@@ -1,15 +1,18 @@
 #include "programmingsession.h"
 
 #include "modulesession.h"
+#include "protocol.h"
+#include "statusreport.h"
 
-ProgrammingSession::ProgrammingSession(ModuleSession &s) : session(s)
+ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
+    : QObject(parent), session(s)
 {
     LinkState &state = session.sharedState();
-    readBack =
+    parameterRead =
         std::make_unique<ParameterReadBack>(state, session.sender(), session.activity(), *config);
     sequencer = std::make_unique<WriteSequencer>(state, session.sender(), session.activity(),
                                                  *session.TimerGravar, *session.TimerCircuit);
-    readBack->setWriteSequencer(sequencer.get());
+    parameterRead->setWriteSequencer(sequencer.get());
     editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Text, *config);
     comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::List, *config);
     radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, *config);
@@ -20,24 +23,63 @@ ProgrammingSession::ProgrammingSession(ModuleSession &s) : session(s)
     sequencer->addStage(QStringLiteral("StringGrid"), QStringLiteral("final"), gridStage.get());
     operatorRead = std::make_unique<OperatorListRead>(state, session.sender(), session.activity(),
                                                       config->operators());
+    sequencer->itemEnded = [this](const QString &name, PassItem::Result result) {
+        noteItemEnd(name, result);
+    };
 
     ReplyConsumers &consumers = session.consumers();
-    consumers.Llegir_pantalla = [this] { readBack->Llegir_pantalla(); };
-    consumers.Llegir_LlistaOper = [this] { operatorRead->Llegir_LlistaOper(); };
+    consumers.Llegir_pantalla = [this] {
+        emit replyTaken();
+        parameterRead->Llegir_pantalla();
+    };
+    consumers.Llegir_LlistaOper = [this] {
+        emit replyTaken();
+        operatorRead->Llegir_LlistaOper();
+    };
     // The echo of the pending write: a running sequencer looks at it at once.
     consumers.writeEchoArrived = [this] {
+        emit replyTaken();
         session.TimerGravar->setInterval(WriteSequencer::AtOnce);
     };
 
     QObject *context = m_context.get();
     // A session that has just opened reads the module's parameters.
-    QObject::connect(&session, &ModuleSession::sessionOpened, context,
-                     [this] { readBack->BBLlegirClick(); });
+    QObject::connect(&session, &ModuleSession::sessionOpened, context, [this](bool remote) {
+        m_identity.transport =
+            remote ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
+        m_identity.place = session.modulePlace();
+        parameterRead->BBLlegirClick();
+    });
+    QObject::connect(&session, &ModuleSession::linked, context,
+                     [this](const QByteArray &title) {
+                         m_identity.version = QString::fromLatin1(title);
+                     });
+    QObject::connect(&session, &ModuleSession::statusReport, context,
+                     [this](const QString &line) {
+                         for (const StatusEffect &effect : parseStatusReport(line)) {
+                             if (effect.target != StatusTarget::Identity || effect.number != 4
+                                 || effect.text.isEmpty() || effect.text == m_identity.imei)
+                                 continue;
+                             m_identity.imei = effect.text;
+                             emit identified(m_identity.imei);
+                         }
+                     });
+    // Another module may be linked next: nothing said by this one stays.
+    QObject::connect(&session, &ModuleSession::resetRequested, context,
+                     [this] { m_identity = {}; });
     QObject::connect(session.TimerGravar, &IntervalTimer::timeout, context,
                      [this] { sequencer->TimerGravarTimer(); });
     // A write or read under way ends with the transport it was running on.
     QObject::connect(&session, &ModuleSession::writeInterrupted, context,
                      [this] { sequencer->transportLost(); });
+    // Every pass ends by leaving the writing activity, however it ended.
+    QObject::connect(&session.activity(), &SessionActivity::kindChanged, context,
+                     [this] {
+                         // The kind now, not the one signalled: a slot before this one
+                         // may have started the next pass already.
+                         if (session.activity().kind() != SessionActivity::Kind::Writing)
+                             finishPass();
+                     });
 }
 
 ProgrammingSession::~ProgrammingSession()
@@ -49,15 +91,97 @@ ProgrammingSession::~ProgrammingSession()
     consumers.writeEchoArrived = nullptr;
 }
 
+void ProgrammingSession::readBack()
+{
+    parameterRead->BBLlegirClick();
+}
+
+void ProgrammingSession::readOperators()
+{
+    operatorRead->BBLlegirOpClick();
+}
+
+void ProgrammingSession::writeParameters()
+{
+    QList<PassItem> plan;
+    for (ModuleConfig::Kind kind :
+         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
+        for (int tag : ModuleConfig::tagsOf(kind)) {
+            if (!config->isModified(tag))
+                continue;
+            PassItem item;
+            item.name = QString::number(tag);
+            item.value = config->wireValue(tag);
+            if (config->isHeld(tag)) {
+                if (kind == ModuleConfig::Kind::Text)
+                    item.before = config->heldText(tag);
+                else if (ModuleConfig::isSpeedList(tag))
+                    item.before = ModuleConfig::speeds().value(config->heldIndex(tag));
+                else
+                    item.before = QString::number(config->heldIndex(tag));
+            }
+            plan << item;
+        }
+    startPass(plan);
+    sequencer->BBGravarClick();
+}
+
+void ProgrammingSession::writeOperators()
+{
+    const OperatorTableModel &grid = config->operators();
+    QList<PassItem> plan;
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column) {
+            if (grid.cell(column, row) == grid.snapshot(column, row))
+                continue;
+            PassItem item;
+            item.name = protocol::operatorCellName(column, row);
+            item.value = grid.cell(column, row);
+            if (grid.listRead())
+                item.before = grid.snapshot(column, row);
+            plan << item;
+        }
+    startPass(plan);
+    OperatorGridStage::BBGravarOPClick(*sequencer);
+}
+
+void ProgrammingSession::startPass(QList<PassItem> plan)
+{
+    finishPass(); // one pass at a time: a new one ends the record of the last
+    m_pass = WritePass{m_identity, QDateTime::currentDateTime(), std::move(plan)};
+}
+
+void ProgrammingSession::noteItemEnd(const QString &name, PassItem::Result result)
+{
+    if (!m_pass)
+        return;
+    for (PassItem &item : m_pass->items) {
+        if (item.name != name || item.result != PassItem::Result::NotSent)
+            continue;
+        item.result = result;
+        emit itemEnded(item);
+        return;
+    }
+}
+
+void ProgrammingSession::finishPass()
+{
+    if (!m_pass)
+        return;
+    const WritePass pass = std::move(*m_pass);
+    m_pass.reset();
+    emit passFinished(pass);
+}
+
 void ProgrammingSession::setShowActivity(const std::function<void(const QString &)> &show)
 {
-    readBack->showActivity = show;
+    parameterRead->showActivity = show;
     sequencer->showActivity = show;
     operatorRead->showActivity = show;
 }
 
 void ProgrammingSession::setShowGprsPort(const std::function<void(const QString &)> &show)
 {
-    readBack->showGprsPort = show;
+    parameterRead->showGprsPort = show;
     editStage->showGprsPort = show;
 }

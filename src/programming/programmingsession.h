@@ -1,8 +1,10 @@
 #pragma once
 
 #include "moduleconfig.h"
+#include "moduleidentity.h"
 #include "operatorlist.h"
 #include "parameterstage.h"
+#include "passitem.h"
 #include "readback.h"
 #include "writesequencer.h"
 
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ModuleSession;
 
@@ -19,11 +22,32 @@ class ModuleSession;
 // session's replies, its write timer and its transport losses. A session that opens
 // reads the parameters at once. The window and the command line each make one;
 // nothing here needs a widget.
-struct ProgrammingSession {
-    explicit ProgrammingSession(ModuleSession &session);
-    ~ProgrammingSession();
-    ProgrammingSession(const ProgrammingSession &) = delete;
-    ProgrammingSession &operator=(const ProgrammingSession &) = delete;
+//
+// Front ends ask by intent (readBack, writeParameters, ...) and learn what happened
+// from the signals: which module this is, each reply that belongs to what is under
+// way, and every write pass with each item's end.
+class ProgrammingSession : public QObject {
+    Q_OBJECT
+public:
+    explicit ProgrammingSession(ModuleSession &session, QObject *parent = nullptr);
+    ~ProgrammingSession() override;
+
+    // "Leer": every parameter from the module.
+    void readBack();
+    // The operator table from the module.
+    void readOperators();
+    // "Programar": every modified parameter, in one pass.
+    void writeParameters();
+    // The operator grid's changed cells, in their own pass.
+    void writeOperators();
+    // The item under way ends (answered, refused, or out of tries), then the pass.
+    void stopAfterCurrentItem() { sequencer->stopAfterCurrentItem(); }
+
+    // The module as far as it has said: its version reply, its IMEI once its
+    // identity report came, and where it is reached.
+    const ModuleIdentity &identity() const { return m_identity; }
+    // The pass under way, its items ended so far; none between passes.
+    const std::optional<WritePass> &passUnderWay() const { return m_pass; }
 
     // Status bar panel 1 (what is under way), and the module's GPRS port when a
     // read-back or a write gives it.
@@ -32,7 +56,7 @@ struct ProgrammingSession {
 
     ModuleSession &session;
     std::unique_ptr<ModuleConfig> config = std::make_unique<ModuleConfig>();
-    std::unique_ptr<ParameterReadBack> readBack;
+    std::unique_ptr<ParameterReadBack> parameterRead;
     std::unique_ptr<WriteSequencer> sequencer;
     std::unique_ptr<ParameterStage> editStage;
     std::unique_ptr<ParameterStage> comboStage;
@@ -40,7 +64,27 @@ struct ProgrammingSession {
     std::unique_ptr<OperatorGridStage> gridStage;
     std::unique_ptr<OperatorListRead> operatorRead;
 
+signals:
+    // The module's identity report gave this IMEI (said when it first comes or
+    // changes).
+    void identified(const QString &imei);
+    // A reply that belongs to what is under way: a parameter line of a read-back, a
+    // cell of the operator list, or the echo of an item being written (a
+    // disagreeing one too). Status reports are not among them.
+    void replyTaken();
+    // One item of the pass under way has ended.
+    void itemEnded(const PassItem &item);
+    // A pass asked for through writeParameters() or writeOperators() has ended;
+    // every item it meant to write is there with its end.
+    void passFinished(const WritePass &pass);
+
 private:
+    void startPass(QList<PassItem> plan);
+    void noteItemEnd(const QString &name, PassItem::Result result);
+    void finishPass();
+
+    ModuleIdentity m_identity;
+    std::optional<WritePass> m_pass;
     // The connections' context: gone first, so no signal reaches a part being destroyed.
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
 };

@@ -98,6 +98,7 @@ void WriteSequencer::TimerGravarTimer()
         ItemRetries = 3;
         ItemMisses = LinkState::FullRetries;
         m_unconfirmed.append({state.PendingCommand.mid(1), ItemOutcome::Differs});
+        noteItemEnd(state.PendingCommand.mid(1), PassItem::Result::Differs);
         state.PendingCommand.clear();
         if (const StageEntry *current = stage(state.ProgStage))
             current->stage->skipItem(*this);
@@ -130,11 +131,17 @@ void WriteSequencer::endForReadBack()
 void WriteSequencer::noteItemsLeft()
 {
     bool fromStart = false;
+    // Only the item awaiting its echo went out; the rest were never sent.
+    const QString pending = state.PendingCommand.mid(1);
     for (const StageEntry *current = stage(state.ProgStage); current;
          current = stage(current->next), fromStart = true) {
         const QStringList left = current->stage->itemsLeft(*this, fromStart);
-        for (const QString &name : left)
+        for (const QString &name : left) {
             m_unconfirmed.append({name, ItemOutcome::NoAnswer});
+            noteItemEnd(name, !pending.isEmpty() && name == pending
+                                  ? PassItem::Result::Unanswered
+                                  : PassItem::Result::NotSent);
+        }
     }
 }
 
@@ -206,6 +213,7 @@ bool WriteSequencer::sendItem(const QString &name, const QString &value)
     const QString request = protocol::itemWrite(name, value);
     if (request.isEmpty()) {
         m_unconfirmed.append({name, ItemOutcome::NotValid});
+        noteItemEnd(name, PassItem::Result::NotValid);
         return false;
     }
     sender.sendAwaiting(u'+' + name, request);
@@ -215,6 +223,7 @@ bool WriteSequencer::sendItem(const QString &name, const QString &value)
 void WriteSequencer::itemRejected(const QString &name)
 {
     m_unconfirmed.append({name, ItemOutcome::Rejected});
+    noteItemEnd(name, PassItem::Result::Refused);
 }
 
 void WriteSequencer::itemDone()

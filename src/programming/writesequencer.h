@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intervaltimer.h"
+#include "passitem.h"
 #include "linkstate.h"
 #include "requestsender.h"
 #include "sessionactivity.h"
@@ -88,6 +89,8 @@ public:
     bool sendItem(const QString &name, const QString &value);
     // The module refused the current item ("errprg").
     void itemRejected(const QString &name);
+    // The echo confirmed the current item.
+    void itemConfirmed(const QString &name) { noteItemEnd(name, PassItem::Result::Confirmed); }
     // An echo confirmed or refused the current item: counters back to full.
     void itemDone();
     void echoDisagreed() { --ItemRetries; }
@@ -101,6 +104,9 @@ public:
     // event loop.
     std::function<void(const QList<UnconfirmedItem> &)> reportUnconfirmed;
     const QList<UnconfirmedItem> &unconfirmed() const { return m_unconfirmed; }
+    // Each item's end as it happens, for the record of the pass. Set by the one
+    // programming session that owns this sequencer.
+    std::function<void(const QString &name, PassItem::Result result)> itemEnded;
 
     LinkState &state;
     RequestSender &sender;
@@ -130,6 +136,11 @@ private:
     // at 3000 ms, the normal cursor, and what was left unconfirmed said.
     void endPass(bool sendHandshake);
     void noteItemsLeft();
+    void noteItemEnd(const QString &name, PassItem::Result result)
+    {
+        if (itemEnded)
+            itemEnded(name, result);
+    }
 
     SessionActivity &m_activity;
     IntervalTimer &m_gravar;

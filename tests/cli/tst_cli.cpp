@@ -37,6 +37,14 @@ Run runCli(const QStringList &arguments)
     return run;
 }
 
+// The arguments as the program takes them: parsed, then the files read.
+CliArgs parseAndLoad(const QStringList &arguments)
+{
+    CliArgs args = parseCliArgs(arguments);
+    loadCliInputs(args);
+    return args;
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -131,17 +139,35 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
     QTest::newRow("values outside a write")
         << QStringList{"--diff", file, "--port", "p", "--values", values("x.csv", "port,132\n")}
         << "--values solo sirve con --write";
-    QTest::newRow("values: a row for no module")
+    QTest::newRow("values by port and --port")
         << QStringList{"--write",  file,
                        "--port",   "/dev/a",
                        "--values", values("otro.csv", "port,132\n/dev/a,111111\n/dev/b,222222\n")}
-        << "otro.csv, línea 3: ningún módulo es /dev/b";
-    QTest::newRow("values: a module without a row")
-        << QStringList{"--write",  file,
-                       "--port",   "/dev/a",
-                       "--port",   "/dev/c",
-                       "--values", values("falta.csv", "port,132\n/dev/a,111111\n")}
-        << "falta.csv: no tiene línea para /dev/c";
+        << "otro.csv ya nombra los módulos por su puerto: quite --port y --tcp";
+    QTest::newRow("values by port and --tcp")
+        << QStringList{"--write", file, "--tcp", "127.0.0.1:9", "--values",
+                       values("tcp.csv", "port,132\n127.0.0.1:10,111111\n")}
+        << "tcp.csv ya nombra los módulos por su puerto";
+    QTest::newRow("fleet: neither a path nor HOST:PORT")
+        << QStringList{"--write", file, "--values", values("flota.csv", "port,132\n/dev/a,1\nCOM3,2\n")}
+        << "flota.csv, línea 3, columna 1: «COM3» no es la ruta de un puerto ni SERVIDOR:PUERTO";
+    QTest::newRow("fleet: a port out of range")
+        << QStringList{"--write", file, "--values", values("rango.csv", "port,132\nhost:70000,1\n")}
+        << "rango.csv, línea 2, columna 1: «host:70000» no es la ruta";
+    QTest::newRow("fleet: a row repeated")
+        << QStringList{"--write", file, "--values",
+                       values("doble.csv", "port,132\n/dev/a,1\n\n10.0.0.1:9,2\n/dev/a,3\n")}
+        << "doble.csv, línea 5, columna 1: /dev/a ya tiene su línea (la 2)";
+    QTest::newRow("fleet: a TCP row with a letter it cannot carry")
+        << QStringList{"--write", file, "--values", values("eñe.csv", "port,131\n10.0.0.1:9,Peña\n")}
+        << "eñe.csv, línea 2, columna 131: contiene «ñ»";
+    QTest::newRow("values by IMEI: not an IMEI")
+        << QStringList{"--write", file, "--port", "/dev/a", "--values",
+                       values("imeis.csv", "imei,132\n35600000000001x,1\n")}
+        << "imeis.csv, línea 2, columna 1: «35600000000001x» no es un IMEI";
+    QTest::newRow("values by IMEI and no module")
+        << QStringList{"--write", file, "--values", values("solo.csv", "imei,132\n356000000000017,1\n")}
+        << "Falta el módulo";
     QTest::newRow("values: a bad heading")
         << QStringList{"--write", file,       "--port",
                        "p",       "--values", values("cabecera.csv", "puerto,132\np,1\n")}
@@ -149,7 +175,7 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
     QTest::newRow("values: an unknown tag")
         << QStringList{"--write", file,       "--port",
                        "p",       "--values", values("tag.csv", "port,999\np,1\n")}
-        << "tag.csv, línea 1: «999» no es una etiqueta";
+        << "tag.csv, línea 1, columna 2: «999» no es una etiqueta";
     QTest::newRow("values: a bad value")
         << QStringList{"--write", file,       "--port",
                        "p",       "--values", values("valor.csv", "port,132,130\np,123456,7\n")}
@@ -158,6 +184,28 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
         << QStringList{"--write", file,       "--port",
                        "p",       "--values", values("corta.csv", "port,132,142\np,123456\n")}
         << "corta.csv, línea 2: se esperaban 3 columnas";
+    QTest::newRow("a positional argument")
+        << QStringList{"--diff", file, "--port", "p", "extra"} << "Sobra el argumento «extra»";
+    QTest::newRow("an argument after --")
+        << QStringList{"--diff", file, "--port", "p", "--", "--all"}
+        << "Sobra el argumento «--all»";
+    QTest::newRow("a flag given a value")
+        << QStringList{"--diff", file, "--port", "p", "--json=yes"} << "--json no lleva valor";
+    QTest::newRow("a single-dash option") << QStringList{"--diff", file, "-x"}
+                                          << "Opción desconocida: -x";
+    QTest::newRow("json and json-lines")
+        << QStringList{"--diff", file, "--port", "p", "--json", "--json-lines"}
+        << "--json y --json-lines no van juntos";
+    QTest::newRow("journal: a malformed date")
+        << QStringList{"--journal", "--since", "2026-13-01"}
+        << "--since: «2026-13-01» no es una fecha AAAA-MM-DD";
+    QTest::newRow("journal: not an IMEI") << QStringList{"--journal", "--imei", "abc"}
+                                          << "--imei: «abc» no es un IMEI";
+    QTest::newRow("journal with a module") << QStringList{"--journal", "--port", "p"}
+                                           << "--journal no habla con ningún módulo";
+    QTest::newRow("since outside the journal")
+        << QStringList{"--diff", file, "--port", "p", "--since", "2026-01-01"}
+        << "--imei y --since solo sirven con --journal";
     QTest::newRow("set a list by its text")
         << QStringList{"--write", file, "--port", "p", "--set", "130=dos"}
         << "--set 130: se esperaba el número de una opción, de 0 a 2";
@@ -167,7 +215,7 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
-    const CliArgs args = parseCliArgs(arguments);
+    const CliArgs args = parseAndLoad(arguments);
     QVERIFY2(args.error.contains(error), qPrintable(args.error));
     // The program says it and ends with 3 without opening the port.
     const Run run = runCli(arguments);
@@ -181,18 +229,25 @@ void TestCli::oneDeviceByTwoNamesCountsOnce()
     writeFile(device, "");
     const QString link = m_dir.filePath(QStringLiteral("ardelo0"));
     QVERIFY(QFile::link(device, link));
-    const CliArgs args = parseCliArgs({"--diff", m_profile, "--port", link, "--port", device});
+    const CliArgs args = parseAndLoad({"--diff", m_profile, "--port", link, "--port", device});
     QVERIFY2(args.error.isEmpty(), qPrintable(args.error));
     QCOMPARE(args.ports, QStringList{link});
 }
 
 void TestCli::setOverridesTheFile()
 {
-    const CliArgs args =
-        parseCliArgs({"--write", m_profile, "--port", "p", "--set", "120=10009", "--set", "144=1"});
+    // --opt=value and --opt value alike, an option repeated.
+    const CliArgs args = parseAndLoad(
+        {"--write=" + m_profile, "--port=p", "--set", "120=10009", "--set=144=1", "--port", "q"});
     QVERIFY2(args.error.isEmpty(), qPrintable(args.error));
+    QCOMPARE(args.ports, (QStringList{"p", "q"}));
     QCOMPARE(args.profile.parameters.value(120), QVariant(QStringLiteral("10009")));
     QCOMPARE(args.profile.parameters.value(144), QVariant(1));
+    // Parsing alone reads no file: a file that is not there is found by the loading.
+    CliArgs later = parseCliArgs({"--write", "/nonexistent.ardelo.json", "--port", "p"});
+    QVERIFY2(later.error.isEmpty(), qPrintable(later.error));
+    loadCliInputs(later);
+    QVERIFY(later.error.contains(QStringLiteral("/nonexistent.ardelo.json")));
 }
 
 // Read one module to a file, change the file, program two modules from it at once,
@@ -264,8 +319,8 @@ void TestCli::valuesGiveEachModuleItsOwn()
                QStringLiteral("port,132,142\r\n%1,111111,1111\r\n\"%2\",222222,\r\n")
                    .arg(one, two)
                    .toUtf8());
-    Run run = runCli({"--port", one, "--port", two, "--write", m_profile, "--values", byPort,
-                      "--set", "142=4444"});
+    // The file is the list of modules.
+    Run run = runCli({"--write", m_profile, "--values", byPort, "--set", "142=4444"});
     QCOMPARE(run.code, 0);
     QTRY_VERIFY(first.log().contains(QStringLiteral("sp+132=111111")));
     QVERIFY(first.log().contains(QStringLiteral("sp+142=1111")));
@@ -273,12 +328,25 @@ void TestCli::valuesGiveEachModuleItsOwn()
     QTRY_VERIFY(second.log().contains(QStringLiteral("sp+132=222222")));
     QVERIFY(second.log().contains(QStringLiteral("sp+142=4444"))); // empty field: --set's
 
-    const QString byImei = values(QStringLiteral("imei.csv"), "imei,132\n999999999999999,333333\n");
+    // Run again: what already matches is left alone.
     const qsizetype before = first.log().size();
-    run = runCli({"--port", one, "--write", m_profile, "--values", byImei});
-    QCOMPARE(run.code, CliArgs::BadArguments);
-    QVERIFY2(run.err.contains(QStringLiteral("no tiene línea para")), qPrintable(run.err));
+    run = runCli({"--write", m_profile, "--values", byPort, "--set", "142=4444", "--json"});
+    QCOMPARE(run.code, 0);
+    const QJsonArray modules =
+        QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("modules")].toArray();
+    QCOMPARE(modules.size(), 2);
+    for (const QJsonValue &module : modules)
+        QCOMPARE(module[QStringLiteral("result")].toString(), QStringLiteral("ya coincidía"));
     QVERIFY(!first.log().mid(before).contains(u'='));
+
+    // By IMEI, a module with no line ends on its own, unwritten.
+    const QString byImei = values(QStringLiteral("imei.csv"), "imei,132\n999999999999999,333333\n");
+    const qsizetype again = first.log().size();
+    run = runCli({"--port", one, "--write", m_profile, "--values", byImei});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("sin línea en imei.csv")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("línea 2: 999999999999999")), qPrintable(run.err));
+    QVERIFY(!first.log().mid(again).contains(u'='));
 }
 
 void TestCli::aModuleOverTcp()

@@ -128,7 +128,7 @@ void TestTcp::crlfLineEndsFillEveryField()
         {u.EAbonat, "1234"},   {u.ETempsXec, "30"}};
     for (const auto &[field, text] : expected)
         field->setText(QStringLiteral("x"));
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 10000);
     for (const auto &[field, text] : expected)
         QCOMPARE(field->text(), text);
@@ -144,7 +144,7 @@ void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
     QVERIFY(m_sim->control("split on"));
     m_w->ui().EPort->setText(QStringLiteral("1"));
     m_w->ui().EIPCra->setText(QStringLiteral("x"));
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 10000);
     QCOMPARE(m_w->ui().EPort->text(), QStringLiteral("10001"));
     QCOMPARE(m_w->ui().EIPCra->text(), QStringLiteral("198.51.100.20/9000"));
@@ -393,7 +393,7 @@ void TestTcp::teardownEndsAWriteOrARead()
         m_w->programming().sequencer->TimerGravarTimer(); // the first write goes out
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+143=")), 5000);
     } else {
-        m_w->programming().readBack->BBLlegirClick();
+        m_w->programming().readBack();
         QCOMPARE(m_w->link().ProgStage, QStringLiteral("xxx"));
     }
     QVERIFY(m_w->session().busy());

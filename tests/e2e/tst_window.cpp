@@ -220,7 +220,7 @@ void TestWindow::writesExactlyTheChangedFields()
 
     // A second read-back shows what the module now holds.
     u.EPort->setText(QStringLiteral("1"));
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     waitForReadBack();
     QCOMPARE(u.EPort->text(), QStringLiteral("10002"));
     QCOMPARE(u.ETempsXec->text(), QStringLiteral("45"));
@@ -238,7 +238,7 @@ void TestWindow::refusedAndGarbledEchoes()
     u.ETempsPolling->clear();
     QTest::keyClicks(u.ETempsPolling, QStringLiteral("15"));
     m_wire.clear();
-    m_w->programming().sequencer->BBGravarClick();
+    m_w->programming().writeParameters();
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
     QCOMPARE(writes(), (QStringList{"\rsp+180=4321\r", "\rsp+133=15\r"}));
     QVERIFY(FieldState::isRejected(u.EPasSMS));
@@ -251,14 +251,14 @@ void TestWindow::refusedAndGarbledEchoes()
     u.EAbonat->clear();
     QTest::keyClicks(u.EAbonat, QStringLiteral("9999"));
     m_wire.clear();
-    m_w->programming().sequencer->BBGravarClick();
+    m_w->programming().writeParameters();
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 8000);
     QCOMPARE(writes(), QStringList(3, QStringLiteral("\rsp+142=9999\r")));
     QVERIFY(FieldState::isModified(u.EAbonat));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
 
     // The read-back brings the refused field back.
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     waitForReadBack();
     QVERIFY(u.EPasSMS->isEnabled());
     QCOMPARE(u.EPasSMS->text(), QStringLiteral("1234"));

@@ -103,7 +103,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     u.RGProtocol->setItemIndex(1);
     u.CBIPCRA->setCurrentIndex(0);
     w.programming().config->setClean(ModuleConfig::CraTypeTag);
-    w.programming().readBack->BBLlegirClick();
+    w.programming().readBack();
     QTRY_VERIFY_WITH_TIMEOUT(w.link().ProgStage.isEmpty(), 5000);
     QCOMPARE(u.CBIPCRA->currentIndex(), 2);
     QCOMPARE(u.RGProtocol->itemIndex(), 0);

@@ -346,7 +346,8 @@ void TestSession::crlfLinesOverTcp()
 {
     Rig r;
     QStringList reports;
-    r.session.consumers().Llegir_Inf = [&] { reports << r.session.state().ReplyLine; };
+    QObject::connect(&r.session, &ModuleSession::statusReport,
+                     [&](const QString &line) { reports << line; });
     QVERIFY(r.connectTcp());
     r.tcpModuleSays("+ver:Remoto Ver 2.00:x\r\n+inft:Polling\r\nruido\r\n",
                     [&] { return !reports.isEmpty(); });

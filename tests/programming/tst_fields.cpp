@@ -107,7 +107,7 @@ void TestFields::typingMarksProgramChangesDoNot()
     QTest::keyClicks(u.EPort, QStringLiteral("2"));
     QVERIFY(FieldState::isModified(u.EPort));
     // The read-back setting another text puts it back to clean, unmarked.
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     route(QStringLiteral("+120:10002\r"));
     QCOMPARE(u.EPort->text(), QStringLiteral("10002"));
     QCOMPARE(panelColour(u.EPort), FieldState::cleanField());
@@ -150,7 +150,7 @@ void TestFields::radioGroupClickRule()
 {
     RadioGroup *group = m_w->ui().RGProtocol;
     // A read-back under way, after a silent supervisor tick put the cursor back.
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     m_w->session().activity().setBusy(false);
     group->setItemIndex(1);
     QVERIFY(!FieldState::isModified(group));
@@ -437,7 +437,7 @@ void TestFields::readBackLine()
         QVERIFY(!field->isEnabled());
     }
 
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     QCOMPARE(m_sent, QStringList{"\rsp+1xx\r"});
     route(line);
     route(QStringLiteral("+1xx:ok\r"));
@@ -463,7 +463,7 @@ void TestFields::readBackEndsOnItsClosingLine()
 {
     const PrincipalUi &u = m_w->ui();
     m_w->ModuleIP = QStringLiteral("10.1.2.3");
-    m_w->programming().readBack->BBLlegirClick();
+    m_w->programming().readBack();
     QVERIFY(m_w->session().busy());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la programación"));
     route(QStringLiteral("+120:10001\r"));

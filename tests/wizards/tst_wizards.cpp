@@ -366,7 +366,7 @@ void TestWizards::typeRuleHeldOff()
         m_w->session().activity().setBusy(true);
     else if (holdOff == u"xxx") {
         // A read-back under way, after a silent supervisor tick put the cursor back.
-        m_w->programming().readBack->BBLlegirClick();
+        m_w->programming().readBack();
         m_w->session().activity().setBusy(false);
     } else
         m_w->programming().config->reject(ModuleConfig::CraTypeTag);

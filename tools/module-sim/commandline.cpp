@@ -5,6 +5,7 @@
 #include "parameterstore.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace {
 
@@ -86,6 +87,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     opt(QStringLiteral("split"), QStringLiteral("Send every line in two writes, 30 ms apart."));
     opt(QStringLiteral("delay"), QStringLiteral("Answer every request MS milliseconds late."),
         QStringLiteral("MS"));
+    opt(QStringLiteral("imei"), QStringLiteral("The IMEI the identity report gives (15 digits)."),
+        QStringLiteral("IMEI"));
+    opt(QStringLiteral("identity-late"),
+        QStringLiteral("Leave the identity report out when reports are switched on: it comes "
+                       "two report periods later."));
     opt(QStringLiteral("crlf"), QStringLiteral("End lines with CR LF instead of CR."));
     opt(QStringLiteral("seed"), QStringLiteral("Seed for the wandering values and junk bytes."),
         QStringLiteral("N"));
@@ -145,6 +151,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.settings.silent = parser.isSet(QStringLiteral("silent"));
     options.settings.splitLines = parser.isSet(QStringLiteral("split"));
     options.settings.crlf = parser.isSet(QStringLiteral("crlf"));
+    options.settings.identityLate = parser.isSet(QStringLiteral("identity-late"));
+    if (parser.isSet(QStringLiteral("imei"))) {
+        options.settings.imei = parser.value(QStringLiteral("imei"));
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{15}$"));
+        if (!digits.match(options.settings.imei).hasMatch())
+            return fail(QStringLiteral("--imei wants 15 digits"));
+    }
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.verbose = parser.isSet(QStringLiteral("verbose"));
     if (options.quiet && options.verbose)

@@ -140,7 +140,7 @@ QStringList ModuleSim::switchReports(bool on)
 {
     m_reportsOn = on;
     updateReportTimer();
-    return on ? m_reports.switchedOn() : QStringList();
+    return on ? m_reports.switchedOn(!m_settings.identityLate) : QStringList();
 }
 
 void ModuleSim::setReportsOn(bool on)
@@ -239,6 +239,8 @@ void ModuleSim::setSettings(const SimSettings &settings)
 {
     m_settings = settings;
     m_reportTimer.setInterval(m_settings.reportPeriod);
+    if (!m_settings.imei.isEmpty())
+        m_reports.setImei(m_settings.imei);
 }
 
 void ModuleSim::setVersionText(const QString &text)

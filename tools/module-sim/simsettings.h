@@ -19,4 +19,8 @@ struct SimSettings {
     std::chrono::milliseconds replyDelay{0};
     bool crlf = false;     // end lines with CR LF instead of CR
     QSet<QString> refused; // item names ("120", "A1F") always answered errprg
+    QString imei;          // empty: the modem's own
+    // The identity report (with the IMEI) is left out when reports are switched on
+    // and comes in its turn of the rotation, two report periods later.
+    bool identityLate = false;
 };

@@ -45,10 +45,12 @@ void StatusReports::setSeed(quint32 seed)
     m_rng.seed(seed);
 }
 
-QStringList StatusReports::switchedOn()
+QStringList StatusReports::switchedOn(bool withIdentity)
 {
     wander();
     m_next = Next::Circuit;
+    if (!withIdentity)
+        return {networkLine()};
     return {identityLine(), networkLine()};
 }
 

@@ -26,7 +26,8 @@ public:
 
     // Identity and network at once, as the module does when reports are switched on;
     // the rotation goes on with the circuit report.
-    QStringList switchedOn();
+    QStringList switchedOn(bool withIdentity = true);
+    void setImei(const QString &imei) { m_identity.imei = imei; }
     QStringList tick();
     QString gsmLine();
     QString uartLine();

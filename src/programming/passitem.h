@@ -1,0 +1,46 @@
+#pragma once
+
+#include "moduleidentity.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One item of a write pass and how it ended.
+struct PassItem {
+    enum class Result { Confirmed, Refused, Unanswered, Differs, NotValid, NotSent };
+
+    QString name;                  // "120", "A13"
+    std::optional<QString> before; // what the module held, as read; unknown when empty
+    QString value;                 // as it goes on the wire
+    Result result = Result::NotSent;
+
+    // The names the journal and the scripts' output use.
+    static QString resultName(Result result);
+    static std::optional<Result> resultFromName(const QString &name);
+    // The SMS code and the operators' passwords.
+    static bool isSecret(const QString &name);
+
+    friend bool operator==(const PassItem &a, const PassItem &b)
+    {
+        return a.name == b.name && a.before == b.before && a.value == b.value
+               && a.result == b.result;
+    }
+};
+
+// One write pass: which module it went to, when it started, and each item's end.
+struct WritePass {
+    ModuleIdentity module;
+    QDateTime started;
+    QList<PassItem> items;
+
+    int count(PassItem::Result result) const
+    {
+        int n = 0;
+        for (const PassItem &item : items)
+            n += item.result == result;
+        return n;
+    }
+};
