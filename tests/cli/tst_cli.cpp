@@ -7,11 +7,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,7 +55,21 @@ void writeFile(const QString &path, const QByteArray &content)
     file.write(content);
 }
 
+// One module of a run in the table below, and how it must end.
+struct ModuleCase {
+    bool tcp = false;
+    QStringList simArgs;
+    QString row;      // its account number in the values file; empty: no line
+    QString imei;     // by IMEI: the module's (and its line's key)
+    int code = 0;     // its own exit code
+    QString result;   // what the summary says of it
+    QString silenceAfter; // goes silent after this event of its own ("read", "item")
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ModuleCase)
+Q_DECLARE_METATYPE(QList<ModuleCase>)
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -64,6 +81,8 @@ private slots:
     void setOverridesTheFile();
     void readWriteAndCompareTwoModulesSideBySide();
     void valuesGiveEachModuleItsOwn();
+    void eachModuleEndsOnItsOwn_data();
+    void eachModuleEndsOnItsOwn();
     void aModuleOverTcp();
     void refusedItemEndsWithOne();
     void silentModuleEndsWithTwo();
@@ -87,6 +106,8 @@ private:
 
 void TestCli::initTestCase()
 {
+    // The journal goes to the test's folder, not the user's.
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
     m_profile = m_dir.filePath(QStringLiteral("perfil.ardelo.json"));
     writeFile(m_profile, R"({"format": "ardelo-config", "version": 1,
         "parameters": {"120": {"value": "10007"}}})");
@@ -347,6 +368,152 @@ void TestCli::valuesGiveEachModuleItsOwn()
     QVERIFY2(run.err.contains(QStringLiteral("sin línea en imei.csv")), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("línea 2: 999999999999999")), qPrintable(run.err));
     QVERIFY(!first.log().mid(again).contains(u'='));
+}
+
+void TestCli::eachModuleEndsOnItsOwn_data()
+{
+    QTest::addColumn<QList<ModuleCase>>("modules");
+    QTest::addColumn<QString>("values"); // "none", "port" or "imei"
+    QTest::addColumn<QString>("timeout");
+    QTest::addColumn<int>("exitCode");
+
+    const QString programmed = QStringLiteral("programado");
+    const ModuleCase healthy{false, {}, "111111", {}, 0, programmed, {}};
+    const ModuleCase dead{false, {"--silent"}, "222222", {}, 2, "sin respuesta del módulo en 3 s", {}};
+
+    QTest::newRow("no values: healthy and dead")
+        << QList<ModuleCase>{healthy, dead, healthy} << "none" << "3" << 2;
+    QTest::newRow("by port: dead before the others are read")
+        << QList<ModuleCase>{dead, healthy, {true, {}, "333333", {}, 0, programmed, {}}} << "port"
+        << "3" << 2;
+    QTest::newRow("by port: dead after the others are read")
+        << QList<ModuleCase>{healthy,
+                             {false, {"--delay", "300"}, "444444", {}, 2,
+                              "el módulo ha dejado de responder", "read"}}
+        << "port" << "2" << 2;
+    QTest::newRow("by port: dead in the middle of the write")
+        << QList<ModuleCase>{{false, {"--delay", "300"}, "444444", {}, 2,
+                              "el módulo ha dejado de responder", "item"},
+                             healthy}
+        << "port" << "2" << 2;
+    QTest::newRow("by IMEI: one slow to give it")
+        << QList<ModuleCase>{{false, {}, "111111", "356000000000101", 0, programmed, {}},
+                             {false, {"--identity-late", "--period", "1000"}, "222222",
+                              "356000000000102", 0, programmed, {}}}
+        << "imei" << "3" << 0;
+    QTest::newRow("by IMEI: one never gives it")
+        << QList<ModuleCase>{{false, {}, "111111", "356000000000101", 0, programmed, {}},
+                             {false, {"--identity-late", "--period", "60000"}, "222222",
+                              "356000000000102", 2, "el módulo no ha dado su IMEI en 2 s", {}}}
+        << "imei" << "2" << 2;
+    QTest::newRow("by IMEI: one without a line")
+        << QList<ModuleCase>{{false, {}, "111111", "356000000000101", 0, programmed, {}},
+                             {true, {}, {}, "356000000000102", 1, "sin línea en valores.csv", {}}}
+        << "imei" << "3" << 1;
+    QTest::newRow("over TCP, answering 500 ms late")
+        << QList<ModuleCase>{{true, {"--delay", "500"}, "555555", {}, 0, programmed, {}}} << "port"
+        << "10" << 0;
+    QTest::newRow("no values: a refused item beside a healthy module")
+        << QList<ModuleCase>{{false, {"--refuse", "120"}, {}, {}, 1, "1 diferencias tras programar", {}}, healthy}
+        << "none" << "3" << 1;
+}
+
+// Whatever happens to one module, the others are programmed and checked, each ends
+// with its own result, and the run ends.
+void TestCli::eachModuleEndsOnItsOwn()
+{
+    QFETCH(QList<ModuleCase>, modules);
+    QFETCH(QString, values);
+    QFETCH(QString, timeout);
+    QFETCH(int, exitCode);
+
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList names;
+    QStringList arguments{"--write", m_profile, "--timeout", timeout, "--json-lines"};
+    QString csv = values == u"imei" ? QStringLiteral("imei,132\n") : QStringLiteral("port,132\n");
+    for (const ModuleCase &module : modules) {
+        auto sim = std::make_unique<SimProcess>();
+        QStringList simArgs = module.simArgs;
+        simArgs << QStringLiteral("--verbose");
+        if (!module.imei.isEmpty())
+            simArgs << QStringLiteral("--imei") << module.imei;
+        QString name;
+        if (module.tcp) {
+            const quint16 port = sim->startTcp(simArgs);
+            QVERIFY(port);
+            name = QStringLiteral("127.0.0.1:%1").arg(port);
+        } else {
+            name = sim->start(simArgs);
+            QVERIFY(!name.isEmpty());
+        }
+        names << name;
+        if (values != u"port")
+            arguments << (module.tcp ? QStringLiteral("--tcp") : QStringLiteral("--port")) << name;
+        if (!module.row.isEmpty())
+            csv += (values == u"imei" ? module.imei : name) + u',' + module.row + u'\n';
+        sims.push_back(std::move(sim));
+    }
+    if (values != u"none")
+        arguments << QStringLiteral("--values")
+                  << this->values(QStringLiteral("valores.csv"), csv.toUtf8());
+
+    QProcess cli;
+    cli.start(QStringLiteral(ARDELO_CLI_PATH), arguments);
+    QVERIFY(cli.waitForStarted());
+    QJsonObject summary;
+    QList<int> silenced;
+    QList<int> confirmed(modules.size(), 0);
+    QByteArray pending;
+    QElapsedTimer clock;
+    clock.start();
+    while (cli.state() != QProcess::NotRunning || cli.bytesAvailable() > 0) {
+        QVERIFY2(clock.elapsed() < 60000, "the run did not end");
+        cli.waitForReadyRead(50);
+        pending += cli.readAllStandardOutput();
+        for (qsizetype eol; (eol = pending.indexOf('\n')) >= 0; pending.remove(0, eol + 1)) {
+            const QJsonObject event = QJsonDocument::fromJson(pending.left(eol)).object();
+            QVERIFY2(!event.isEmpty(), pending.left(eol).constData()); // every line is JSON
+            const QString kind = event.value(QStringLiteral("event")).toString();
+            const int index = int(names.indexOf(event.value(QStringLiteral("module")).toString()));
+            if (index >= 0 && kind == modules.at(index).silenceAfter && !silenced.contains(index)) {
+                QVERIFY(sims.at(index)->control("silent on"));
+                silenced << index;
+            }
+            if (kind == u"item" && event.value(QStringLiteral("result")).toString() == u"confirmed")
+                ++confirmed[index];
+            if (kind == u"summary")
+                summary = event;
+        }
+    }
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == exitCode, qPrintable(err));
+    const QJsonArray results = summary.value(QStringLiteral("modules")).toArray();
+    QCOMPARE(results.size(), modules.size());
+    for (int i = 0; i < modules.size(); ++i) {
+        const ModuleCase &module = modules.at(i);
+        const QJsonObject result = results.at(i).toObject();
+        QCOMPARE(result.value(QStringLiteral("port")).toString(), names.at(i));
+        QVERIFY2(result.value(QStringLiteral("result")).toString().contains(module.result),
+                 qPrintable(names.at(i) + u' ' + result.value(QStringLiteral("result")).toString()));
+        QCOMPARE(result.value(QStringLiteral("code")).toInt(), module.code);
+        // Every confirmed item is counted, those before a failure too.
+        QCOMPARE(result.value(QStringLiteral("written")).toInt(), confirmed.at(i));
+        if (module.silenceAfter == u"item")
+            QVERIFY(confirmed.at(i) >= 1);
+        SimProcess &sim = *sims.at(i);
+        if (module.code == 0) {
+            QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+120=10007")));
+            if (values != u"none")
+                QVERIFY(sim.log().contains(QStringLiteral("sp+132=") + module.row));
+        }
+        if (module.row.isEmpty() && values != u"none") { // no line: not touched
+            QTest::qWait(100);
+            QVERIFY2(!sim.log().contains(u'='), qPrintable(sim.log()));
+        }
+    }
+    for (int i = 0; i < modules.size(); ++i)
+        QCOMPARE(silenced.contains(i), !modules.at(i).silenceAfter.isEmpty());
 }
 
 void TestCli::aModuleOverTcp()
