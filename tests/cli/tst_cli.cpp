@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -86,7 +87,11 @@ private slots:
     void aModuleOverTcp();
     void refusedItemEndsWithOne();
     void silentModuleEndsWithTwo();
+    void interruptedWriteEndsItsItemThenStops_data();
     void interruptedWriteEndsItsItemThenStops();
+    void aSecondSignalEndsAtOnce();
+    void diffAsJsonIsOneDocument();
+    void theJournalRecordsEachModule();
     void noWidgetsAndNoDisplay();
 
 private:
@@ -561,26 +566,170 @@ void TestCli::silentModuleEndsWithTwo()
     QCOMPARE(runCli({"--port", "/nonexistent/tty", "--diff", m_profile}).code, 2);
 }
 
+void TestCli::interruptedWriteEndsItsItemThenStops_data()
+{
+    QTest::addColumn<int>("signalNumber"); // 0: standard output closed
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+    QTest::newRow("standard output closed") << 0 << 143;
+}
+
+// A signal, or a reader that went away, stops the run in order: the item under way
+// ends, nothing after it goes out, and the module's reports are switched off.
 void TestCli::interruptedWriteEndsItsItemThenStops()
 {
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
     SimProcess sim;
     const QString pty = sim.start({QStringLiteral("--verbose")});
     QVERIFY(!pty.isEmpty());
     QVERIFY(sim.control("delay 300")); // every answer late: the write takes a while
     QProcess cli;
-    cli.start(QStringLiteral(ARDELO_CLI_PATH),
-              {"--port", pty, "--write", m_profile, "--set", "132=111111", "--set", "142=2222",
-               "--set", "143=45", "--timeout", "5"});
+    QStringList arguments{"--port", pty, "--write", m_profile, "--set", "132=111111", "--set",
+                          "142=2222", "--set", "143=45", "--timeout", "5"};
+    if (signalNumber == 0) {
+        // A reader that takes one line and goes: the next event finds no reader.
+        arguments.prepend(QStringLiteral(ARDELO_CLI_PATH));
+        arguments << QStringLiteral("--json-lines");
+        cli.start(QStringLiteral("bash"),
+                  QStringList{"-c", "\"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}",
+                              "bash"}
+                      + arguments);
+    } else {
+        cli.start(QStringLiteral(ARDELO_CLI_PATH), arguments);
+    }
     QVERIFY(cli.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("sp+120=10007")), 10000);
-    ::kill(pid_t(cli.processId()), SIGINT);
+    if (signalNumber) {
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("sp+120=10007")), 10000);
+        ::kill(pid_t(cli.processId()), signalNumber);
+    }
     QVERIFY(cli.waitForFinished(20000));
-    QCOMPARE(cli.exitCode(), 130);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
     QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+Ninf")));
     // The item under way was answered; nothing after it went out.
     const QString log = sim.log();
+    if (signalNumber)
+        QVERIFY(log.contains(QStringLiteral("sp+120=10007")));
     QVERIFY(!log.contains(QStringLiteral("sp+142=")));
     QVERIFY(!log.contains(QStringLiteral("sp+143=")));
+}
+
+void TestCli::aSecondSignalEndsAtOnce()
+{
+    SimProcess sim;
+    const QString pty = sim.start({QStringLiteral("--verbose")});
+    QVERIFY(!pty.isEmpty());
+    QProcess cli;
+    cli.start(QStringLiteral(ARDELO_CLI_PATH),
+              {"--port", pty, "--write", m_profile, "--set", "132=111111", "--timeout", "20"});
+    QVERIFY(cli.waitForStarted());
+    const pid_t pid = pid_t(cli.processId());
+    QVERIFY(pid > 0);
+    // Read at once, then every answer late: the first item keeps the run waiting.
+    QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+Axx")));
+    QVERIFY(sim.control("delay 3000"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("sp+120=10007")), 10000);
+    QCOMPARE(cli.state(), QProcess::Running);
+    ::kill(pid, SIGTERM);
+    QTest::qWait(200);
+    QCOMPARE(cli.state(), QProcess::Running); // the first waits for the item
+    ::kill(pid, SIGTERM);
+    QVERIFY(cli.waitForFinished(1000));
+    QCOMPARE(cli.exitStatus(), QProcess::CrashExit); // ended by the signal itself
+}
+
+void TestCli::diffAsJsonIsOneDocument()
+{
+    SimProcess sim;
+    const QString pty = sim.start();
+    QVERIFY(!pty.isEmpty());
+    const QString other = m_dir.filePath(QStringLiteral("otro.ardelo.json"));
+    writeFile(other, R"({"format": "ardelo-config", "version": 1,
+        "parameters": {"120": {"value": "10009"}, "132": {"value": "999999"}}})");
+    const Run run = runCli({"--port", pty, "--diff", other, "--json"});
+    QCOMPARE(run.code, 1);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+    const QJsonArray differences =
+        document[QStringLiteral("modules")][0][QStringLiteral("differences")].toArray();
+    QCOMPARE(differences.size(), 2);
+    QCOMPARE(differences.at(0)[QStringLiteral("file")].toString(), QStringLiteral("10009"));
+    QCOMPARE(document[QStringLiteral("code")].toInt(), 1);
+    QVERIFY(run.err.contains(QStringLiteral("2 diferencias"))); // the table, for people
+}
+
+// Each module of a write run leaves one line in the journal, whatever its end; the
+// journal is listed by IMEI and date.
+void TestCli::theJournalRecordsEachModule()
+{
+    const QString data = m_dir.filePath(QStringLiteral("journal-data"));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    SimProcess good, dead;
+    const QString one = good.start({QStringLiteral("--imei"), QStringLiteral("356000000000201")});
+    const QString two = dead.start({QStringLiteral("--silent")});
+    QVERIFY(!one.isEmpty() && !two.isEmpty());
+    Run run = runCli({"--port", one, "--port", two, "--write", m_profile, "--set", "180=4321",
+                      "--timeout", "1"});
+    QCOMPARE(run.code, 2);
+    run = runCli({"--port", one, "--write", m_profile, "--set", "180=4321"}); // matches now
+
+    const QString path = data + QStringLiteral("/ardelo-config/journal.jsonl");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(!lines.join().contains("4321")); // the SMS code never
+    const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
+    const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
+    const QJsonObject third = QJsonDocument::fromJson(lines.at(2)).object();
+    const QJsonObject written = first[QStringLiteral("port")] == QJsonValue(one) ? first : second;
+    const QJsonObject failed = first[QStringLiteral("port")] == QJsonValue(one) ? second : first;
+    QCOMPARE(written[QStringLiteral("imei")].toString(), QStringLiteral("356000000000201"));
+    QCOMPARE(written[QStringLiteral("program")].toString(), QStringLiteral("ardelo-cli"));
+    QCOMPARE(written[QStringLiteral("transport")].toString(), QStringLiteral("serial"));
+    QCOMPARE(written[QStringLiteral("items")].toArray().size(), 2);
+    const QJsonObject item = written[QStringLiteral("items")][0].toObject();
+    QCOMPARE(item[QStringLiteral("item")].toString(), QStringLiteral("120"));
+    QCOMPARE(item[QStringLiteral("before")].toString(), QStringLiteral("10001"));
+    QCOMPARE(item[QStringLiteral("sent")].toString(), QStringLiteral("10007"));
+    QCOMPARE(item[QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
+    QCOMPARE(written[QStringLiteral("items")][1][QStringLiteral("sent")].toString(),
+             QStringLiteral("****"));
+    QVERIFY(failed[QStringLiteral("imei")].isNull());
+    QCOMPARE(failed[QStringLiteral("code")].toInt(), 2);
+    QVERIFY(failed[QStringLiteral("items")].toArray().isEmpty());
+    QCOMPARE(third[QStringLiteral("end")].toString(), QStringLiteral("ya coincidía"));
+    QVERIFY(third[QStringLiteral("items")].toArray().isEmpty());
+
+    // Listed, filtered, and a corrupt line skipped with its place.
+    QVERIFY(file.open(QIODevice::Append) || (file.close(), file.open(QIODevice::Append)));
+    file.write("roto\n");
+    file.close();
+    run = runCli({"--journal", "--imei", "356000000000201", "--json"});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("entries")].toArray().size(),
+             2);
+    QVERIFY2(run.err.contains(path + QStringLiteral(", línea 4")), qPrintable(run.err));
+    run = runCli({"--journal"});
+    QVERIFY(run.out.contains(QStringLiteral("120=10007 (confirmed)")));
+    QVERIFY(run.out.contains(QStringLiteral("180=**** (confirmed)")));
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
+    run = runCli({"--journal", "--since", tomorrow, "--json-lines"});
+    QCOMPARE(run.code, 0);
+    QVERIFY(run.out.isEmpty());
+    // A journal that cannot be read is said, with its file.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    if (::geteuid() != 0) {
+        run = runCli({"--journal"});
+        QCOMPARE(run.code, CliArgs::BadArguments);
+        QVERIFY(run.err.contains(QStringLiteral("No se puede leer ") + path));
+    }
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
 }
 
 void TestCli::noWidgetsAndNoDisplay()
