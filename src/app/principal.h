@@ -22,6 +22,8 @@ class QSettings;
 // enabled flags, the controls' clicks become calls on the session. Behaviour that
 // belongs to the programming and the status code is attached to the controls, by
 // name, through ui(); nothing below the window holds a reference to it.
+class JournalTools;
+
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ public:
     QString ModulePort;
 
     ProgrammingParts &programming() { return *m_programming; }
+    // The journal's part of the "Programación" menu.
+    JournalTools &journalTools() { return *m_journal; }
 
     // Message boxes go through here, so tests can watch them. The default is a
     // window-modal box that does not stop the event loop.
@@ -118,6 +122,7 @@ private:
     PrincipalUi m_ui;
     ModuleSession *m_session = nullptr;
     StatusScreen *m_statusScreen = nullptr; // the console controller's
+    JournalTools *m_journal = nullptr;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ProgrammingParts> m_programming;
     bool m_destroyed = false;

@@ -3,6 +3,7 @@
 #include "principal.h"
 
 #include "configfiletools.h"
+#include "journaltools.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "programmingparts.h"
@@ -35,8 +36,12 @@ void TFPrincipal::attachOperatorList()
     files->showMessage = [this](QMessageBox::Icon icon, const QString &text) {
         showMessage(icon, text);
     };
-    files->moduleImei = [this] { return m_statusScreen ? m_statusScreen->identity(4) : QString(); };
+    files->moduleImei = [this] { return m_programming->identity().imei; };
     files->showOperatorList = [this] { showInFront(m_ui.PLlistatOp); };
+
+    m_journal = new JournalTools(u.MIProgramacio, this, p, Journal::defaultFolder(), this);
+    connect(m_journal, &JournalTools::failed, this,
+            [this](const QString &text) { m_ui.SBEstat->setPanelText(1, text); });
 }
 
 void TFPrincipal::BBLlegirOpClick()

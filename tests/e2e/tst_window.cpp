@@ -2,6 +2,7 @@
 #include "configbinder.h"
 #include "configfile.h"
 #include "configfiletools.h"
+#include "journaltools.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +52,7 @@ private slots:
     void goodbyeAtExit();
     void operatorTableRoundTrip();
     void configurationFiles();
+    void theJournalRecordsEachPass();
 
 private:
     void startWindow();
@@ -606,6 +609,60 @@ void TestWindow::configurationFiles()
              qPrintable(messages.last()));
     QCOMPARE(u.EPort->text(), QStringLiteral("10003"));
     QVERIFY(!config.isModified(120));
+}
+
+
+// Each write pass leaves one line in the journal, with the module's IMEI and each
+// item's end; "Historial de programación…" shows the linked module's lines.
+void TestWindow::theJournalRecordsEachPass()
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    link();
+    waitForReadBack();
+    QTRY_COMPARE(m_w->programming().identity().imei, QStringLiteral("356000000000017"));
+    const PrincipalUi &u = m_w->ui();
+    QVERIFY(m_sim->control("refuse 143"));
+    u.EPort->clear();
+    QTest::keyClicks(u.EPort, QStringLiteral("10005"));
+    u.EPasSMS->clear();
+    QTest::keyClicks(u.EPasSMS, QStringLiteral("4321"));
+    u.ETempsXec->clear();
+    QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
+    m_w->programming().writeParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    // "Programar" with nothing marked gives the module nothing, and writes no line.
+    m_w->programming().writeParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+
+    const Journal::Read read = Journal(data.filePath(QStringLiteral("ardelo-config"))).read();
+    QCOMPARE(read.entries.size(), 1);
+    const JournalEntry &entry = read.entries.first();
+    QCOMPARE(entry.program, QStringLiteral("ardelo-config"));
+    QCOMPARE(entry.module.imei, QStringLiteral("356000000000017"));
+    QCOMPARE(entry.module.version, QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"));
+    QCOMPARE(entry.module.place, m_pty);
+    QCOMPARE(entry.items.size(), 3);
+    QCOMPARE(entry.items.at(0), (PassItem{QStringLiteral("120"), QStringLiteral("10001"),
+                                          QStringLiteral("10005"), PassItem::Result::Confirmed}));
+    QCOMPARE(entry.items.at(1).value, QStringLiteral("****"));
+    QCOMPARE(entry.items.at(2).result, PassItem::Result::Refused);
+
+    m_w->journalTools().historyAction()->trigger();
+    auto *dialog = m_w->findChild<JournalDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->imeiFilter()->text(), QStringLiteral("356000000000017"));
+    QCOMPARE(dialog->table()->model()->rowCount(), 1);
+    const QString items =
+        dialog->table()->model()->index(0, JournalTableModel::Items).data().toString();
+    QVERIFY2(items.contains(QStringLiteral("120=10005 (confirmado)")), qPrintable(items));
+    QVERIFY(items.contains(QStringLiteral("180=**** (confirmado)")));
+    QVERIFY(items.contains(QStringLiteral("143=45 (rechazado)")));
+    QCOMPARE(dialog->table()->model()->index(0, JournalTableModel::Result).data().toString(),
+             QStringLiteral("2 de 3 confirmados"));
+    dialog->imeiFilter()->setText(QStringLiteral("999"));
+    QCOMPARE(dialog->table()->model()->rowCount(), 0);
+    dialog->close();
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,0 +1,91 @@
+// Arbitrary bytes through the readers of the files a user or another program hands
+// us: the configuration file, the values file and the provisioning journal. The
+// first byte picks the reader. Each must refuse with a message or give something
+// that goes out and comes back the same.
+#include "configfile.h"
+#include "journal.h"
+#include "valuesfile.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void checkAt(bool ok, int line)
+{
+    if (!ok) {
+        fprintf(stderr, "check failed at line %d\n", line);
+        std::abort();
+    }
+}
+#define check(ok) checkAt((ok), __LINE__)
+
+void configFile(const QByteArray &bytes)
+{
+    const configfile::Parsed parsed = configfile::parse(bytes);
+    check(parsed.profile.has_value() == parsed.error.isEmpty());
+    if (!parsed.profile)
+        return;
+    // What we write we read again, to the same text.
+    const QByteArray written = configfile::toJson(*parsed.profile);
+    const configfile::Parsed again = configfile::parse(written);
+    check(again.profile.has_value());
+    check(configfile::toJson(*again.profile) == written);
+}
+
+void valuesFile(const QByteArray &bytes, bool asciiOnly)
+{
+    const valuesfile::Parsed parsed = valuesfile::parse(bytes, QStringLiteral("v.csv"), asciiOnly);
+    check(parsed.error.isEmpty() || parsed.rows.isEmpty());
+    for (const valuesfile::Row &row : parsed.rows) {
+        check(!row.key.isEmpty());
+        check(row.line >= 2);
+        if (!parsed.byImei)
+            check(row.key.startsWith(u'/') || valuesfile::isHostAndPort(row.key));
+    }
+}
+
+void journalLines(const QByteArray &bytes)
+{
+    for (const QByteArray &line : bytes.split('\n')) {
+        QString error;
+        const std::optional<JournalEntry> entry = Journal::fromLine(line, &error);
+        check(entry.has_value() == error.isEmpty());
+        if (!entry)
+            continue;
+        const QByteArray written = Journal::toLine(*entry);
+        check(!written.contains('\n'));
+        const std::optional<JournalEntry> again = Journal::fromLine(written);
+        check(again.has_value());
+        check(Journal::toLine(*again) == written);
+        for (const PassItem &item : again->items)
+            if (PassItem::isSecret(item.name))
+                check(item.value == QLatin1StringView(Journal::Masked));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    switch (data[0] % 4) {
+    case 0:
+        configFile(bytes);
+        break;
+    case 1:
+    case 2:
+        valuesFile(bytes, data[0] % 4 == 2);
+        break;
+    default:
+        journalLines(bytes);
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "journaltools.h"
+
+#include "programmingsession.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString itemsText(const JournalEntry &entry)
+{
+    QStringList items;
+    for (const PassItem &item : entry.items)
+        items << QStringLiteral("%1=%2 (%3)")
+                     .arg(item.name,
+                          PassItem::isSecret(item.name) ? QString::fromLatin1(Journal::Masked)
+                                                        : item.value,
+                          JournalTableModel::resultText(item.result));
+    return items.join(QStringLiteral("; "));
+}
+
+QString outcomeText(const JournalEntry &entry)
+{
+    if (!entry.end.isEmpty())
+        return entry.end;
+    const qsizetype confirmed =
+        std::count_if(entry.items.begin(), entry.items.end(), [](const PassItem &item) {
+            return item.result == PassItem::Result::Confirmed;
+        });
+    if (confirmed == entry.items.size())
+        return QStringLiteral("programado");
+    return QStringLiteral("%1 de %2 confirmados").arg(confirmed).arg(entry.items.size());
+}
+
+} // namespace
+
+QString JournalTableModel::resultText(PassItem::Result result)
+{
+    switch (result) {
+    case PassItem::Result::Confirmed:
+        return QStringLiteral("confirmado");
+    case PassItem::Result::Refused:
+        return QStringLiteral("rechazado");
+    case PassItem::Result::Unanswered:
+        return QStringLiteral("sin respuesta");
+    case PassItem::Result::Differs:
+        return QStringLiteral("respuesta distinta");
+    case PassItem::Result::NotValid:
+        return QStringLiteral("valor no válido");
+    case PassItem::Result::NotSent:
+        return QStringLiteral("no enviado");
+    }
+    return {};
+}
+
+void JournalTableModel::setEntries(const QList<JournalEntry> &entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    std::reverse(m_entries.begin(), m_entries.end());
+    endResetModel();
+}
+
+int JournalTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+int JournalTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant JournalTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size()
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const JournalEntry &e = m_entries.at(index.row());
+    switch (index.column()) {
+    case Date:
+        return e.time.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case Program:
+        return e.program;
+    case Imei:
+        return e.module.imei.isEmpty() ? QStringLiteral("-") : e.module.imei;
+    case Place:
+        return e.module.place;
+    case Items:
+        return e.items.isEmpty() ? QStringLiteral("-") : itemsText(e);
+    case Result:
+        return outcomeText(e);
+    default:
+        return {};
+    }
+}
+
+QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList titles{QStringLiteral("Fecha"),  QStringLiteral("Programa"),
+                                    QStringLiteral("IMEI"),   QStringLiteral("Puerto"),
+                                    QStringLiteral("Datos"),  QStringLiteral("Resultado")};
+    return titles.value(section);
+}
+
+JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidget *parent)
+    : QDialog(parent), m_model(new JournalTableModel(this)),
+      m_proxy(new QSortFilterProxyModel(this)), m_table(new QTableView(this)),
+      m_filter(new QLineEdit(this)), m_note(new QLabel(this))
+{
+    setObjectName(QStringLiteral("FHistorial"));
+    setWindowTitle(QStringLiteral("Historial de programación"));
+    resize(620, 380);
+    const Journal::Read read = journal.read();
+    m_model->setEntries(read.entries);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterKeyColumn(JournalTableModel::Imei);
+    m_table->setModel(m_proxy);
+    m_table->setObjectName(QStringLiteral("TVHistorial"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_filter->setObjectName(QStringLiteral("EFiltroIMEI"));
+    m_filter->setPlaceholderText(QStringLiteral("Todos los módulos"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setMaxLength(20);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_proxy->setFilterFixedString(text.trimmed());
+        m_table->resizeColumnsToContents();
+    });
+    m_filter->setText(imei);
+    m_proxy->setFilterFixedString(imei);
+    m_table->resizeColumnsToContents();
+
+    m_note->setObjectName(QStringLiteral("LHistorialNota"));
+    m_note->setWordWrap(true);
+    QStringList notes;
+    if (!read.error.isEmpty())
+        notes << read.error;
+    if (!read.skipped.isEmpty())
+        notes << QStringLiteral("%1 líneas dañadas del registro no se muestran (la primera: %2).")
+                     .arg(read.skipped.size())
+                     .arg(read.skipped.first());
+    if (read.entries.isEmpty() && read.error.isEmpty())
+        notes << QStringLiteral("Aún no se ha programado ningún módulo.");
+    m_note->setText(notes.join(u'\n'));
+    m_note->setVisible(!notes.isEmpty());
+
+    auto *filterLabel = new QLabel(QStringLiteral("IMEI:"), this);
+    filterLabel->setBuddy(m_filter);
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filter, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_note);
+    layout->addWidget(buttons);
+}
+
+JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
+                           const QString &folder, QObject *parent)
+    : QObject(parent), m_journal(folder), m_programming(programming),
+      m_dialogParent(dialogParent),
+      m_history(new QAction(QStringLiteral("Historial de programación…"), this))
+{
+    setObjectName(QStringLiteral("JournalTools"));
+    m_history->setObjectName(QStringLiteral("MIIHistorial"));
+    menu->addAction(m_history);
+    connect(m_history, &QAction::triggered, this, &JournalTools::showHistory);
+    connect(&programming, &ProgrammingSession::passFinished, this, &JournalTools::record);
+}
+
+void JournalTools::record(const WritePass &pass)
+{
+    if (pass.items.isEmpty())
+        return; // "Programar" with nothing marked gave the module nothing
+    JournalEntry entry;
+    entry.time = pass.started;
+    entry.program = QStringLiteral("ardelo-config");
+    entry.programVersion = QStringLiteral(ARDELO_VERSION);
+    entry.module = pass.module;
+    entry.items = pass.items;
+    QString error;
+    if (!m_journal.append(entry, &error) && m_journal.failureToReport())
+        emit failed(QStringLiteral("No se puede anotar en el historial de programación: %1")
+                        .arg(error));
+}
+
+void JournalTools::showHistory()
+{
+    auto *dialog = new JournalDialog(m_journal, m_programming.identity().imei, m_dialogParent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
