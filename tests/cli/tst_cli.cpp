@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +93,7 @@ private slots:
     void aSecondSignalEndsAtOnce();
     void diffAsJsonIsOneDocument();
     void theJournalRecordsEachModule();
+    void helpListsEveryExitCode();
     void noWidgetsAndNoDisplay();
 
 private:
@@ -730,6 +732,16 @@ void TestCli::theJournalRecordsEachModule()
     }
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+}
+
+void TestCli::helpListsEveryExitCode()
+{
+    const Run run = runCli({"--help"});
+    QCOMPARE(run.code, 0);
+    for (const char *code : {"0", "1", "2", "3", "129", "130", "143"})
+        QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1 +\\S").arg(code))),
+                 code);
+    QVERIFY(run.err.isEmpty());
 }
 
 void TestCli::noWidgetsAndNoDisplay()

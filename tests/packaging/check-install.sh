@@ -25,7 +25,8 @@ for file in \
     share/doc/ardelo-config/copyright \
     share/doc/ardelo-config/changelog.gz \
     share/man/man1/ardelo-config.1.gz \
-    share/man/man1/ardelo-cli.1.gz
+    share/man/man1/ardelo-cli.1.gz \
+    share/bash-completion/completions/ardelo-cli
 do
     [ -f "$root/$file" ] || fail "$file not installed"
 done
@@ -36,6 +37,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/bin/ardelo-cli" --vers
 if ldd "$root/bin/ardelo-cli" | grep -q 'libQt6\(Widgets\|Gui\)'; then
     fail "ardelo-cli links the widget libraries"
 fi
+
+bash -n "$root/share/bash-completion/completions/ardelo-cli" || fail "the completion is not bash"
 
 desktop-file-validate "$root/share/applications/es.ardelo.Config.desktop" \
     || fail "desktop-file-validate"
