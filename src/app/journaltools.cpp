@@ -111,7 +111,7 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     static const QStringList titles{QStringLiteral("Fecha"),  QStringLiteral("Programa"),
                                     QStringLiteral("IMEI"),   QStringLiteral("Puerto"),
-                                    QStringLiteral("Datos"),  QStringLiteral("Resultado")};
+                                    QStringLiteral("Resultado"), QStringLiteral("Datos")};
     return titles.value(section);
 }
 

@@ -19,7 +19,7 @@ class QWidget;
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Date, Program, Imei, Place, Items, Result, ColumnCount };
+    enum Column { Date, Program, Imei, Place, Result, Items, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
     void setEntries(const QList<JournalEntry> &entries);

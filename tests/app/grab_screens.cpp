@@ -4,6 +4,7 @@
 //   app_grab_screens [output folder]
 #include "gauge.h"
 #include "intervaltimer.h"
+#include "journaltools.h"
 #include "operatorgrid.h"
 #include "principal.h"
 #include "programmingparts.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -160,5 +162,41 @@ int main(int argc, char *argv[])
         save(box, folder, "write_report");
         box->close();
     }
+
+    // "Historial de programación…" with a few passes of two modules, in a journal of
+    // its own.
+    QTemporaryDir journalFolder;
+    Journal journal(journalFolder.path());
+    const auto pass = [&journal](const QString &imei, const QString &program, int minutesAgo,
+                                 const QList<PassItem> &items, const QString &end) {
+        JournalEntry e;
+        e.time = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
+        e.program = program;
+        e.programVersion = QStringLiteral(ARDELO_VERSION);
+        e.module = {QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"), imei,
+                    ModuleIdentity::Transport::Serial, QStringLiteral("/dev/ttyACM0")};
+        e.items = items;
+        e.end = end;
+        journal.append(e);
+    };
+    using R = PassItem::Result;
+    pass(QStringLiteral("861234567890123"), QStringLiteral("ardelo-cli"), 90,
+         {{"132", QStringLiteral("123456"), "100237", R::Confirmed},
+          {"141", QStringLiteral("198.51.100.20/9000"), "198.51.100.40/5001", R::Confirmed}},
+         QStringLiteral("programado"));
+    pass(QStringLiteral("861234567890123"), QStringLiteral("ardelo-config"), 5,
+         {{"120", QStringLiteral("10001"), "10005", R::Confirmed},
+          {"180", QStringLiteral("1234"), "4321", R::Confirmed},
+          {"143", QStringLiteral("30"), "45", R::Refused}},
+         QString());
+    pass(QStringLiteral("861234567890456"), QStringLiteral("ardelo-cli"), 3, {},
+         QStringLiteral("ya coincidía"));
+    JournalDialog history(journal, QStringLiteral("861234567890123"), &window);
+    history.show();
+    app.processEvents();
+    save(&history, folder, "journal_history");
+    history.imeiFilter()->clear();
+    app.processEvents();
+    save(&history, folder, "journal_history_all");
     return 0;
 }
