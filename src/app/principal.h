@@ -130,6 +130,9 @@ private:
     bool m_firstActivation = true;
     // Why the selected port could not be opened, when the system refused it.
     bool m_portRefused = false;
+    // Another program holds the selected port: what the status bar says of it.
+    QString m_portBusy;
+    static const QString PortBusyText; // "%1" the port
     bool m_ruleInstalled = false;
     QString m_deviceGroup;
 };

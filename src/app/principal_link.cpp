@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+const QString TFPrincipal::PortBusyText = QStringLiteral("El puerto %1 está en uso por otro programa");
+
 void TFPrincipal::attachSession()
 {
     ModuleSession &s = *m_session;
@@ -44,11 +46,22 @@ void TFPrincipal::attachSession()
         // not in. With our rule already in place the user is not at the machine's seat
         // (SSH, no logind), and only the device's group helps.
         m_portRefused = !refusedPort.isEmpty();
+        m_portBusy.clear();
         if (m_portRefused) {
             m_ruleInstalled = !driverinstall::installedRule().isEmpty();
             m_deviceGroup = driverinstall::owningGroup(driverinstall::deviceNode(refusedPort));
         }
     });
+    // A port another program holds is said as such, never as a rights problem.
+    connect(&s, &ModuleSession::portOpenFailed, this,
+            [this](const QString &port, SerialTransport::OpenFailure failure,
+                   const QString &holder) {
+                if (failure != SerialTransport::OpenFailure::Busy)
+                    return;
+                m_portBusy = PortBusyText.arg(port);
+                if (!holder.isEmpty())
+                    m_portBusy += QStringLiteral(" (%1)").arg(holder);
+            });
     connect(&s, &ModuleSession::permissionHintDue, this, [this] { showPermissionHint(); });
     connect(&s, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
         m_ui.LTitol->setText(QString::fromLatin1(versionTitle));
@@ -108,7 +121,9 @@ void TFPrincipal::BBLlegirEstatClick()
 
 void TFPrincipal::showPermissionHint()
 {
-    if (m_portRefused)
+    if (!m_portBusy.isEmpty())
+        m_ui.SBEstat->setPanelText(1, m_portBusy);
+    else if (m_portRefused)
         m_ui.SBEstat->setPanelText(1,
                                    driverinstall::permissionHint(m_session->serialPort().portName(),
                                                                  m_ruleInstalled, m_deviceGroup));

@@ -7,6 +7,31 @@
 #include <QDateTime>
 #include <QSerialPort>
 
+namespace {
+
+// Why a port could not be opened, in our own words.
+QString openFailureText(const SerialTransport &port)
+{
+    switch (port.openFailure()) {
+    case SerialTransport::OpenFailure::Busy:
+        return port.holder().isEmpty()
+                   ? QStringLiteral("el puerto está en uso por otro programa")
+                   : QStringLiteral("el puerto está en uso por otro programa (%1)")
+                         .arg(port.holder());
+    case SerialTransport::OpenFailure::NotPermitted:
+        return QStringLiteral("sin permiso para abrir el puerto (añada su usuario al grupo "
+                              "del puerto, o instale la regla udev)");
+    case SerialTransport::OpenFailure::Gone:
+        return QStringLiteral("el puerto no existe o se ha desconectado");
+    case SerialTransport::OpenFailure::None:
+    case SerialTransport::OpenFailure::Other:
+        break;
+    }
+    return QStringLiteral("no se puede abrir el puerto");
+}
+
+} // namespace
+
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
       m_programming(std::make_unique<ProgrammingSession>(*m_session))
@@ -130,8 +155,7 @@ void ModuleJob::start()
     session.selectPort(m_options.port);
     session.openSavedPort();
     if (!session.serialPort().isOpen())
-        finish(LinkFailed, QStringLiteral("no se puede abrir el puerto: %1")
-                               .arg(session.serialPort().port().errorString()));
+        finish(LinkFailed, openFailureText(session.serialPort()));
 }
 
 void ModuleJob::setStep(Step step, const QString &text)

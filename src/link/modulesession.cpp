@@ -169,8 +169,10 @@ bool ModuleSession::openPort(const QString &name)
         emit portAccessChecked({});
         return true;
     }
-    const bool refused = m_port->port().error() == QSerialPort::PermissionError;
-    emit portAccessChecked(refused ? name : QString());
+    const SerialTransport::OpenFailure failure = m_port->openFailure();
+    emit portAccessChecked(failure == SerialTransport::OpenFailure::NotPermitted ? name
+                                                                                : QString());
+    emit portOpenFailed(name, failure, m_port->holder());
     emit permissionHintDue();
     return false;
 }

@@ -6,6 +6,7 @@
 #include "linksupervisor.h"
 #include "replyrouter.h"
 #include "requestsender.h"
+#include "serialtransport.h"
 #include "sessionactivity.h"
 
 #include <QByteArray>
@@ -17,7 +18,6 @@
 
 class QSerialPortInfo;
 class QSettings;
-class SerialTransport;
 class TcpLink;
 
 // The one owner of the conversation with the module: the link state, the three
@@ -126,6 +126,10 @@ signals:
     // After every attempt to open a port: the port refused for lack of permission, or
     // empty when the attempt was not refused.
     void portAccessChecked(const QString &refusedPort);
+    // An attempt to open a port failed, and why; `holder` names the program that
+    // holds a busy port, when it can be told.
+    void portOpenFailed(const QString &port, SerialTransport::OpenFailure failure,
+                        const QString &holder);
     // Where the window repeats why the port cannot be opened, if it could not.
     void permissionHintDue();
     // A module answered the version handshake (title in ISO-8859-1).

@@ -14,6 +14,7 @@ class SerialTransport : public QObject {
     Q_OBJECT
 public:
     explicit SerialTransport(QObject *parent = nullptr);
+    ~SerialTransport() override;
 
     QSerialPort &port() { return m_port; }
     // The name as given: QSerialPort shortens "/dev/pts/3" to "pts/3", which the
@@ -25,10 +26,28 @@ public:
         m_port.setPortName(name);
     }
 
+    // Why the last open() failed.
+    enum class OpenFailure {
+        None,
+        Busy,         // another program holds it (its lock, or the device in exclusive use)
+        NotPermitted, // not ours to open: the device's rights
+        Gone,         // no such device (unplugged, or a name that is not there)
+        Other,
+    };
+    Q_ENUM(OpenFailure)
+
     // Closes, opens the named port (a name, "ttyACM0", or a full path such as a
     // pseudo-terminal's "/dev/pts/3"), applies the settings, clears both buffers.
+    // The device is locked (flock) for as long as it is open: a program that locks
+    // the same way cannot open it meanwhile, and one that holds it keeps us out
+    // before anything touches its settings.
     bool open(const QString &name);
     void close();
+    OpenFailure openFailure() const { return m_failure; }
+    // The program that holds a busy port ("minicom, PID 1234"), when it can be told.
+    QString holder() const { return m_holder; }
+    // The device a port name stands for: a path as it is, a name under /dev.
+    static QString devicePath(const QString &name);
     bool isOpen() const { return m_port.isOpen(); }
 
     // The system's serial ports by name, plus ports named by path (pseudo-terminals
@@ -54,6 +73,9 @@ private:
 
     QSerialPort m_port;
     QString m_name;
+    int m_lockFd = -1; // our own descriptor of the device, holding its flock
+    OpenFailure m_failure = OpenFailure::None;
+    QString m_holder;
     bool m_lostReported = false;
     bool m_opening = false;
 };

@@ -107,7 +107,7 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     StatusPanels *bar = m_w->ui().SBEstat;
 
     QVERIFY(!(&m_w->session().serialPort())->isOpen());
-    QCOMPARE((&m_w->session().serialPort())->port().error(), QSerialPort::PermissionError);
+    QCOMPARE(m_w->session().serialPort().openFailure(), SerialTransport::OpenFailure::NotPermitted);
     QCOMPARE(bar->panelText(1), hint);
     QCOMPARE(bar->panelText(0), QStringLiteral("SIN CONEXION"));
 
