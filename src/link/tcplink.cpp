@@ -76,7 +76,6 @@ void TcpLink::connectToModule(const QString &host, const QString &portText)
     m_session.holdSerialSide(true);
     m_connecting = true;
     m_readFailureReported = false;
-    m_waitingForData = false;
     connect(m_client, &QTcpSocket::connected, this, [this] {
         if (m_connecting)
             connected();
@@ -85,10 +84,9 @@ void TcpLink::connectToModule(const QString &host, const QString &portText)
         if (m_connecting)
             attemptFailed();
     });
-    connect(m_client, &QTcpSocket::readyRead, this, [this] {
-        if (m_waitingForData)
-            readArrived();
-    });
+    // Replies are taken as they arrive: a poll would hold an echo back until its
+    // next turn, seconds on a module answering over GPRS.
+    connect(m_client, &QTcpSocket::readyRead, this, [this] { readArrived(); });
     m_connectBound.start();
     m_client->connectToHost(host, quint16(port), QIODevice::ReadWrite,
                             QAbstractSocket::IPv4Protocol);
@@ -161,7 +159,6 @@ void TcpLink::disconnectFromModule()
     }
     m_client->flush();
     m_client->disconnectFromHost();
-    m_waitingForData = false;
     m_session.TimerTCP->stop();
     // Reset while still remote: the console keeps its state.
     m_session.switchTo(false, QStringLiteral("desconectado por el usuario"),
@@ -187,7 +184,6 @@ void TcpLink::tearDown()
 {
     if (m_client)
         m_client->abort();
-    m_waitingForData = false;
     m_session.TimerTCP->stop();
     m_session.switchTo(false, QStringLiteral("fallo de escritura por internet"),
                        ModuleSession::Reset::AfterSwitch);
@@ -203,7 +199,6 @@ void TcpLink::TimerTCPTimer()
     if (!m_client)
         return;
     if (m_client->bytesAvailable() > 0) {
-        m_waitingForData = false;
         readArrived();
         return;
     }
@@ -213,20 +208,13 @@ void TcpLink::TimerTCPTimer()
             m_readFailureReported = true;
             emit m_session.messageRequested(MessageKind::Critical, m_client->errorString());
         }
-        return;
     }
-    // Nothing yet: take what arrives within the read wait, without blocking.
-    m_waitingForData = true;
-    m_waitStarted.start();
 }
 
 void TcpLink::readArrived()
 {
-    if (m_waitingForData && m_waitStarted.elapsed() > ReadWait) {
-        m_waitingForData = false;
-        return; // too late for this poll; the next one takes it
-    }
-    m_waitingForData = false;
+    if (!m_client)
+        return;
     const QByteArray bytes = m_client->readAll();
     if (!bytes.isEmpty())
         RebutIP(protocol::decodeTcp(bytes));
@@ -236,7 +224,6 @@ void TcpLink::endConversation()
 {
     sayGoodbye();
     m_connecting = false;
-    m_waitingForData = false;
     m_connectBound.stop();
     if (m_client) {
         m_client->disconnect(this);

@@ -2,7 +2,6 @@
 
 #include "tcplinesplitter.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,8 +10,9 @@
 
 class ModuleSession;
 
-// The module reached over the Internet: connecting and disconnecting, writing, the
-// poll of what arrived, and the teardown. Part of the session, which owns it and
+// The module reached over the Internet: connecting and disconnecting, writing,
+// reading what arrives as it arrives (the poll only watches the connection), and the
+// teardown. Part of the session, which owns it and
 // speaks for it. Nothing here waits: the connection attempt and the poll's wait for
 // data run in the event loop, with the same effects, in the same order, as a
 // blocking client would give.
@@ -20,7 +20,6 @@ class TcpLink : public QObject {
     Q_OBJECT
 public:
     static constexpr int ConnectBound = 15000; // ms before an attempt is given up
-    static constexpr int ReadWait = 1000;      // ms a poll waits for data
 
     explicit TcpLink(ModuleSession &session);
 
@@ -60,7 +59,5 @@ private:
     QTimer m_connectBound;
     bool m_connecting = false;
     bool m_circuitWasActive = false;
-    bool m_waitingForData = false;
-    QElapsedTimer m_waitStarted;
     bool m_readFailureReported = false;
 };

@@ -170,6 +170,7 @@ private slots:
     void endOfTcpEndsWhatWasUnderWay();
     void replugLinksOnlyOnAFreshReply();
     void crlfLinesOverTcp();
+    void tcpRepliesAreTakenAsTheyArrive();
 };
 
 void TestSession::endOfTcpNeverLinksTheSilentSerialSide_data()
@@ -354,6 +355,18 @@ void TestSession::crlfLinesOverTcp()
     QCOMPARE(reports, QStringList{QStringLiteral("+inft:Polling\r")});
     r.tick();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpLinked);
+}
+
+// No poll is needed for a reply to be routed: it is taken when it arrives.
+void TestSession::tcpRepliesAreTakenAsTheyArrive()
+{
+    Rig r;
+    QVERIFY(r.connectTcp());
+    r.session.TimerTCP->stop();
+    r.peer->write(RemoteVersion);
+    r.peer->flush();
+    QTRY_VERIFY(!r.session.state().VersionReply.isEmpty());
+    QVERIFY(!r.session.TimerTCP->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestSession)
