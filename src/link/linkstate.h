@@ -20,6 +20,10 @@ struct LinkState {
     bool SessionOpen = false;
     QString PendingCommand;
     QString ReplyLine;
+    // The last echo of the item being written, kept apart from ReplyLine: a status
+    // report that arrives before the write pass looks at the echo would otherwise
+    // overwrite it, and the confirmed item would be sent again.
+    QString EchoLine;
     // The last version reply accepted since the supervisor's previous tick. A module
     // that sends status reports more often than the tick would otherwise always
     // have its version reply overwritten in ReplyLine before the tick reads it.

@@ -53,6 +53,7 @@ ReplyRule routeReplyLine(LinkState &state, const QString &line, const ReplyConsu
             callIfAttached(consumers.Llegir_LlistaOper);
         break;
     case ReplyRule::WriteEcho:
+        state.EchoLine = line;
         callIfAttached(consumers.writeEchoArrived);
         break;
     case ReplyRule::ParameterReply:

@@ -67,7 +67,7 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
         seq.stageOver();
         return false;
     }
-    const QString &line = seq.state.ReplyLine;
+    const QString &line = seq.state.EchoLine;
     const qsizetype at = line.indexOf(u"+A");
     if (at < 0) {
         seq.echoMissing();

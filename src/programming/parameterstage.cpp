@@ -58,7 +58,7 @@ bool ParameterStage::takeEcho(WriteSequencer &seq)
         return false;
     }
     const QString name = QString::number(tag);
-    const QString &line = seq.state.ReplyLine;
+    const QString &line = seq.state.EchoLine;
     if (!line.contains(u'+' + name + u':')) {
         seq.echoMissing();
         return true;

@@ -55,6 +55,7 @@ void WriteSequencer::startPass(const QString &firstStage)
     ItemMisses = LinkState::FullRetries;
     ItemRetries = 3;
     state.ReplyLine.clear();
+    state.EchoLine.clear();
     ProgIndex = 0;
     state.ProgStage = firstStage;
     m_unconfirmed.clear();
@@ -82,6 +83,7 @@ void WriteSequencer::TimerGravarTimer()
     // talking cannot keep an unanswered item going for ever.
     if (!answersPendingItem()) {
         state.ReplyLine.clear();
+        state.EchoLine.clear();
         sendStep();
     } else if (!echoStep()) {
         return;
@@ -169,7 +171,7 @@ void WriteSequencer::endPass(bool sendHandshake)
 
 bool WriteSequencer::answersPendingItem() const
 {
-    return !state.PendingCommand.isEmpty() && state.ReplyLine.contains(state.PendingCommand + u':');
+    return !state.PendingCommand.isEmpty() && state.EchoLine.contains(state.PendingCommand + u':');
 }
 
 void WriteSequencer::sendStep()
@@ -204,6 +206,7 @@ bool WriteSequencer::echoStep()
             return false;
     }
     state.ReplyLine.clear();
+    state.EchoLine.clear();
     m_gravar.setInterval(AtOnce);
     return true;
 }
@@ -246,6 +249,7 @@ void WriteSequencer::stageOver()
     ProgIndex = 0;
     state.ProgStage = current ? current->next : QStringLiteral("final");
     state.ReplyLine.clear();
+    state.EchoLine.clear();
     ItemMisses = LinkState::FullRetries;
     ItemRetries = 3;
     m_gravar.setInterval(AtOnce);

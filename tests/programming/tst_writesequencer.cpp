@@ -108,6 +108,7 @@ private slots:
     void endingSaysHowItWent();
     void reportText();
     void valueWithALineBreakIsNeverSent();
+    void anEchoIsNotLostToAReportBeforeTheNextStep();
 };
 
 void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
@@ -523,6 +524,21 @@ void TestWriteSequencer::valueWithALineBreakIsNeverSent()
     QVERIFY(r.sent.isEmpty());
     QCOMPARE(r.seq.unconfirmed(),
              (Outcomes{{"131", ItemOutcome::NotValid}, {"A13", ItemOutcome::NotValid}}));
+}
+
+// The echo confirms its item even when a status report comes in before the pass
+// looks at it: the item is not sent again.
+void TestWriteSequencer::anEchoIsNotLostToAReportBeforeTheNextStep()
+{
+    Rig r;
+    r.startTwoFieldPass(QStringLiteral("10001"));
+    QCOMPARE(r.sent, QStringList{"\rsp+120=10001\r"});
+    r.echo(QStringLiteral("+120:10001\r"));
+    r.echo(QStringLiteral("+infc:#1B4#25#31#40#51#60#\r")); // before the step at once
+    r.tick(); // takes the echo
+    r.tick(); // the next item
+    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+143=30\r"}));
+    QCOMPARE(r.config.state(120), ModuleConfig::State::Clean);
 }
 
 QTEST_GUILESS_MAIN(TestWriteSequencer)
