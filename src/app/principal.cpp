@@ -1,5 +1,7 @@
 #include "principal.h"
 
+#include "linktexts.h"
+
 #include "fonts.h"
 #include "icons.h"
 #include "programmingparts.h"
@@ -108,7 +110,7 @@ void TFPrincipal::FormCreate(const StartOptions &options)
     if (!options.port.isEmpty())
         m_session->selectPort(options.port);
 
-    m_ui.SBEstat->setPanelText(0, QStringLiteral("SIN CONEXION"));
+    m_ui.SBEstat->setPanelText(0, linktexts::NoLink);
     m_ui.SBEstat->setPanelText(1, QString());
     m_session->openSavedPort();
 }

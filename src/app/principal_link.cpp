@@ -4,6 +4,7 @@
 #include "principal.h"
 
 #include "colours.h"
+#include "linktexts.h"
 #include "driverinstall.h"
 #include "operatorgrid.h"
 #include "portcombobox.h"
@@ -25,14 +26,28 @@ void TFPrincipal::attachSession()
     ModuleSession &s = *m_session;
     const PrincipalUi &u = m_ui;
 
-    connect(&s, &ModuleSession::statusChanged, this,
-            [this](const QString &panel0, const QString &panel1) {
-                m_ui.SBEstat->setPanelText(0, panel0);
-                m_ui.SBEstat->setPanelText(1, panel1);
-                m_ui.SBEstat->repaint();
-            });
-    connect(&s, &ModuleSession::statusDetailChanged, this,
-            [this](const QString &panel1) { m_ui.SBEstat->setPanelText(1, panel1); });
+    connect(&s, &ModuleSession::linkStatusChanged, this, [this](ModuleSession::LinkStatus status) {
+        using Status = ModuleSession::LinkStatus;
+        const auto [panel0, panel1] = [status]() -> std::pair<QString, QString> {
+            switch (status) {
+            case Status::Connecting:
+                return {linktexts::Connecting, linktexts::ConnectingDetail};
+            case Status::Communicating:
+                return {linktexts::Communicating, linktexts::CommunicatingDetail};
+            case Status::Connected:
+                return {linktexts::Connected, {}};
+            case Status::NoLink:
+                break;
+            }
+            return {linktexts::NoLink, {}};
+        }();
+        m_ui.SBEstat->setPanelText(0, panel0);
+        m_ui.SBEstat->setPanelText(1, panel1);
+        m_ui.SBEstat->repaint();
+    });
+    connect(&s, &ModuleSession::portUnreachable, this, [this](const QString &port) {
+        m_ui.SBEstat->setPanelText(1, linktexts::PortUnreachable + port);
+    });
     const auto showPorts = [this](const QStringList &names, const QString &current) {
         QComboBox *list = m_ui.CCBPort;
         const QSignalBlocker quiet(list);
@@ -88,13 +103,24 @@ void TFPrincipal::attachSession()
     connect(&s, &ModuleSession::traceLine, this, [this](int colour, const QString &text) {
         Escriure_REPortserie(m_ui.REPortserie, colour, text);
     });
-    connect(&s, &ModuleSession::messageRequested, this,
-            [this](ModuleSession::MessageKind kind, const QString &text) {
-                using Kind = ModuleSession::MessageKind;
-                showMessage(kind == Kind::Information ? QMessageBox::Information
-                            : kind == Kind::Warning   ? QMessageBox::Warning
-                                                      : QMessageBox::Critical,
-                            text);
+    connect(&s, &ModuleSession::noticeRaised, this,
+            [this](ModuleSession::Notice notice, const QString &detail) {
+                using Notice = ModuleSession::Notice;
+                switch (notice) {
+                case Notice::UsbLinked:
+                    showMessage(QMessageBox::Warning, linktexts::UsbLinked);
+                    return;
+                case Notice::ConnectFailed:
+                    showMessage(QMessageBox::Critical, linktexts::ConnectFailed);
+                    return;
+                case Notice::ConnectionFinished:
+                    showMessage(QMessageBox::Information, linktexts::ConnectionFinished);
+                    return;
+                case Notice::ConnectionError:
+                    showMessage(QMessageBox::Critical,
+                                detail.isEmpty() ? linktexts::NoConnection : detail);
+                    return;
+                }
             });
 
     connect(u.CCBPort, &QComboBox::activated, this,
@@ -104,7 +130,7 @@ void TFPrincipal::attachSession()
     connect(u.BBLlegirEstat, &QToolButton::clicked, this, [this] { BBLlegirEstatClick(); });
     connect(u.Programar1, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
     connect(u.BBConectarRemot, &QPushButton::clicked, this, [this] {
-        m_session->BBConectarRemotClick(m_ui.EIPRemot->text(), m_ui.EPortRemot->text());
+        m_session->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text());
     });
 
     // The list as the session built it, before the window was there to be told.
@@ -114,7 +140,7 @@ void TFPrincipal::attachSession()
 void TFPrincipal::BBLlegirEstatClick()
 {
     bringToFront(m_ui.PEstat);
-    m_session->BBLlegirEstatClick();
+    m_session->switchReportsOn();
     setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red));
     m_ui.BBLlegirEstat->setFocus();
 }

@@ -1,6 +1,8 @@
 // The return to the disconnected state and the two page resets it ends with.
 #include "principal.h"
 
+#include "linktexts.h"
+
 #include "statusscreen.h"
 
 #include "colours.h"
@@ -25,7 +27,7 @@ void TFPrincipal::Esborra_Camps()
     setWindowTitle(defaultTitle());
     u.LTitol->clear();
 
-    u.SBEstat->setPanelText(0, QStringLiteral("SIN CONEXION"));
+    u.SBEstat->setPanelText(0, linktexts::NoLink);
     u.SBEstat->setPanelText(1, QString());
     u.SBEstat->repaint();
 

@@ -132,11 +132,17 @@ void ModuleJob::start()
             finish(LinkFailed, QStringLiteral("se ha perdido la conexión con el módulo"));
     });
     // A TCP connection refused or dropped says why.
-    connect(&session, &ModuleSession::messageRequested, this,
-            [this](ModuleSession::MessageKind kind, const QString &text) {
-                if (kind != ModuleSession::MessageKind::Information)
-                    finish(LinkFailed,
-                           QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    connect(&session, &ModuleSession::noticeRaised, this,
+            [this](ModuleSession::Notice notice, const QString &detail) {
+                using Notice = ModuleSession::Notice;
+                if (notice == Notice::ConnectFailed)
+                    finish(LinkFailed, QStringLiteral("no se puede conectar con el módulo: "
+                                                      "compruebe la dirección y el puerto"));
+                else if (notice == Notice::ConnectionError)
+                    finish(LinkFailed, detail.isEmpty()
+                                           ? QStringLiteral("la conexión con el módulo ha fallado")
+                                           : QStringLiteral("la conexión con el módulo ha fallado: %1")
+                                                 .arg(detail));
             });
 
     if (m_options.mode == Mode::Write && m_options.needsRow() && !m_options.row

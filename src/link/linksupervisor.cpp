@@ -27,7 +27,7 @@ void LinkSupervisor::TimerCircuitTimer()
         m_host.openSession();
     } else if (!m_state.DeviceLinked && m_state.SessionOpen) {
         m_state.SessionOpen = false;
-        m_host.restoreCursor();
+        m_host.endBusy();
         m_host.closeSession();
     }
 }
@@ -39,7 +39,7 @@ void LinkSupervisor::silentTick()
         if (!m_state.RemoteMode)
             m_timer.setInterval(MissInterval);
     }
-    m_host.restoreCursor();
+    m_host.endBusy();
 
     if (m_state.RemoteMode) {
         m_sender.sendHandshake();

@@ -12,7 +12,7 @@
 class SupervisorHost {
 public:
     virtual ~SupervisorHost() = default;
-    virtual void restoreCursor() = 0;
+    virtual void endBusy() = 0;
     // Enumerates the serial ports again; `text` becomes the list's text (the
     // selected port, or empty). False if the list could not be refreshed.
     virtual bool refreshPortList(QString &text) = 0;
@@ -20,7 +20,7 @@ public:
     virtual void openSerialPort() = 0; // a failure to open is not reported
     virtual void showPortUnreachable() = 0;
     virtual void showLinked(const QByteArray &versionTitle) = 0; // titles
-    virtual void showLinkLost() = 0;                             // "SIN CONEXION"
+    virtual void showLinkLost() = 0;                             // nothing linked
     virtual void openSession() = 0;  // the connected state, reports on, read-back
     virtual void closeSession() = 0; // back to the disconnected state
 };

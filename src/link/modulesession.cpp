@@ -16,7 +16,6 @@ using namespace std::chrono_literals;
 namespace {
 constexpr quint16 ModuleVendorId = 0xc251;
 constexpr quint16 ModuleProductId = 0x2405;
-const QString NoLink = QStringLiteral("SIN CONEXION");
 } // namespace
 
 ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
@@ -219,7 +218,7 @@ void ModuleSession::CCBPortChange(const QString &name)
         m_savedPortName = name;
         GuardarConfigInicial();
     }
-    resetWindow();
+    resetToDisconnected();
     emit permissionHintDue();
     m_state.SessionOpen = false;
     m_state.PendingCommand = protocol::VersionPrefix.toString();
@@ -252,20 +251,20 @@ void ModuleSession::serialLinkFailed()
     // What the lost device said last must not link whatever is plugged in next.
     m_state.ReplyLine.clear();
     m_state.VersionReply.clear();
-    resetWindow();
+    resetToDisconnected();
     emit permissionHintDue();
     m_state.SessionOpen = false;
     setLink(Link::None);
-    endActivity(QStringLiteral("fallo del puerto serie"));
+    endActivity(EndReason::SerialPortFailed);
 }
 
-void ModuleSession::resetWindow()
+void ModuleSession::resetToDisconnected()
 {
     m_state.DeviceLinked = false;
     emit resetRequested();
 }
 
-void ModuleSession::endActivity(const QString &reason)
+void ModuleSession::endActivity(EndReason reason)
 {
     if (TimerGravar->isActive()) {
         emit writeInterrupted(reason);
@@ -276,26 +275,26 @@ void ModuleSession::endActivity(const QString &reason)
     m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
-void ModuleSession::switchTo(bool remote, const QString &reason, Reset reset)
+void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
 {
     const bool wasOpen = m_state.SessionOpen;
     if (reset == Reset::BeforeSwitch)
-        resetWindow();
+        resetToDisconnected();
     switchTransport(m_state, remote);
     m_state.SessionOpen = false;
     if (reset == Reset::AfterSwitch || (reset == Reset::IfSessionOpen && wasOpen))
-        resetWindow();
+        resetToDisconnected();
     endActivity(reason);
 }
 
-void ModuleSession::BBLlegirEstatClick()
+void ModuleSession::switchReportsOn()
 {
     m_sender.send(protocol::statusReportsOn());
 }
 
-void ModuleSession::BBConectarRemotClick(const QString &host, const QString &portText)
+void ModuleSession::toggleTcp(const QString &host, const QString &portText)
 {
-    m_tcp->BBConectarRemotClick(host, portText);
+    m_tcp->toggle(host, portText);
 }
 
 void ModuleSession::sayGoodbye()
@@ -323,10 +322,10 @@ void ModuleSession::endConversation()
 
 void ModuleSession::connectTcp(const QString &host, quint16 port)
 {
-    BBConectarRemotClick(host, QString::number(port));
+    toggleTcp(host, QString::number(port));
 }
 
-void ModuleSession::restoreCursor()
+void ModuleSession::endBusy()
 {
     m_activity.setBusy(false);
 }
@@ -343,8 +342,7 @@ void ModuleSession::openSerialPort()
 
 void ModuleSession::showPortUnreachable()
 {
-    emit statusDetailChanged(QStringLiteral(" No se puede acceder al puerto :")
-                             + m_port->portName());
+    emit portUnreachable(m_port->portName());
 }
 
 void ModuleSession::showLinked(const QByteArray &versionTitle)
@@ -354,14 +352,14 @@ void ModuleSession::showLinked(const QByteArray &versionTitle)
 
 void ModuleSession::showLinkLost()
 {
-    emit statusChanged(NoLink, QString());
+    emit linkStatusChanged(LinkStatus::NoLink);
     // Every silent tick while the port is refused comes here: keep saying why.
     emit permissionHintDue();
 }
 
 void ModuleSession::openSession()
 {
-    emit statusChanged(QStringLiteral("CONECTADO"), QString());
+    emit linkStatusChanged(LinkStatus::Connected);
     emit sessionOpening();
     const bool remote = m_state.RemoteMode;
     m_sender.send(protocol::statusReportsOn());
@@ -376,5 +374,5 @@ void ModuleSession::openSession()
 void ModuleSession::closeSession()
 {
     setLink(m_state.RemoteMode ? Link::TcpSilent : Link::None);
-    resetWindow();
+    resetToDisconnected();
 }

@@ -88,10 +88,11 @@ public:
     void CCBPortDropDown();
 
     void escriu_port(const QString &text);
-    // "Estado": status reports on.
-    void BBLlegirEstatClick();
-    // "Conectar" / "Desconectar" over the Internet, to `host` and the port typed.
-    void BBConectarRemotClick(const QString &host, const QString &portText);
+    // The module's status reports on.
+    void switchReportsOn();
+    // Connects over the Internet to `host` and the port typed when nothing is
+    // connected, disconnects otherwise; ignored while an attempt is pending.
+    void toggleTcp(const QString &host, const QString &portText);
     // While a TCP connection attempt is pending the serial side waits: nothing is
     // sent, what the port receives is kept and routed when the hold ends, and a port
     // change is not taken.
@@ -111,17 +112,29 @@ public:
     // A serial port whose USB IDs are the module's (nothing is sent to find out).
     static bool isModulePort(const QSerialPortInfo &info);
 
-    enum class MessageKind { Information, Warning, Critical };
-    Q_ENUM(MessageKind)
+    // What the status bar's state says: the front end chooses the words.
+    enum class LinkStatus { NoLink, Connecting, Communicating, Connected };
+    Q_ENUM(LinkStatus)
+    // Something about the Internet link the user is told once.
+    enum class Notice {
+        UsbLinked,          // a module is linked over USB: no Internet connection now
+        ConnectFailed,      // the connection could not be made (address, port, refused)
+        ConnectionFinished, // the user ended the connection
+        ConnectionError,    // the connection failed; `detail` is the system's text, if any
+    };
+    Q_ENUM(Notice)
+    // Why a transport ended what was under way.
+    enum class EndReason { TcpConnected, TcpEndedByUser, TcpWriteFailed, SerialPortFailed };
+    Q_ENUM(EndReason)
 
 signals:
     void linkChanged(ModuleSession::Link link);
     void activityChanged(SessionActivity::Kind activity);
     // Busy with the module: a window shows the hourglass.
     void busyChanged(bool busy);
-    // The two panels of the status bar, and the second one alone.
-    void statusChanged(const QString &panel0, const QString &panel1);
-    void statusDetailChanged(const QString &panel1);
+    void linkStatusChanged(ModuleSession::LinkStatus status);
+    // The supervisor could not refresh the port list; `port` is the one selected.
+    void portUnreachable(const QString &port);
     void portListChanged(const QStringList &names, const QString &current);
     // After every attempt to open a port: the port refused for lack of permission, or
     // empty when the attempt was not refused.
@@ -140,8 +153,8 @@ signals:
     void sessionOpened(bool remote);
     // Back to the disconnected state: every field emptied, every control disabled.
     void resetRequested();
-    // A transport ended while a write was running; `reason` says how, for the log.
-    void writeInterrupted(const QString &reason);
+    // A transport ended while a write was running, and why.
+    void writeInterrupted(ModuleSession::EndReason reason);
     // One line of the serial trace, in its colour (see TraceColour).
     void traceLine(int colour, const QString &text);
     // Every request handed to a transport, and every line the TCP link received.
@@ -149,8 +162,7 @@ signals:
     void tcpLineReceived(const QString &line);
     // A status report ("+inf..."), on either transport.
     void statusReport(const QString &line);
-    // Something to tell the user in a message box.
-    void messageRequested(ModuleSession::MessageKind kind, const QString &text);
+    void noticeRaised(ModuleSession::Notice notice, const QString &detail);
 
 private:
     friend class TcpLink;
@@ -161,11 +173,12 @@ private:
     // The one switch between transports, and from a transport to none. See
     // switchTransport() for what the state keeps; this also ends what was under way
     // on the old transport and runs the disconnected-state reset.
-    void switchTo(bool remote, const QString &reason, Reset reset);
+    void switchTo(bool remote, EndReason reason, Reset reset);
     // Ends a write, a read-back or an operator read that was running on a transport
     // that is gone.
-    void endActivity(const QString &reason);
-    void resetWindow();
+    void endActivity(EndReason reason);
+    // The disconnected state: nothing linked, and every front end told to reset.
+    void resetToDisconnected();
     void setLink(Link link);
 
     bool openPort(const QString &name);
@@ -175,7 +188,7 @@ private:
     void applySavedPortName();
 
     // SupervisorHost
-    void restoreCursor() override;
+    void endBusy() override;
     bool refreshPortList(QString &text) override;
     bool serialPortOpen() override;
     void openSerialPort() override;

@@ -8,18 +8,9 @@
 
 #include <utility>
 
-const QString TcpLink::ConnectFailedText =
-    QStringLiteral("No se puede conectar con el circuito\r\nCompruebe la IP y el puerto.");
-const QString TcpLink::UsbLinkedText = QStringLiteral(
-    "Hay un equipo conectado al puerto USB.\r\nDesconecte el puerto USB antes de conectar por internet");
-const QString TcpLink::InternetErrorText =
-    QStringLiteral("Error de internet\r\nInténtelo de nuevo.");
-const QString TcpLink::FinishedText = QStringLiteral("Conexión por internet finalizada");
 
 namespace {
-const QString NoLink = QStringLiteral("SIN CONEXION");
 using Link = ModuleSession::Link;
-using MessageKind = ModuleSession::MessageKind;
 } // namespace
 
 TcpLink::TcpLink(ModuleSession &session)
@@ -35,7 +26,7 @@ TcpLink::TcpLink(ModuleSession &session)
     connect(session.TimerTCP, &IntervalTimer::timeout, this, [this] { TimerTCPTimer(); });
 }
 
-void TcpLink::BBConectarRemotClick(const QString &host, const QString &portText)
+void TcpLink::toggle(const QString &host, const QString &portText)
 {
     const Link link = m_session.link();
     // The attempt is under way; the button waits for its outcome like the rest.
@@ -50,7 +41,7 @@ void TcpLink::BBConectarRemotClick(const QString &host, const QString &portText)
 void TcpLink::connectToModule(const QString &host, const QString &portText)
 {
     if (m_session.m_state.DeviceLinked) {
-        emit m_session.messageRequested(MessageKind::Warning, UsbLinkedText);
+        emit m_session.noticeRaised(ModuleSession::Notice::UsbLinked, {});
         return;
     }
     if (m_client) {
@@ -65,8 +56,7 @@ void TcpLink::connectToModule(const QString &host, const QString &portText)
         return;
     }
     m_session.setLink(Link::TcpConnecting);
-    emit m_session.statusChanged(QStringLiteral("Conectando"),
-                                 QStringLiteral("Conectándose a internet. Un momento, por favor"));
+    emit m_session.linkStatusChanged(ModuleSession::LinkStatus::Connecting);
     m_session.m_activity.setBusy(true);
 
     // The attempt is one step: the serial side waits for its outcome, its
@@ -106,13 +96,13 @@ void TcpLink::attemptFailed()
         m_client = nullptr;
     }
     m_session.TimerTCP->stop();
-    emit m_session.messageRequested(MessageKind::Critical, ConnectFailedText);
+    emit m_session.noticeRaised(ModuleSession::Notice::ConnectFailed, {});
     backToIdle();
 }
 
 void TcpLink::backToIdle()
 {
-    emit m_session.statusChanged(NoLink, QString());
+    emit m_session.linkStatusChanged(ModuleSession::LinkStatus::NoLink);
     m_session.setLink(Link::None);
 }
 
@@ -124,13 +114,11 @@ void TcpLink::connected()
     // drops whatever it left pending.
     m_session.holdSerialSide(false);
     m_circuitWasActive = false;
-    m_session.switchTo(true, QStringLiteral("conectado por internet"),
+    m_session.switchTo(true, ModuleSession::EndReason::TcpConnected,
                        ModuleSession::Reset::IfSessionOpen);
     m_splitter.reset();
     m_session.setLink(Link::TcpCommunicating);
-    emit m_session.statusChanged(
-        QStringLiteral("Comunicando"),
-        QStringLiteral("Estableciendo la comunicación con el circuito. Un momento, por favor"));
+    emit m_session.linkStatusChanged(ModuleSession::LinkStatus::Communicating);
     m_session.m_sender.sendHandshake();
     if (!m_session.m_state.RemoteMode)
         return; // the handshake's write failed and took the link down
@@ -152,20 +140,19 @@ void TcpLink::disconnectFromModule()
     const QByteArray goodbye = protocol::encodeTcp(protocol::statusReportsOff());
     if (!m_client || m_client->state() != QAbstractSocket::ConnectedState
         || m_client->write(goodbye) != goodbye.size()) {
-        emit m_session.messageRequested(MessageKind::Critical,
-                                        m_client ? m_client->errorString()
-                                                 : QStringLiteral("No hay conexión"));
+        emit m_session.noticeRaised(ModuleSession::Notice::ConnectionError,
+                                    m_client ? m_client->errorString() : QString());
         return;
     }
     m_client->flush();
     m_client->disconnectFromHost();
     m_session.TimerTCP->stop();
     // Reset while still remote: the console keeps its state.
-    m_session.switchTo(false, QStringLiteral("desconectado por el usuario"),
+    m_session.switchTo(false, ModuleSession::EndReason::TcpEndedByUser,
                        ModuleSession::Reset::BeforeSwitch);
     resumeSerialSupervision();
-    emit m_session.statusChanged(NoLink, QString());
-    emit m_session.messageRequested(MessageKind::Information, FinishedText);
+    emit m_session.linkStatusChanged(ModuleSession::LinkStatus::NoLink);
+    emit m_session.noticeRaised(ModuleSession::Notice::ConnectionFinished, {});
     m_session.setLink(Link::None);
 }
 
@@ -185,7 +172,7 @@ void TcpLink::tearDown()
     if (m_client)
         m_client->abort();
     m_session.TimerTCP->stop();
-    m_session.switchTo(false, QStringLiteral("fallo de escritura por internet"),
+    m_session.switchTo(false, ModuleSession::EndReason::TcpWriteFailed,
                        ModuleSession::Reset::AfterSwitch);
     // Nothing is under way on a link that is gone, the connection's wait included.
     m_session.m_activity.setBusy(false);
@@ -206,7 +193,8 @@ void TcpLink::TimerTCPTimer()
         // Reported once; the supervisor's next write takes the link down.
         if (!m_readFailureReported) {
             m_readFailureReported = true;
-            emit m_session.messageRequested(MessageKind::Critical, m_client->errorString());
+            emit m_session.noticeRaised(ModuleSession::Notice::ConnectionError,
+                                        m_client->errorString());
         }
     }
 }

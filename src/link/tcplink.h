@@ -25,7 +25,7 @@ public:
 
     // "Conectar" when nothing is connected, "Desconectar" otherwise; ignored while an
     // attempt is pending.
-    void BBConectarRemotClick(const QString &host, const QString &portText);
+    void toggle(const QString &host, const QString &portText);
     void escriu_TCP(const QString &text);
     void TimerTCPTimer();
     void RebutIP(const QString &received) { m_splitter.RebutIP(received); }
@@ -37,11 +37,6 @@ public:
 
     bool connecting() const { return m_connecting; }
     QTcpSocket *client() const { return m_client; }
-
-    static const QString ConnectFailedText;
-    static const QString UsbLinkedText;
-    static const QString InternetErrorText;
-    static const QString FinishedText;
 
 private:
     void connectToModule(const QString &host, const QString &portText);

@@ -1,5 +1,6 @@
 #include "colours.h"
 #include "modulesession.h"
+#include "linktexts.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
@@ -174,7 +175,7 @@ void TestTcp::userDisconnects()
 {
     linkOverTcp();
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
-    QCOMPARE(m_messages, QStringList{TcpLink::FinishedText});
+    QCOMPARE(m_messages, QStringList{linktexts::ConnectionFinished});
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(!m_w->link().SessionOpen);
@@ -337,7 +338,7 @@ void TestTcp::failedAttemptResumesTheSerialSide()
     connectTo(nobodyThere);
     QVERIFY(!m_w->session().TimerCircuit->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().tcp().connecting(), 5000);
-    QCOMPARE(m_messages, QStringList{TcpLink::ConnectFailedText});
+    QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
     QVERIFY(m_w->session().TimerCircuit->isActive());
     QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
     m_w->session().sender().send(QStringLiteral("\rsp+tst\r"));
@@ -444,7 +445,7 @@ void TestTcp::badPorts()
     m_w->ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
     m_w->ui().EPortRemot->setText(port);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{TcpLink::ConnectFailedText}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{linktexts::ConnectFailed}, 5000);
     QVERIFY(!m_w->link().RemoteMode);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
@@ -459,7 +460,7 @@ void TestTcp::refusedWhileUsbLinked()
     tick();
     QVERIFY(m_w->link().DeviceLinked);
     connectTo(m_port);
-    QCOMPARE(m_messages, QStringList{TcpLink::UsbLinkedText});
+    QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QVERIFY(!m_w->session().tcp().connecting());
 }

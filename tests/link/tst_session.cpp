@@ -76,7 +76,7 @@ struct Rig {
 
     void clickConnect()
     {
-        session.BBConectarRemotClick(QStringLiteral("127.0.0.1"),
+        session.toggleTcp(QStringLiteral("127.0.0.1"),
                                      QString::number(server.serverPort()));
     }
 
@@ -210,8 +210,8 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
 {
     Rig r;
     QSignalSpy ports(&r.session, &ModuleSession::portListChanged);
-    QSignalSpy status(&r.session, &ModuleSession::statusChanged);
-    QSignalSpy detail(&r.session, &ModuleSession::statusDetailChanged);
+    QSignalSpy status(&r.session, &ModuleSession::linkStatusChanged);
+    QSignalSpy detail(&r.session, &ModuleSession::portUnreachable);
     r.clickConnect();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpConnecting);
     QVERIFY(r.session.busy());
@@ -225,12 +225,13 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QCOMPARE(r.session.currentPort(), r.slave);
     QCOMPARE(ports.count(), 1);
     QCOMPARE(r.resets.count(), 0);
-    r.session.BBLlegirEstatClick();
+    r.session.switchReportsOn();
     r.session.sender().sendHandshake();
     QVERIFY(r.serialOutput().isEmpty());
     // The panels keep saying what is going on.
     QCOMPARE(status.count(), 1);
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Conectando"));
+    QCOMPARE(status.at(0).at(0).value<ModuleSession::LinkStatus>(),
+             ModuleSession::LinkStatus::Connecting);
     QCOMPARE(detail.count(), 0);
 
     QVERIFY(QTest::qWaitFor([&] { return r.peer && r.peer->bytesAvailable() > 0; }, 5000));
@@ -247,13 +248,13 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
 void TestSession::refusedWhileUsbLinked()
 {
     Rig r;
-    QSignalSpy messages(&r.session, &ModuleSession::messageRequested);
+    QSignalSpy messages(&r.session, &ModuleSession::noticeRaised);
     r.usbModuleSays(UsbVersion);
     r.tick();
     QCOMPARE(r.session.link(), ModuleSession::Link::Serial);
     r.clickConnect();
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.at(0).at(1).toString(), TcpLink::UsbLinkedText);
+    QCOMPARE(messages.at(0).at(0).value<ModuleSession::Notice>(), ModuleSession::Notice::UsbLinked);
     QCOMPARE(r.session.link(), ModuleSession::Link::Serial);
     QVERIFY(!r.session.serialSideHeld());
 }

@@ -14,7 +14,7 @@ struct FakeHost : SupervisorHost {
     bool portOpen = true;
     QByteArray linkedAs;
 
-    void restoreCursor() override { calls << "cursor"; }
+    void endBusy() override { calls << "cursor"; }
     bool refreshPortList(QString &text) override
     {
         calls << "refresh";
