@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
         commands.clear();
         QElapsedTimer t;
         t.start();
-        w.programming().sequencer->BBGravarClick();
+        w.programming().writeParameters();
         if (!waitFor([&] { return !w.session().TimerGravar->isActive(); }, 20000))
             return 1;
         times << t.elapsed();

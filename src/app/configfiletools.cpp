@@ -162,7 +162,7 @@ void ConfigFileTools::withOperatorList(const ConfigProfile &profile, AfterList t
     m_waiting = profile;
     m_afterList = then;
     updateActions();
-    m_operatorRead.BBLlegirOpClick();
+    m_operatorRead.start();
 }
 
 void ConfigFileTools::listReadEnded()

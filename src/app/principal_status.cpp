@@ -103,7 +103,7 @@ void TFPrincipal::attachStatusAndConsole()
     }
     connect(u.BBSortirHist, &QToolButton::clicked, m_ui.PHistorial, &QWidget::hide);
 
-    connect(u.BBUSB, &QToolButton::clicked, controller, [&console] { console.BBUSBClick(); });
+    connect(u.BBUSB, &QToolButton::clicked, controller, [&console] { console.bringToFront(); });
     connect(u.BInfoSMS, &QToolButton::clicked, controller,
             [controller] { controller->BInfoSMSClick(); });
 

@@ -23,7 +23,7 @@ OperatorLine parseOperatorLine(const QString &line)
     return result;
 }
 
-void OperatorGridStage::BBGravarOPClick(WriteSequencer &seq)
+void OperatorGridStage::startPass(WriteSequencer &seq)
 {
     seq.startPass(QStringLiteral("StringGrid"));
     seq.GridRow = 1;
@@ -93,7 +93,7 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
 const QString OperatorListRead::ReadingText = QStringLiteral("Leyendo la lista de operadoras");
 const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};
 
-void OperatorListRead::BBLlegirOpClick()
+void OperatorListRead::start()
 {
     m_activity.setKind(SessionActivity::Kind::ReadingOperators);
     m_sender.sendAwaiting(protocol::OperatorListPrefix.toString(), protocol::operatorList());

@@ -35,7 +35,7 @@ public:
     QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
 
     // The grid pass's start: the sequencer's common start, from the first data row.
-    static void BBGravarOPClick(WriteSequencer &seq);
+    static void startPass(WriteSequencer &seq);
 
 private:
     static void advance(WriteSequencer &seq);
@@ -55,7 +55,7 @@ public:
 
     std::function<void(const QString &)> showActivity; // status bar panel 1
 
-    void BBLlegirOpClick();
+    void start();
     void Llegir_LlistaOper();
 
     static const QString ReadingText;

@@ -48,7 +48,7 @@ ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
         m_identity.transport =
             remote ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
         m_identity.place = session.modulePlace();
-        parameterRead->BBLlegirClick();
+        parameterRead->start();
     });
     QObject::connect(&session, &ModuleSession::linked, context,
                      [this](const QByteArray &title) {
@@ -93,12 +93,12 @@ ProgrammingSession::~ProgrammingSession()
 
 void ProgrammingSession::readBack()
 {
-    parameterRead->BBLlegirClick();
+    parameterRead->start();
 }
 
 void ProgrammingSession::readOperators()
 {
-    operatorRead->BBLlegirOpClick();
+    operatorRead->start();
 }
 
 void ProgrammingSession::writeParameters()
@@ -123,7 +123,7 @@ void ProgrammingSession::writeParameters()
             plan << item;
         }
     startPass(plan);
-    sequencer->BBGravarClick();
+    sequencer->startParameterPass();
 }
 
 void ProgrammingSession::writeOperators()
@@ -142,7 +142,7 @@ void ProgrammingSession::writeOperators()
             plan << item;
         }
     startPass(plan);
-    OperatorGridStage::BBGravarOPClick(*sequencer);
+    OperatorGridStage::startPass(*sequencer);
 }
 
 void ProgrammingSession::startPass(QList<PassItem> plan)

@@ -7,7 +7,7 @@
 
 const QString ParameterReadBack::ReadingText = QStringLiteral("Leyendo la programación");
 
-void ParameterReadBack::BBLlegirClick()
+void ParameterReadBack::start()
 {
     if (m_writer)
         m_writer->endForReadBack();

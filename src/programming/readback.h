@@ -30,7 +30,7 @@ public:
 
     // A write pass under way ends first, so the supervisor is back when the read ends.
     void setWriteSequencer(WriteSequencer *writer) { m_writer = writer; }
-    void BBLlegirClick();
+    void start();
     void Llegir_pantalla();
 
     static const QString ReadingText;

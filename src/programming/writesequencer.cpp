@@ -67,7 +67,7 @@ void WriteSequencer::startPass(const QString &firstStage)
     m_gravar.start();
 }
 
-void WriteSequencer::BBGravarClick()
+void WriteSequencer::startParameterPass()
 {
     startPass(QStringLiteral("edit"));
     m_activity.setBusy(true);

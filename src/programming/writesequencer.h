@@ -70,7 +70,7 @@ public:
     // in 100 ms.
     void startPass(const QString &firstStage);
     // "Programar": every modified parameter, edit boxes, then lists, then the radio group.
-    void BBGravarClick();
+    void startParameterPass();
     void TimerGravarTimer();
     // The transport under the module went away (TCP ended, serial port lost). A
     // write pass ends as an abandoned one would, instead of ticking on into the

@@ -15,7 +15,7 @@ TrafficConsole::TrafficConsole(const TrafficConsoleWidgets &widgets, RequestSend
 {
 }
 
-void TrafficConsole::BBUSBClick()
+void TrafficConsole::bringToFront()
 {
     m_w.PPortSerie->raise();
     m_w.MInformacio->raise();

@@ -32,7 +32,7 @@ class TrafficConsole {
 public:
     TrafficConsole(const TrafficConsoleWidgets &widgets, RequestSender &sender);
 
-    void BBUSBClick();
+    void bringToFront();
     void BEnviarArdeloClick();
     void BEnviarModulClick();
     void BInfoClick();

@@ -352,7 +352,7 @@ void TestFields::refusedFieldLosesFocusWithoutACheck()
     QVERIFY(FieldState::isModified(edit));
 
     WriteSequencer &seq = *m_w->programming().sequencer;
-    seq.BBGravarClick();
+    seq.startParameterPass();
     seq.TimerGravarTimer();
     QCOMPARE(m_sent.last(), QStringLiteral("\rsp+%1=12\r").arg(tag));
     route(QStringLiteral("+%1:errprg\r").arg(tag));

@@ -194,7 +194,7 @@ void TestModuleConfig::readBack()
     QFETCH(QString, text);
     QFETCH(int, index);
     ConfigRig r;
-    r.readBack.BBLlegirClick();
+    r.readBack.start();
     QCOMPARE(r.sent, QStringList{"\rsp+1xx\r"});
     r.config.setText(tag, QStringLiteral("old"));
     r.config.setIndex(tag, 1);
@@ -225,7 +225,7 @@ void TestModuleConfig::readBackEndsOnItsClosingLine()
     ConfigRig r;
     QStringList shown;
     r.readBack.showActivity = [&](const QString &t) { shown << t; };
-    r.readBack.BBLlegirClick();
+    r.readBack.start();
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
     r.report(QStringLiteral("+1234:x\r")); // no tag of three digits: ignored
     r.report(QStringLiteral("+150:x\r"));  // no such parameter

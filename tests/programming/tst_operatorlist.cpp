@@ -47,7 +47,7 @@ struct GridRig {
     }
     void start()
     {
-        OperatorGridStage::BBGravarOPClick(seq);
+        OperatorGridStage::startPass(seq);
         tick();
     }
 };
@@ -270,7 +270,7 @@ void TestOperatorList::listReadFillsCellsAndSnapshot()
     OperatorListRead read(r.state, r.sender, r.activity, r.table);
     read.showActivity = [&](const QString &t) { shown << t; };
     r.consumers.Llegir_LlistaOper = [&] { read.Llegir_LlistaOper(); };
-    read.BBLlegirOpClick();
+    read.start();
     QCOMPARE(r.sent, QStringList{"\rsp+Axx\r"});
     QVERIFY(r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingOperators);

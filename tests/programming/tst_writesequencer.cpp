@@ -62,7 +62,7 @@ struct Rig {
     {
         type(120, port);
         type(143, QStringLiteral("30"));
-        seq.BBGravarClick();
+        seq.startParameterPass();
         tick();
     }
     void echo(const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); }
@@ -125,7 +125,7 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     for (int tag : Rig::allTags())
         r.config.mark(tag);
 
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     QVERIFY(!r.circuit.isActive());
     QVERIFY(r.gravar.isActive());
     QCOMPARE(r.gravar.interval(), 100);
@@ -200,7 +200,7 @@ void TestWriteSequencer::valueForms()
     Rig r;
     r.pick(tag, index);
 
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     QCOMPARE(r.sent, QStringList{"\rsp+" + QString::number(tag) + "=" + sent + "\r"});
     r.answer(echo);
@@ -221,7 +221,7 @@ void TestWriteSequencer::refusedFieldIsRejectedAndThePassGoesOn()
     r.config.setText(131, "192.0.2.1/5000");
     r.config.mark(180);
     r.config.mark(131);
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     r.answer("errprg");
     QVERIFY(r.config.isRejected(180));
@@ -238,7 +238,7 @@ void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
     r.config.setIndex(130, 1);
     r.config.mark(143);
     r.config.mark(130);
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(r.sent.last(), QStringLiteral("\rsp+143=30\r"));
@@ -267,7 +267,7 @@ void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
     QCOMPARE(r.seq.unconfirmed(), (QList<UnconfirmedItem>{{"143", ItemOutcome::NoAnswer}}));
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
     // The next pass is not stopped.
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     QCOMPARE(r.sent.last(), QStringLiteral("\rsp+143=30\r"));
 }
@@ -279,7 +279,7 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
     r.seq.showActivity = [&](const QString &t) { activity << t; };
     r.config.setText(120, "10001");
     r.config.mark(120);
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     for (int i = 0; i < 4; ++i) {
         QVERIFY(r.gravar.isActive());
         r.tick();
@@ -333,7 +333,7 @@ void TestWriteSequencer::noModuleKeepsAWriteGoing()
         r.config.setText(143, "30");
         r.config.mark(143);
     }
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     if (second) {
         r.answer(); // 120 confirmed
@@ -356,7 +356,7 @@ void TestWriteSequencer::noModuleKeepsAWriteGoing()
 void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
 {
     Rig r;
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     QCOMPARE(r.sent, QStringList{"\rsp+ver\r"});
     QVERIFY(!r.gravar.isActive());
@@ -375,10 +375,10 @@ void TestWriteSequencer::readBackDuringAPassEndsIt()
     r.config.setText(143, "30");
     r.config.mark(120);
     r.config.mark(143);
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
 
-    readBack.BBLlegirClick();
+    readBack.start();
     // The pass's ending, then the read-back; the supervisor runs again.
     QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+ver\r", "\rsp+1xx\r"}));
     QVERIFY(!r.gravar.isActive());
@@ -390,7 +390,7 @@ void TestWriteSequencer::readBackDuringAPassEndsIt()
     QVERIFY(r.activity.busy());
 
     // With no pass under way a read-back starts as always.
-    readBack.BBLlegirClick();
+    readBack.start();
     QCOMPARE(r.sent.last(), QStringLiteral("\rsp+1xx\r"));
     QCOMPARE(r.sent.count(QStringLiteral("\rsp+ver\r")), 1);
 }
@@ -465,7 +465,7 @@ void TestWriteSequencer::endingSaysHowItWent()
     r.config.setText(143, "30");
     r.config.mark(120);
     r.config.mark(143);
-    r.seq.BBGravarClick();
+    r.seq.startParameterPass();
     r.tick();
     for (int guard = 0; guard < 30 && r.gravar.isActive(); ++guard) {
         const QString last = r.sent.isEmpty() ? QString() : r.sent.last();
