@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -723,14 +724,15 @@ void TestCli::theJournalRecordsEachModule()
     run = runCli({"--journal", "--since", tomorrow, "--json-lines"});
     QCOMPARE(run.code, 0);
     QVERIFY(run.out.isEmpty());
-    // A journal that cannot be read is said, with its file.
-    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    if (::geteuid() != 0) {
-        run = runCli({"--journal"});
-        QCOMPARE(run.code, CliArgs::BadArguments);
-        QVERIFY(run.err.contains(QStringLiteral("No se puede leer ") + path));
-    }
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // A journal that cannot be read is said, with its file (a folder in its place
+    // cannot be read by root either).
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".aparte")));
+    QVERIFY(QDir().mkpath(path));
+    run = runCli({"--journal"});
+    QCOMPARE(run.code, CliArgs::BadArguments);
+    QVERIFY2(run.err.contains(QStringLiteral("No se puede leer ") + path), qPrintable(run.err));
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(QFile::rename(path + QStringLiteral(".aparte"), path));
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
 }
 
