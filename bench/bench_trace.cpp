@@ -66,8 +66,7 @@ struct Page {
     QWidget statusPage;
     TraceView *trace = new TraceView(&window);
     QPlainTextEdit *log = new QPlainTextEdit(&window);
-    QString moduleIP;
-    QString modulePort = QStringLiteral("5000");
+    ModuleStatus moduleStatus;
     std::unique_ptr<StatusScreen> screen;
 
     Page()
@@ -99,7 +98,8 @@ struct Page {
         for (QWidget *&p : w.pictures)
             p = label();
         w.MInformacio = log;
-        screen = std::make_unique<StatusScreen>(w, moduleIP, modulePort);
+        moduleStatus.setGprsPort(QStringLiteral("5000"));
+        screen = std::make_unique<StatusScreen>(w, moduleStatus);
         window.show();
         settle();
     }

@@ -19,11 +19,11 @@ void showInformationBox(const QString &text)
 } // namespace
 
 ConsoleController::ConsoleController(const StatusScreenWidgets &screen,
-                                     const TrafficConsoleWidgets &console, QString &moduleIP,
-                                     const QString &modulePort, RequestSender &sender,
+                                     const TrafficConsoleWidgets &console,
+                                     const ModuleStatus &status, RequestSender &sender,
                                      QObject *parent)
     : QObject(parent), showInformation(showInformationBox),
-      m_statusScreen(screen, moduleIP, modulePort), m_console(console, sender)
+      m_statusScreen(screen, status), m_console(console, sender)
 {
     setObjectName(QStringLiteral("ConsoleController"));
 }

@@ -17,7 +17,7 @@ class ConsoleController : public QObject {
     Q_OBJECT
 public:
     ConsoleController(const StatusScreenWidgets &screen, const TrafficConsoleWidgets &console,
-                      QString &moduleIP, const QString &modulePort, RequestSender &sender,
+                      const ModuleStatus &status, RequestSender &sender,
                       QObject *parent);
 
     StatusScreen &statusScreen() { return m_statusScreen; }

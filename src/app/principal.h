@@ -37,9 +37,6 @@ public:
     ModuleSession &session() { return *m_session; }
     const LinkState &link() const { return m_session->state(); }
 
-    QString ModuleIP;
-    QString ModulePort;
-
     ProgrammingParts &programming() { return *m_programming; }
     // The journal's part of the "Programación" menu.
     JournalTools &journalTools() { return *m_journal; }
@@ -51,8 +48,6 @@ public:
     // How the window names a parameter ("120") or an operator cell ("A13") to the user.
     QString itemCaption(const QString &name) const;
 
-    // The module's GPRS port as last read back or confirmed, shown beside its IP.
-    void showModulePort(const QString &port);
 
     // Start-up and shut-down.
     void FormActivate();

@@ -47,7 +47,6 @@ void TFPrincipal::attachProgramming()
         m_ui.SBEstat->setPanelText(1, text);
         m_ui.SBEstat->repaint();
     });
-    p.setShowGprsPort([this](const QString &port) { showModulePort(port); });
     // What a pass left unconfirmed, in a box that does not hold up the event loop.
     p.sequencer->reportUnconfirmed = [this](const QList<UnconfirmedItem> &items) {
         auto *box = new QMessageBox(
@@ -66,11 +65,4 @@ void TFPrincipal::attachProgramming()
     // The menu entry does what its button does.
     connect(u.MIIGravar, &QAction::triggered, this,
             [this] { m_programming->writeParameters(); });
-}
-
-void TFPrincipal::showModulePort(const QString &port)
-{
-    ModulePort = port;
-    if (!ModuleIP.isEmpty())
-        m_ui.LIP->setText(ModuleIP + u'/' + ModulePort);
 }

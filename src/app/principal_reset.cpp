@@ -76,7 +76,7 @@ void TFPrincipal::Inicialitza_PEstat()
              u.BTest, u.BEsborrarREportSerie, u.BInfo})
         w->setEnabled(true);
 
-    ModulePort.clear();
+    m_programming->moduleStatus().reset();
 }
 
 void TFPrincipal::Inicialitza_PPortserie()

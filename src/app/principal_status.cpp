@@ -1,5 +1,7 @@
 #include "principal.h"
 
+#include "programmingparts.h"
+
 #include "consolecontroller.h"
 #include "consoletools.h"
 #include "gauge.h"
@@ -73,8 +75,9 @@ TrafficConsoleWidgets consoleOf(const PrincipalUi &u)
 // Attaches the status screen and traffic console to the window's controls.
 void TFPrincipal::attachStatusAndConsole()
 {
-    auto *controller = new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui), ModuleIP,
-                                             ModulePort, m_session->sender(), this);
+    auto *controller =
+        new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui),
+                              m_programming->moduleStatus(), m_session->sender(), this);
     StatusScreen &screen = controller->statusScreen();
     m_statusScreen = &screen;
     const PrincipalUi &u = m_ui;

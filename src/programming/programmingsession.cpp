@@ -2,7 +2,6 @@
 
 #include "modulesession.h"
 #include "protocol.h"
-#include "statusreport.h"
 
 ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
     : QObject(parent), session(s)
@@ -54,19 +53,21 @@ ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
                      [this](const QByteArray &title) {
                          m_identity.version = QString::fromLatin1(title);
                      });
-    QObject::connect(&session, &ModuleSession::statusReport, context,
-                     [this](const QString &line) {
-                         for (const StatusEffect &effect : parseStatusReport(line)) {
-                             if (effect.target != StatusTarget::Identity || effect.number != 4
-                                 || effect.text.isEmpty() || effect.text == m_identity.imei)
-                                 continue;
-                             m_identity.imei = effect.text;
-                             emit identified(m_identity.imei);
-                         }
-                     });
+    QObject::connect(&session, &ModuleSession::statusReport, &m_status,
+                     &ModuleStatus::takeReport);
+    QObject::connect(&m_status, &ModuleStatus::imeiChanged, context, [this](const QString &imei) {
+        m_identity.imei = imei;
+        if (!imei.isEmpty())
+            emit identified(imei);
+    });
+    // The GPRS port, as a read-back gives it or a write confirms it.
+    parameterRead->showGprsPort = [this](const QString &port) { m_status.setGprsPort(port); };
+    editStage->showGprsPort = [this](const QString &port) { m_status.setGprsPort(port); };
     // Another module may be linked next: nothing said by this one stays.
-    QObject::connect(&session, &ModuleSession::resetRequested, context,
-                     [this] { m_identity = {}; });
+    QObject::connect(&session, &ModuleSession::resetRequested, context, [this] {
+        m_identity = {};
+        m_status.reset();
+    });
     QObject::connect(session.TimerGravar, &IntervalTimer::timeout, context,
                      [this] { sequencer->TimerGravarTimer(); });
     // A write or read under way ends with the transport it was running on.
@@ -178,10 +179,4 @@ void ProgrammingSession::setShowActivity(const std::function<void(const QString 
     parameterRead->showActivity = show;
     sequencer->showActivity = show;
     operatorRead->showActivity = show;
-}
-
-void ProgrammingSession::setShowGprsPort(const std::function<void(const QString &)> &show)
-{
-    parameterRead->showGprsPort = show;
-    editStage->showGprsPort = show;
 }

@@ -2,6 +2,7 @@
 
 #include "moduleconfig.h"
 #include "moduleidentity.h"
+#include "modulestatus.h"
 #include "operatorlist.h"
 #include "parameterstage.h"
 #include "passitem.h"
@@ -49,10 +50,13 @@ public:
     // The pass under way, its items ended so far; none between passes.
     const std::optional<WritePass> &passUnderWay() const { return m_pass; }
 
-    // Status bar panel 1 (what is under way), and the module's GPRS port when a
-    // read-back or a write gives it.
+    // What the module says of itself (IP, GPRS port, identity), fed by its reports,
+    // read-backs and confirmed writes; forgotten when the link goes.
+    ModuleStatus &moduleStatus() { return m_status; }
+    const ModuleStatus &moduleStatus() const { return m_status; }
+
+    // Status bar panel 1 (what is under way).
     void setShowActivity(const std::function<void(const QString &)> &show);
-    void setShowGprsPort(const std::function<void(const QString &)> &show);
 
     ModuleSession &session;
     std::unique_ptr<ModuleConfig> config = std::make_unique<ModuleConfig>();
@@ -84,6 +88,7 @@ private:
     void finishPass();
 
     ModuleIdentity m_identity;
+    ModuleStatus m_status;
     std::optional<WritePass> m_pass;
     // The connections' context: gone first, so no signal reaches a part being destroyed.
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();

@@ -62,10 +62,15 @@ private:
 
 } // namespace
 
-StatusScreen::StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP,
-                           const QString &modulePort)
-    : timeOfDay(longTimeOfDay), m_w(widgets), m_moduleIP(moduleIP), m_modulePort(modulePort)
+StatusScreen::StatusScreen(const StatusScreenWidgets &widgets, const ModuleStatus &status)
+    : timeOfDay(longTimeOfDay), m_w(widgets), m_status(status)
 {
+    // A GPRS port read back or confirmed shows beside an address already known.
+    QObject::connect(&status, &ModuleStatus::gprsPortChanged, &m_context,
+                     [this](const QString &port) {
+                         if (!m_status.ip().isEmpty())
+                             m_w.LIP->setText(m_status.ip() + u'/' + port);
+                     });
     m_eventTimer.setSingleShot(true);
     QObject::connect(&m_eventTimer, &QTimer::timeout, [this] { flushEvents(); });
     if (m_w.page) {
@@ -89,9 +94,8 @@ bool StatusScreen::covered() const
 
 void StatusScreen::apply(const StatusEffect &effect)
 {
-    // What the rest of the program reads is kept at once, whatever page shows.
-    if (effect.target == StatusTarget::ModuleIP)
-        m_moduleIP = effect.text;
+    // What the rest of the program reads (the address, the IMEI) its status model
+    // keeps at once, whatever page shows.
     if (effect.target == StatusTarget::Identity && effect.number >= 1 && effect.number <= 6)
         m_identity[size_t(effect.number - 1)] = effect.text;
     if (effect.target == StatusTarget::Event)
@@ -147,7 +151,7 @@ void StatusScreen::show(const StatusEffect &effect)
         break;
     case StatusTarget::ModuleIP:
         if (!effect.text.isEmpty())
-            m_w.LIP->setText(effect.text + u'/' + m_modulePort);
+            m_w.LIP->setText(effect.text + u'/' + m_status.gprsPort());
         break;
     case StatusTarget::Supply:
         // Read at each report, so a change of the regional settings shows at once.
@@ -181,7 +185,6 @@ void StatusScreen::reset()
     m_w.LEstat->clear();
     for (QWidget *picture : m_w.pictures)
         picture->hide();
-    m_moduleIP.clear();
 }
 
 void StatusScreen::showCoverage(int coverage)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "modulestatus.h"
 #include "statusreport.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,6 @@
 
 class Gauge;
 class QLabel;
-class QObject;
 class QPlainTextEdit;
 class QWidget;
 
@@ -39,11 +40,11 @@ struct StatusScreenWidgets {
     QWidget *page = nullptr;
 };
 
-// Shows what the module's status reports say. ModuleIP is written here and
-// ModulePort only read; both belong to the window, which outlives this object.
+// Shows what the module's status reports say. The module's address and GPRS port are
+// read from its status model (which outlives this object); LIP shows them together.
 class StatusScreen {
 public:
-    StatusScreen(const StatusScreenWidgets &widgets, QString &moduleIP, const QString &modulePort);
+    StatusScreen(const StatusScreenWidgets &widgets, const ModuleStatus &status);
     ~StatusScreen();
 
     // One reply line that contains "+inf", its CR included.
@@ -90,8 +91,8 @@ private:
     QStringList m_pendingEvents;
     QTimer m_eventTimer;
     QElapsedTimer m_lastEventFlush;
-    QString &m_moduleIP;
-    const QString &m_modulePort;
+    const ModuleStatus &m_status;
+    QObject m_context; // for the model's signals
 };
 
 // Now in the user's long time format without the zone, as the event log and the trace

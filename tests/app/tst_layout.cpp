@@ -711,8 +711,8 @@ void TestLayout::nonVisualMembers()
     // No module port on a test machine: nothing is opened at start-up.
     QVERIFY(!(&w.session().serialPort())->isOpen());
 
-    QVERIFY(w.ModuleIP.isEmpty());
-    QVERIFY(w.ModulePort.isEmpty());
+    QVERIFY(w.programming().moduleStatus().ip().isEmpty());
+    QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
     QVERIFY(!w.programming().config->operators().listRead());
     QVERIFY(!w.link().RemoteMode);
     QVERIFY(!w.link().SessionOpen);

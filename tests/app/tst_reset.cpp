@@ -71,8 +71,8 @@ void dirty(TFPrincipal &w)
     u.LCob->show();
     u.IConnectat->show();
     u.MInformacio->setPlainText(QStringLiteral("12:00:00 evento"));
-    w.ModuleIP = QStringLiteral("10.1.2.3");
-    w.ModulePort = QStringLiteral("10001");
+    w.programming().moduleStatus().setIp(QStringLiteral("10.1.2.3"));
+    w.programming().moduleStatus().setGprsPort(QStringLiteral("10001"));
 }
 
 } // namespace
@@ -190,8 +190,8 @@ void TestReset::disconnectedState()
     QCOMPARE(u.LEstat->text(), QString());
     for (QLabel *picture : {u.IConfigurant, u.IEscoltant, u.IConnectat, u.IApp})
         QVERIFY(picture->isHidden());
-    QVERIFY(w.ModuleIP.isEmpty());
-    QVERIFY(w.ModulePort.isEmpty());
+    QVERIFY(w.programming().moduleStatus().ip().isEmpty());
+    QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
 
     // Over USB the console ends disabled and its event log empty.
     for (QWidget *c : std::initializer_list<QWidget *>{
@@ -327,8 +327,8 @@ void TestReset::statusScreenResetAlone()
     QCOMPARE(u.LAlim->text(), QStringLiteral("--"));
     QVERIFY(u.LCob->isHidden());
     QVERIFY(u.IConnectat->isHidden());
-    QVERIFY(w.ModuleIP.isEmpty());
-    QVERIFY(w.ModulePort.isEmpty());
+    QVERIFY(w.programming().moduleStatus().ip().isEmpty());
+    QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
     // It leaves the title and the event log, and enables the console.
     QCOMPARE(u.LTitol->text(), QStringLiteral("Ardelo v2.14"));
     QCOMPARE(u.MInformacio->toPlainText(), QStringLiteral("12:00:00 evento"));

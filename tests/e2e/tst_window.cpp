@@ -166,7 +166,7 @@ void TestWindow::linksAndReadsTheParameters()
     QCOMPARE(u.CBIPCRA->currentIndex(), 2);
     QCOMPARE(u.RGProtocol->itemIndex(), 1);
     QCOMPARE(u.EAbonat->text(), QStringLiteral("1234"));
-    QCOMPARE(m_w->ModulePort, QStringLiteral("10001"));
+    QCOMPARE(m_w->programming().moduleStatus().gprsPort(), QStringLiteral("10001"));
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.CBIPCRA),
                        static_cast<QWidget *>(u.RGProtocol)})
         QVERIFY(!FieldState::isModified(f));

@@ -462,12 +462,12 @@ void TestFields::readBackLine()
 void TestFields::readBackEndsOnItsClosingLine()
 {
     const PrincipalUi &u = m_w->ui();
-    m_w->ModuleIP = QStringLiteral("10.1.2.3");
+    m_w->programming().moduleStatus().setIp(QStringLiteral("10.1.2.3"));
     m_w->programming().readBack();
     QVERIFY(m_w->session().busy());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la programación"));
     route(QStringLiteral("+120:10001\r"));
-    QCOMPARE(m_w->ModulePort, QStringLiteral("10001"));
+    QCOMPARE(m_w->programming().moduleStatus().gprsPort(), QStringLiteral("10001"));
     QCOMPARE(u.LIP->text(), QStringLiteral("10.1.2.3/10001"));
     route(QStringLiteral("+120:\r"));
     QCOMPARE(u.LIP->text(), QStringLiteral("10.1.2.3/"));

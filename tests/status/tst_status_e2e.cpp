@@ -1,6 +1,7 @@
 // The whole window against the simulated module on a real pseudo-terminal: the
 // link comes up, the reports are switched on, and the status screen, the event log
 // and the trace fill in from what the module says.
+#include "programmingparts.h"
 #include "windowtest.h"
 
 #include "colours.h"
@@ -82,8 +83,8 @@ void TestStatusEndToEnd::statusScreenShowsTheModulesValues()
     QCOMPARE(u.LEst5->text(), QStringLiteral("8934070000000000017"));
     QTRY_COMPARE_WITH_TIMEOUT(u.LLocActual->text(), QStringLiteral("2B4F,1A3C"), Patience);
     QCOMPARE(u.LGPRS->text(), QStringLiteral("Registrado en la red"));
-    QCOMPARE(m_window->ModuleIP, QStringLiteral("192.0.2.45"));
-    QTRY_COMPARE_WITH_TIMEOUT(u.LIP->text(), QStringLiteral("192.0.2.45/") + m_window->ModulePort,
+    QCOMPARE(m_window->programming().moduleStatus().ip(), QStringLiteral("192.0.2.45"));
+    QTRY_COMPARE_WITH_TIMEOUT(u.LIP->text(), QStringLiteral("192.0.2.45/") + m_window->programming().moduleStatus().gprsPort(),
                               Patience);
 
     // Coverage wanders between 4 and 9; the bar and the digit agree.

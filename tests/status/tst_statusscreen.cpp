@@ -1,5 +1,6 @@
 // The status screen and the event log as the module's reports fill them, through
 // the serial receive path of the real window.
+#include "programmingparts.h"
 #include "../loopbackremote.h"
 #include "tcplink.h"
 #include "windowtest.h"
@@ -192,9 +193,9 @@ void TestStatusScreen::moduleAddress()
     QFETCH(QStringList, lines);
     QFETCH(QString, moduleIP);
     QFETCH(QString, lip);
-    m_window->ModulePort = port;
+    m_window->programming().moduleStatus().setGprsPort(port);
     receive(lines);
-    QCOMPARE(m_window->ModuleIP, moduleIP);
+    QCOMPARE(m_window->programming().moduleStatus().ip(), moduleIP);
     QCOMPARE(m_window->ui().LIP->text(), lip);
 }
 
