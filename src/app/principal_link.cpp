@@ -128,7 +128,7 @@ void TFPrincipal::attachSession()
     connect(u.CCBPort, &PortComboBox::aboutToShowPopup, this,
             [this] { m_session->CCBPortDropDown(); });
     connect(u.BBLlegirEstat, &QToolButton::clicked, this, [this] { BBLlegirEstatClick(); });
-    connect(u.Programar1, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
+    connect(u.MIEstado, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
     connect(u.BBConectarRemot, &QPushButton::clicked, this, [this] {
         m_session->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text());
     });

@@ -111,14 +111,14 @@ void TFPrincipal::buildStatusScreen()
 
 void TFPrincipal::buildModemGroup()
 {
-    m_ui.Panel10 = makePanel(m_ui.PEstat, "Panel10", QRect(6, 19, 280, 300), QFrame::Plain);
-    m_ui.Panel10->setFrameShape(QFrame::Box);
-    setPanelColour(m_ui.Panel10, fromToolkitColour(ToolkitColour::ModemPanel));
-    QFrame *group = m_ui.Panel10;
+    m_ui.PModem = makePanel(m_ui.PEstat, "PModem", QRect(6, 19, 280, 300), QFrame::Plain);
+    m_ui.PModem->setFrameShape(QFrame::Box);
+    setPanelColour(m_ui.PModem, fromToolkitColour(ToolkitColour::ModemPanel));
+    QFrame *group = m_ui.PModem;
 
     const QFont titleFont = toolkitFont(Face::MsSansSerif, 10, Bold | Underline);
-    m_ui.Label220 =
-        makeLabel(group, "Label220", QRect(-2, 14, 275, QFontMetrics(titleFont).height() + 2),
+    m_ui.LTitleModem =
+        makeLabel(group, "LTitleModem", QRect(-2, 14, 275, QFontMetrics(titleFont).height() + 2),
                   QStringLiteral("Módem GPRS"), Qt::AlignCenter, titleFont);
 
     struct Row {
@@ -128,14 +128,14 @@ void TFPrincipal::buildModemGroup()
         const char *valueName;
     };
     const Row rows[] = {
-        {"Label221", "FABRICANTE :", &m_ui.LEst1, "LEst1"},
-        {"Label222", "OPERADOR :", &m_ui.LEst6, "LEst6"},
-        {"Label223", "SOFTWARE  :", &m_ui.LEst3, "LEst3"},
-        {"Label224", "MODELO :", &m_ui.LEst2, "LEst2"},
-        {"Label225", "IMEI :", &m_ui.LEst4, "LEst4"},
-        {"Label226", "IDENTIFICADOR SIM :", &m_ui.LEst5, "LEst5"},
-        {"Label227", "CELDA ACTUAL :", &m_ui.LLocActual, "LLocActual"},
-        {"Label228", "ESTADO ACTUAL:", &m_ui.LGPRS, "LGPRS"},
+        {"LCaptionEst1", "FABRICANTE :", &m_ui.LEst1, "LEst1"},
+        {"LCaptionEst6", "OPERADOR :", &m_ui.LEst6, "LEst6"},
+        {"LCaptionEst3", "SOFTWARE  :", &m_ui.LEst3, "LEst3"},
+        {"LCaptionEst2", "MODELO :", &m_ui.LEst2, "LEst2"},
+        {"LCaptionEst4", "IMEI :", &m_ui.LEst4, "LEst4"},
+        {"LCaptionEst5", "IDENTIFICADOR SIM :", &m_ui.LEst5, "LEst5"},
+        {"LCaptionLocActual", "CELDA ACTUAL :", &m_ui.LLocActual, "LLocActual"},
+        {"LCaptionGPRS", "ESTADO ACTUAL:", &m_ui.LGPRS, "LGPRS"},
     };
     const int lastRow = int(std::size(rows)) - 1;
     for (int i = 0; i <= lastRow; ++i) {
@@ -150,11 +150,11 @@ void TFPrincipal::buildModemGroup()
 
 void TFPrincipal::buildCircuitGroup()
 {
-    m_ui.Panel1 = makePanel(m_ui.PEstat, "Panel1", QRect(295, 18, 280, 300));
-    setPanelColour(m_ui.Panel1, fromToolkitColour(ToolkitColour::GroupBlue));
-    QFrame *group = m_ui.Panel1;
+    m_ui.PCircuit = makePanel(m_ui.PEstat, "PCircuit", QRect(295, 18, 280, 300));
+    setPanelColour(m_ui.PCircuit, fromToolkitColour(ToolkitColour::GroupBlue));
+    QFrame *group = m_ui.PCircuit;
 
-    m_ui.Label6 = makeLabel(group, "Label6", 76, 16, QStringLiteral("Estado del circuito"),
+    m_ui.LTitleCircuit = makeLabel(group, "LTitleCircuit", 76, 16, QStringLiteral("Estado del circuito"),
                             toolkitFont(Face::MsSansSerif, 10, Bold | Underline));
 
     // Four pictures in one place; the status code shows one at a time.
@@ -183,13 +183,13 @@ void TFPrincipal::buildCircuitGroup()
                             QStringLiteral("----------"), Qt::AlignCenter, bigBold);
 
     const QColor valueBlue = fromToolkitColour(ToolkitColour::ValueBlue);
-    m_ui.Label5 = makeLabel(group, "Label5", 56, 194, QStringLiteral("IP:"), bigBold);
-    setCaptionColour(m_ui.Label5, valueBlue);
+    m_ui.LCaptionIP = makeLabel(group, "LCaptionIP", 56, 194, QStringLiteral("IP:"), bigBold);
+    setCaptionColour(m_ui.LCaptionIP, valueBlue);
     m_ui.LIP = makeValueLabel(group, "LIP", 81, 194, 10);
     setCaptionColour(m_ui.LIP, valueBlue);
     setPanelColour(m_ui.LIP, fromToolkitColour(ToolkitColour::Silver));
 
-    m_ui.Label140 = makeLabel(group, "Label140", 25, 232, QStringLiteral("COBERTURA :"));
+    m_ui.LCaptionCobertura = makeLabel(group, "LCaptionCobertura", 25, 232, QStringLiteral("COBERTURA :"));
     m_ui.GCobertura = new Gauge(group);
     m_ui.GCobertura->setObjectName(QStringLiteral("GCobertura"));
     m_ui.GCobertura->setGeometry(112, 232, 113, 15);
@@ -200,7 +200,7 @@ void TFPrincipal::buildCircuitGroup()
                           toolkitFont(Face::MsSansSerif, 8, Bold));
     setCaptionColour(m_ui.LCob, fromToolkitColour(ToolkitColour::CoverageGreen));
 
-    m_ui.Label3 = makeLabel(group, "Label3", 25, 267, QStringLiteral("ALIMENTACION :"));
+    m_ui.LCaptionAlim = makeLabel(group, "LCaptionAlim", 25, 267, QStringLiteral("ALIMENTACION :"));
     m_ui.LAlim = makeValueLabel(group, "LAlim", 147, 267);
 }
 

@@ -77,12 +77,12 @@ void TFPrincipal::buildStatusBar()
 
 void TFPrincipal::buildMenu()
 {
-    m_ui.MainMenu1 = new QMenuBar(this);
-    m_ui.MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    m_ui.MainMenu = new QMenuBar(this);
+    m_ui.MainMenu->setObjectName(QStringLiteral("MainMenu"));
     auto *style = new MenuBarStyle;
-    style->setParent(m_ui.MainMenu1);
-    m_ui.MainMenu1->setStyle(style);
-    setMenuBar(m_ui.MainMenu1);
+    style->setParent(m_ui.MainMenu);
+    m_ui.MainMenu->setStyle(style);
+    setMenuBar(m_ui.MainMenu);
 
     auto addEntry = [](QMenu *menu, const char *name, const char *caption, const char *picture,
                        const char *hint) {
@@ -95,7 +95,7 @@ void TFPrincipal::buildMenu()
     };
 
     m_ui.MISistema =
-        m_ui.MainMenu1->addMenu(appIcon(QStringLiteral("sistema")), QStringLiteral("Sistema"));
+        m_ui.MainMenu->addMenu(appIcon(QStringLiteral("sistema")), QStringLiteral("Sistema"));
     m_ui.MISistema->setObjectName(QStringLiteral("MISistema"));
     m_ui.MISistema->setToolTipsVisible(true);
     m_ui.MIIDriver =
@@ -103,7 +103,7 @@ void TFPrincipal::buildMenu()
                  "Instala automáticamente el driver para la comuniación con el circuito ArdeloTex");
     m_ui.MIISortir = addEntry(m_ui.MISistema, "MIISortir", "Salir", "salir", nullptr);
 
-    m_ui.MIProgramacio = m_ui.MainMenu1->addMenu(appIcon(QStringLiteral("programacion")),
+    m_ui.MIProgramacio = m_ui.MainMenu->addMenu(appIcon(QStringLiteral("programacion")),
                                                  QStringLiteral("Programación"));
     m_ui.MIProgramacio->setObjectName(QStringLiteral("MIProgramacio"));
     m_ui.MIProgramacio->setToolTipsVisible(true);
@@ -118,12 +118,12 @@ void TFPrincipal::buildMenu()
         a->setEnabled(false);
 
     // Two entries of the bar act at once instead of opening a menu.
-    m_ui.Programar1 =
-        m_ui.MainMenu1->addAction(appIcon(QStringLiteral("estado")), QStringLiteral("Estado"));
-    m_ui.Programar1->setObjectName(QStringLiteral("Programar1"));
-    m_ui.Programar1->setToolTip(QStringLiteral("Muestra la pantalla de estado del circuito"));
+    m_ui.MIEstado =
+        m_ui.MainMenu->addAction(appIcon(QStringLiteral("estado")), QStringLiteral("Estado"));
+    m_ui.MIEstado->setObjectName(QStringLiteral("MIEstado"));
+    m_ui.MIEstado->setToolTip(QStringLiteral("Muestra la pantalla de estado del circuito"));
     m_ui.MIInfo =
-        m_ui.MainMenu1->addAction(appIcon(QStringLiteral("info")), QStringLiteral("Info"));
+        m_ui.MainMenu->addAction(appIcon(QStringLiteral("info")), QStringLiteral("Info"));
     m_ui.MIInfo->setObjectName(QStringLiteral("MIInfo"));
     m_ui.MIInfo->setToolTip(QStringLiteral("Información sobre el circuito ArdeloTex"));
 }

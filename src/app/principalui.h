@@ -31,33 +31,33 @@ struct PrincipalUi {
     // Programming area
     QFrame *BUSBProgramacio = nullptr;
     QFrame *PProgramacio = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label146 = nullptr;
+    QLabel *LTitleProgramacio = nullptr;
+    QLabel *LCaptionPort = nullptr;
     QLineEdit *EPort = nullptr;
-    QLabel *Label19 = nullptr;
+    QLabel *LCaptionPasSMS = nullptr;
     QLineEdit *EPasSMS = nullptr;
-    QLabel *Label4 = nullptr;
+    QLabel *LCaptionBaudrate = nullptr;
     QComboBox *CBBaudrate = nullptr;
     QToolButton *BBLlegir = nullptr;
     QToolButton *BBGravar = nullptr;
 
     // TCP link panel
     QFrame *PIP = nullptr;
-    QLabel *Label17 = nullptr;
+    QLabel *LCaptionIPRemot = nullptr;
     QLineEdit *EIPRemot = nullptr;
-    QLabel *Label18 = nullptr;
+    QLabel *LCaptionPortRemot = nullptr;
     QLineEdit *EPortRemot = nullptr;
     QPushButton *BBConectarRemot = nullptr;
     QToolButton *BInfoSMS = nullptr;
 
     // USB link panel
     QFrame *PUSB = nullptr;
-    QLabel *Label1 = nullptr;
+    QLabel *LCaptionUSB = nullptr;
     PortComboBox *CCBPort = nullptr;
 
     // APP-server group
     QFrame *PServidorAPP = nullptr;
-    QLabel *Label9 = nullptr;
+    QLabel *LTitleServidorAPP = nullptr;
     QComboBox *CBIPServidor = nullptr;
     QToolButton *BAjudaAPP = nullptr;
     QLabel *LIPServidor = nullptr;
@@ -69,10 +69,10 @@ struct PrincipalUi {
 
     // Alarm-receiving-centre group
     QFrame *PIPReceptora = nullptr;
-    QLabel *Label10 = nullptr;
+    QLabel *LTitleIPReceptora = nullptr;
     QComboBox *CBIPCRA = nullptr;
     QToolButton *BAjudaCra = nullptr;
-    QLabel *Label16 = nullptr;
+    QLabel *LCaptionProtocol = nullptr;
     RadioGroup *RGProtocol = nullptr;
     QLabel *LIPPort = nullptr;
     QLineEdit *EIPCra = nullptr;
@@ -94,8 +94,8 @@ struct PrincipalUi {
 
     // Status screen
     QLabel *LTitol = nullptr;
-    QFrame *Panel10 = nullptr;
-    QLabel *Label220 = nullptr;
+    QFrame *PModem = nullptr;
+    QLabel *LTitleModem = nullptr;
     std::array<QLabel *, 8> ModemCaptions{}; // "FABRICANTE :" .. "ESTADO ACTUAL:"
     QLabel *LEst1 = nullptr;
     QLabel *LEst2 = nullptr;
@@ -105,19 +105,19 @@ struct PrincipalUi {
     QLabel *LEst6 = nullptr;
     QLabel *LLocActual = nullptr;
     QLabel *LGPRS = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label6 = nullptr;
+    QFrame *PCircuit = nullptr;
+    QLabel *LTitleCircuit = nullptr;
     QLabel *IConfigurant = nullptr;
     QLabel *IEscoltant = nullptr;
     QLabel *IConnectat = nullptr;
     QLabel *IApp = nullptr;
     QLabel *LEstat = nullptr;
-    QLabel *Label5 = nullptr;
+    QLabel *LCaptionIP = nullptr;
     QLabel *LIP = nullptr;
-    QLabel *Label140 = nullptr;
+    QLabel *LCaptionCobertura = nullptr;
     Gauge *GCobertura = nullptr;
     QLabel *LCob = nullptr;
-    QLabel *Label3 = nullptr;
+    QLabel *LCaptionAlim = nullptr;
     QLabel *LAlim = nullptr;
 
     // Console
@@ -152,7 +152,7 @@ struct PrincipalUi {
     StatusPanels *SBEstat = nullptr;
 
     // Main menu
-    QMenuBar *MainMenu1 = nullptr;
+    QMenuBar *MainMenu = nullptr;
     QMenu *MISistema = nullptr;
     QAction *MIIDriver = nullptr;
     QAction *MIISortir = nullptr;
@@ -160,6 +160,6 @@ struct PrincipalUi {
     QAction *MIILlegir = nullptr;
     QAction *MIIGravar = nullptr;
     QAction *MIIOperadores = nullptr;
-    QAction *Programar1 = nullptr;
+    QAction *MIEstado = nullptr;
     QAction *MIInfo = nullptr;
 };

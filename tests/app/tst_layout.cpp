@@ -141,12 +141,12 @@ void TestLayout::geometry_data()
     row("PAjudaAPP", "ClientArea", 120, 23, 321, 196);
     row("PAjudaCra", "ClientArea", 330, 22, 321, 236);
 
-    row("Label2", "PProgramacio", 1, 1, 652, 20);
-    row("Label146", "PProgramacio", 133, 30);
+    row("LTitleProgramacio", "PProgramacio", 1, 1, 652, 20);
+    row("LCaptionPort", "PProgramacio", 133, 30);
     row("EPort", "PProgramacio", 285, 26, 53, 21);
-    row("Label19", "PProgramacio", 133, 54);
+    row("LCaptionPasSMS", "PProgramacio", 133, 54);
     row("EPasSMS", "PProgramacio", 212, 49, 53, 21);
-    row("Label4", "PProgramacio", 375, 32);
+    row("LCaptionBaudrate", "PProgramacio", 375, 32);
     row("CBBaudrate", "PProgramacio", 425, 29, 76, 21);
     row("PIP", "PProgramacio", 2, 23, 122, 85);
     row("PUSB", "PProgramacio", 2, 110, 122, 31);
@@ -155,16 +155,16 @@ void TestLayout::geometry_data()
     row("PServidorAPP", "PProgramacio", 126, 75, 248, 118);
     row("PIPReceptora", "PProgramacio", 375, 28, 275, 164);
 
-    row("Label17", "PIP", 6, 8, 22, 20);
+    row("LCaptionIPRemot", "PIP", 6, 8, 22, 20);
     row("EIPRemot", "PIP", 30, 9, 89, 21);
-    row("Label18", "PIP", 6, 36, 53, 20);
+    row("LCaptionPortRemot", "PIP", 6, 36, 53, 20);
     row("EPortRemot", "PIP", 65, 36, 50, 21);
     row("BBConectarRemot", "PIP", 6, 61, 87, 20);
     row("BInfoSMS", "PIP", 94, 58, 25, 25);
-    row("Label1", "PUSB", 10, 8, 37, 16);
+    row("LCaptionUSB", "PUSB", 10, 8, 37, 16);
     row("CCBPort", "PUSB", 53, 6, 65, 21);
 
-    row("Label9", "PServidorAPP", 1, 1, 246, 15);
+    row("LTitleServidorAPP", "PServidorAPP", 1, 1, 246, 15);
     row("CBIPServidor", "PServidorAPP", 5, 28, 240, 21);
     row("BAjudaAPP", "PServidorAPP", 223, 0, 25, 25);
     row("LIPServidor", "PServidorAPP", 5, 60);
@@ -174,10 +174,10 @@ void TestLayout::geometry_data()
     row("LTempsPolling", "PServidorAPP", 139, 89);
     row("ETempsPolling", "PServidorAPP", 214, 86, 30, 21);
 
-    row("Label10", "PIPReceptora", 1, 1, 273, 15);
+    row("LTitleIPReceptora", "PIPReceptora", 1, 1, 273, 15);
     row("CBIPCRA", "PIPReceptora", 9, 28, 215, 21);
     row("BAjudaCra", "PIPReceptora", 247, 1, 25, 25);
-    row("Label16", "PIPReceptora", 50, 65);
+    row("LCaptionProtocol", "PIPReceptora", 50, 65);
     row("RGProtocol", "PIPReceptora", 125, 52, 129, 30);
     row("LIPPort", "PIPReceptora", 12, 96);
     row("EIPCra", "PIPReceptora", 124, 91, 141, 21);
@@ -191,30 +191,30 @@ void TestLayout::geometry_data()
     row("BBUSB", "PBotons", 6, 132, 53, 57);
 
     row("LTitol", "PEstat", 1, 1, 586, 16);
-    row("Panel10", "PEstat", 6, 19, 280, 300);
-    row("Label220", "Panel10", -2, 14, 275);
-    row("LEst1", "Panel10", 131, 50);
-    row("LEst6", "Panel10", 131, 80);
-    row("LEst3", "Panel10", 131, 110);
-    row("LEst2", "Panel10", 131, 140);
-    row("LEst4", "Panel10", 131, 170);
-    row("LEst5", "Panel10", 131, 200);
-    row("LLocActual", "Panel10", 131, 230);
-    row("LGPRS", "Panel10", 131, 260);
-    row("Panel1", "PEstat", 295, 18, 280, 300);
-    row("Label6", "Panel1", 76, 16);
-    row("IConfigurant", "Panel1", 94, 49, 105, 105);
-    row("IEscoltant", "Panel1", 94, 49, 105, 105);
-    row("IConnectat", "Panel1", 94, 49, 105, 105);
-    row("IApp", "Panel1", 94, 49, 105, 105);
-    row("LEstat", "Panel1", 8, 160, 265);
-    row("Label5", "Panel1", 56, 194);
-    row("LIP", "Panel1", 81, 194);
-    row("Label140", "Panel1", 25, 232);
-    row("GCobertura", "Panel1", 112, 232, 113, 15);
-    row("LCob", "Panel1", 236, 232);
-    row("Label3", "Panel1", 25, 267);
-    row("LAlim", "Panel1", 147, 267);
+    row("PModem", "PEstat", 6, 19, 280, 300);
+    row("LTitleModem", "PModem", -2, 14, 275);
+    row("LEst1", "PModem", 131, 50);
+    row("LEst6", "PModem", 131, 80);
+    row("LEst3", "PModem", 131, 110);
+    row("LEst2", "PModem", 131, 140);
+    row("LEst4", "PModem", 131, 170);
+    row("LEst5", "PModem", 131, 200);
+    row("LLocActual", "PModem", 131, 230);
+    row("LGPRS", "PModem", 131, 260);
+    row("PCircuit", "PEstat", 295, 18, 280, 300);
+    row("LTitleCircuit", "PCircuit", 76, 16);
+    row("IConfigurant", "PCircuit", 94, 49, 105, 105);
+    row("IEscoltant", "PCircuit", 94, 49, 105, 105);
+    row("IConnectat", "PCircuit", 94, 49, 105, 105);
+    row("IApp", "PCircuit", 94, 49, 105, 105);
+    row("LEstat", "PCircuit", 8, 160, 265);
+    row("LCaptionIP", "PCircuit", 56, 194);
+    row("LIP", "PCircuit", 81, 194);
+    row("LCaptionCobertura", "PCircuit", 25, 232);
+    row("GCobertura", "PCircuit", 112, 232, 113, 15);
+    row("LCob", "PCircuit", 236, 232);
+    row("LCaptionAlim", "PCircuit", 25, 267);
+    row("LAlim", "PCircuit", 147, 267);
 
     row("MInformacio", "PPortSerie", 272, 1, 315, 335);
     row("REPortserie", "PPortSerie", 1, 94, 269, 240);
@@ -256,7 +256,7 @@ void TestLayout::geometry()
 void TestLayout::hiddenBaudRateLiesUnderCraGroup_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("Label4") << QStringLiteral("Label4");
+    QTest::newRow("LCaptionBaudrate") << QStringLiteral("LCaptionBaudrate");
     QTest::newRow("CBBaudrate") << QStringLiteral("CBBaudrate");
 }
 
@@ -277,43 +277,43 @@ void TestLayout::captions_data()
     const auto row = [](const char *name, const char *text) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text);
     };
-    row("Label2", "Programación");
-    row("Label146", "Puerto de comunicación GPRS:");
-    row("Label19", "Password SMS :");
-    row("Label4", "Baudrate");
+    row("LTitleProgramacio", "Programación");
+    row("LCaptionPort", "Puerto de comunicación GPRS:");
+    row("LCaptionPasSMS", "Password SMS :");
+    row("LCaptionBaudrate", "Baudrate");
     row("BBLlegir", "Leer");
     row("BBGravar", "Programar");
-    row("Label17", "IP");
+    row("LCaptionIPRemot", "IP");
     row("EIPRemot", "000.000.000.000");
-    row("Label18", "Puerto");
+    row("LCaptionPortRemot", "Puerto");
     row("EPortRemot", "10001");
     row("BBConectarRemot", "Conectar");
-    row("Label1", "USB");
-    row("Label9", "SERVIDOR DE APP");
+    row("LCaptionUSB", "USB");
+    row("LTitleServidorAPP", "SERVIDOR DE APP");
     row("LIPServidor", "IP/puerto del servidor: ");
     row("LCompte", "Núm. cuenta: ");
     row("LTempsPolling", "Tiempo polling: ");
-    row("Label10", "CENTRAL RECEPTORA DE ALARMAS ");
-    row("Label16", "Tipo de CRA : ");
+    row("LTitleIPReceptora", "CENTRAL RECEPTORA DE ALARMAS ");
+    row("LCaptionProtocol", "Tipo de CRA : ");
     row("LIPPort", "IP/puerto de la CRA : ");
     row("LAbonat", "Abonado : ");
     row("LTempsXec", "Tiempo polling: ");
     row("BBLlegirEstat", "Estado");
     row("BBInfo", "Info");
     row("BBUSB", "COM");
-    row("Label220", "Módem GPRS");
-    row("Label221", "FABRICANTE :");
-    row("Label222", "OPERADOR :");
-    row("Label223", "SOFTWARE  :");
-    row("Label224", "MODELO :");
-    row("Label225", "IMEI :");
-    row("Label226", "IDENTIFICADOR SIM :");
-    row("Label227", "CELDA ACTUAL :");
-    row("Label228", "ESTADO ACTUAL:");
-    row("Label6", "Estado del circuito");
-    row("Label5", "IP:");
-    row("Label140", "COBERTURA :");
-    row("Label3", "ALIMENTACION :");
+    row("LTitleModem", "Módem GPRS");
+    row("LCaptionEst1", "FABRICANTE :");
+    row("LCaptionEst6", "OPERADOR :");
+    row("LCaptionEst3", "SOFTWARE  :");
+    row("LCaptionEst2", "MODELO :");
+    row("LCaptionEst4", "IMEI :");
+    row("LCaptionEst5", "IDENTIFICADOR SIM :");
+    row("LCaptionLocActual", "CELDA ACTUAL :");
+    row("LCaptionGPRS", "ESTADO ACTUAL:");
+    row("LTitleCircuit", "Estado del circuito");
+    row("LCaptionIP", "IP:");
+    row("LCaptionCobertura", "COBERTURA :");
+    row("LCaptionAlim", "ALIMENTACION :");
     row("BEnviarArdelo", "Enviar al ArdeloTex");
     row("BEnviarModul", "Enviar al GSM");
     row("BInfo", "Info");
@@ -442,19 +442,19 @@ void TestLayout::backgrounds_data()
     const auto row = [](const char *name, const QColor &colour) {
         QTest::newRow(name) << QString::fromLatin1(name) << colour;
     };
-    row("Label2", QColor(130, 201, 227));
+    row("LTitleProgramacio", QColor(130, 201, 227));
     row("PIP", QColor(255, 0, 0));
     row("PUSB", QColor(255, 0, 0));
-    row("Label17", QColor(206, 206, 206));
-    row("Label18", QColor(206, 206, 206));
-    row("Label1", QColor(206, 206, 206));
+    row("LCaptionIPRemot", QColor(206, 206, 206));
+    row("LCaptionPortRemot", QColor(206, 206, 206));
+    row("LCaptionUSB", QColor(206, 206, 206));
     row("PServidorAPP", QColor(206, 223, 240));
     row("PIPReceptora", QColor(206, 223, 240));
     row("RGProtocol", QColor(206, 223, 240));
-    row("Label9", hotTrackColour());
-    row("Label10", hotTrackColour());
-    row("Panel10", QColor(236, 242, 249));
-    row("Panel1", QColor(206, 223, 240));
+    row("LTitleServidorAPP", hotTrackColour());
+    row("LTitleIPReceptora", hotTrackColour());
+    row("PModem", QColor(236, 242, 249));
+    row("PCircuit", QColor(206, 223, 240));
     row("LIP", QColor(192, 192, 192));
     row("MInformacio", QColor(226, 225, 224));
     row("PLlistatOp", QColor(209, 209, 209));
@@ -485,7 +485,7 @@ void TestLayout::captionColours_data()
     row("BBConectarRemot", hotTrackColour());
     row("LTitol", QColor(141, 141, 141));
     row("LGPRS", QColor(6, 6, 255));
-    row("Label5", QColor(6, 6, 255));
+    row("LCaptionIP", QColor(6, 6, 255));
     row("LIP", QColor(6, 6, 255));
     row("LCob", QColor(49, 135, 24));
     row("MInformacio", captionTextColour());
@@ -511,12 +511,12 @@ void TestLayout::fonts_data()
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("underline");
     QTest::newRow("EPort") << "EPort" << 8 << false << false;
-    QTest::newRow("Label2") << "Label2" << 10 << false << false;
-    QTest::newRow("Label9") << "Label9" << 9 << true << true;
+    QTest::newRow("LTitleProgramacio") << "LTitleProgramacio" << 10 << false << false;
+    QTest::newRow("LTitleServidorAPP") << "LTitleServidorAPP" << 9 << true << true;
     QTest::newRow("BBLlegirEstat") << "BBLlegirEstat" << 9 << true << false;
     QTest::newRow("BBConectarRemot") << "BBConectarRemot" << 8 << true << false;
     QTest::newRow("LTitol") << "LTitol" << 10 << true << true;
-    QTest::newRow("Label228") << "Label228" << 8 << true << false;
+    QTest::newRow("LCaptionGPRS") << "LCaptionGPRS" << 8 << true << false;
     QTest::newRow("LEst1") << "LEst1" << 8 << true << false;
     QTest::newRow("LEstat") << "LEstat" << 10 << true << false;
     QTest::newRow("LLlistatOp") << "LLlistatOp" << 10 << true << true;
@@ -612,12 +612,12 @@ void TestLayout::menu_data()
     QTest::newRow("MIIOperadores") << "MIIOperadores"
                                    << "MIProgramacio"
                                    << "Listado operadoras" << false << QString();
-    QTest::newRow("Programar1") << "Programar1"
-                                << "MainMenu1"
+    QTest::newRow("MIEstado") << "MIEstado"
+                                << "MainMenu"
                                 << "Estado" << true
                                 << QStringLiteral("Muestra la pantalla de estado del circuito");
     QTest::newRow("MIInfo") << "MIInfo"
-                            << "MainMenu1"
+                            << "MainMenu"
                             << "Info" << true
                             << QStringLiteral("Información sobre el circuito ArdeloTex");
 }
@@ -642,11 +642,11 @@ void TestLayout::menu()
     QVERIFY(action->statusTip().isEmpty()); // the status bar shows no hints
 
     // The bar itself: two sub-menus, then two entries that act at once, each with a picture.
-    const QList<QAction *> bar = m_window->ui().MainMenu1->actions();
+    const QList<QAction *> bar = m_window->ui().MainMenu->actions();
     QCOMPARE(bar.size(), 4);
     QCOMPARE(bar.at(0)->text(), QStringLiteral("Sistema"));
     QCOMPARE(bar.at(1)->text(), QStringLiteral("Programación"));
-    QCOMPARE(bar.at(2), m_window->ui().Programar1);
+    QCOMPARE(bar.at(2), m_window->ui().MIEstado);
     QCOMPARE(bar.at(3), m_window->ui().MIInfo);
     for (QAction *entry : bar)
         QVERIFY(!entry->icon().isNull());

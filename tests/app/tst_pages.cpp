@@ -180,7 +180,7 @@ void TestPages::estadoBringsTheStatusScreenBack()
     QCOMPARE(pageInFront(), u.PEstat);
     QCOMPARE(captionColour(u.BInfo), fromToolkitColour(ToolkitColour::Red));
     m_window->BBInfoClick();
-    u.Programar1->trigger();
+    u.MIEstado->trigger();
     QCOMPARE(pageInFront(), u.PEstat);
 }
 

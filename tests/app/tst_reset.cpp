@@ -205,7 +205,7 @@ void TestReset::disconnectedState()
          std::initializer_list<QWidget *>{u.BBLlegirEstat, u.BBInfo, u.BBUSB, u.CCBPort,
                                           u.BBConectarRemot, u.EIPRemot, u.EPortRemot})
         QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
-    for (QAction *a : {u.MIIDriver, u.MIISortir, u.Programar1, u.MIInfo})
+    for (QAction *a : {u.MIIDriver, u.MIISortir, u.MIEstado, u.MIInfo})
         QVERIFY(a->isEnabled());
 }
 
