@@ -253,14 +253,10 @@ CliArgs parseCliArgs(const QStringList &arguments)
     if (args.action == CliArgs::Action::ListPorts)
         return args;
 
-    QStringList seen;
-    for (const QString &port : parser.values(QStringLiteral("port"))) {
-        const QString key = deviceKey(port);
-        if (!seen.contains(key)) {
-            seen << key;
+    // Two names of one device are told apart once the files are looked at.
+    for (const QString &port : parser.values(QStringLiteral("port")))
+        if (!args.ports.contains(port))
             args.ports << port;
-        }
-    }
     for (const QString &text : parser.values(QStringLiteral("tcp"))) {
         if (!valuesfile::isHostAndPort(text))
             return failed(args, QStringLiteral("--tcp: «%1» no es SERVIDOR:PUERTO.").arg(text));
@@ -313,9 +309,6 @@ CliArgs parseCliArgs(const QStringList &arguments)
     if (!modules && (args.action != CliArgs::Action::Write || args.valuesFile.isEmpty()))
         return failed(args, QStringLiteral("Falta el módulo (--port, --tcp, --all, o un archivo "
                                            "--values con los puertos)."));
-    if (args.action == CliArgs::Action::Read && args.ports.size() + args.tcp.size() > 1)
-        return failed(args, QStringLiteral("--read guarda un solo módulo: indique un solo "
-                                           "--port."));
     if (args.withPasswords && args.action != CliArgs::Action::Read)
         return failed(args, QStringLiteral("--with-passwords solo sirve con --read."));
     if (!args.sets.isEmpty() && args.action != CliArgs::Action::Write)
@@ -346,10 +339,17 @@ void loadCliInputs(CliArgs &args)
         || args.action == CliArgs::Action::ListPorts || args.action == CliArgs::Action::Journal)
         return;
     const auto fail = [&args](const QString &error) { args.error = error; };
+    // One device reached by two names (a udev link and its node) counts once.
+    QStringList seen;
+    const QStringList named = std::exchange(args.ports, {});
+    for (const QString &port : named) {
+        const QString key = deviceKey(port);
+        if (!seen.contains(key)) {
+            seen << key;
+            args.ports << port;
+        }
+    }
     if (args.all) {
-        QStringList seen;
-        for (const QString &port : std::as_const(args.ports))
-            seen << deviceKey(port);
         const QStringList found = modulePorts();
         if (found.isEmpty())
             return fail(QStringLiteral("--all: no hay ningún módulo conectado."));
