@@ -3,6 +3,7 @@
 #include "principal.h"
 
 #include "programmingparts.h"
+#include "programmingtexts.h"
 #include "protocol.h"
 #include "radiogroup.h"
 #include "statuspanels.h"
@@ -43,15 +44,15 @@ void TFPrincipal::attachProgramming()
         p.binder->bindList(list, tagOf(list));
     p.binder->bindRadio(u.RGProtocol, tagOf(u.RGProtocol));
 
-    p.setShowActivity([this](const QString &text) {
-        m_ui.SBEstat->setPanelText(1, text);
+    connect(&p, &ProgrammingSession::progressNoted, this, [this](ProgressNote note, int count) {
+        m_ui.SBEstat->setPanelText(1, programmingtexts::progress(note, count));
         m_ui.SBEstat->repaint();
     });
     // What a pass left unconfirmed, in a box that does not hold up the event loop.
     p.sequencer->reportUnconfirmed = [this](const QList<UnconfirmedItem> &items) {
         auto *box = new QMessageBox(
             QMessageBox::Warning, QStringLiteral("Programación"),
-            unconfirmedReport(items, [this](const QString &name) { return itemCaption(name); }),
+            programmingtexts::unconfirmedReport(items, [this](const QString &name) { return itemCaption(name); }),
             QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

@@ -90,7 +90,6 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
     return true;
 }
 
-const QString OperatorListRead::ReadingText = QStringLiteral("Leyendo la lista de operadoras");
 const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};
 
 void OperatorListRead::start()
@@ -98,8 +97,8 @@ void OperatorListRead::start()
     m_activity.setKind(SessionActivity::Kind::ReadingOperators);
     m_sender.sendAwaiting(protocol::OperatorListPrefix.toString(), protocol::operatorList());
     m_activity.setBusy(true);
-    if (showActivity)
-        showActivity(ReadingText);
+    if (showProgress)
+        showProgress(ProgressNote::ReadingOperators, 0);
 }
 
 void OperatorListRead::Llegir_LlistaOper()
@@ -113,13 +112,13 @@ void OperatorListRead::Llegir_LlistaOper()
         }
         m_activity.setBusy(false);
         m_activity.setKind(SessionActivity::Kind::Idle);
-        if (showActivity)
-            showActivity(QString());
+        if (showProgress)
+            showProgress(ProgressNote::None, 0);
         break;
     case OperatorLine::Kind::Cell:
         m_activity.setBusy(true);
-        if (showActivity)
-            showActivity(ReadingText);
+        if (showProgress)
+            showProgress(ProgressNote::ReadingOperators, 0);
         m_grid.setSnapshot(line.column, line.row, line.text);
         m_grid.setCell(line.column, line.row, line.text);
         break;

@@ -53,12 +53,11 @@ public:
     {
     }
 
-    std::function<void(const QString &)> showActivity; // status bar panel 1
+    std::function<void(ProgressNote, int)> showProgress; // what is under way
 
     void start();
     void Llegir_LlistaOper();
 
-    static const QString ReadingText;
     static const QStringList Headers;
 
 private:

@@ -8,6 +8,11 @@
 
 #include <optional>
 
+// What the programming is doing, for a front end to say in its own words: reading
+// the parameters or the operator list, writing, a write that left `count` items
+// unconfirmed, or nothing.
+enum class ProgressNote { None, ReadingParameters, ReadingOperators, Writing, WriteIncomplete };
+
 // One item of a write pass and how it ended.
 struct PassItem {
     enum class Result { Confirmed, Refused, Unanswered, Differs, NotValid, NotSent };

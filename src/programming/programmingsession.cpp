@@ -22,6 +22,10 @@ ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
     sequencer->addStage(QStringLiteral("StringGrid"), QStringLiteral("final"), gridStage.get());
     operatorRead = std::make_unique<OperatorListRead>(state, session.sender(), session.activity(),
                                                       config->operators());
+    const auto note = [this](ProgressNote what, int count) { emit progressNoted(what, count); };
+    parameterRead->showProgress = note;
+    sequencer->showProgress = note;
+    operatorRead->showProgress = note;
     sequencer->itemEnded = [this](const QString &name, PassItem::Result result) {
         noteItemEnd(name, result);
     };
@@ -172,11 +176,4 @@ void ProgrammingSession::finishPass()
     const WritePass pass = std::move(*m_pass);
     m_pass.reset();
     emit passFinished(pass);
-}
-
-void ProgrammingSession::setShowActivity(const std::function<void(const QString &)> &show)
-{
-    parameterRead->showActivity = show;
-    sequencer->showActivity = show;
-    operatorRead->showActivity = show;
 }

@@ -55,8 +55,6 @@ public:
     ModuleStatus &moduleStatus() { return m_status; }
     const ModuleStatus &moduleStatus() const { return m_status; }
 
-    // Status bar panel 1 (what is under way).
-    void setShowActivity(const std::function<void(const QString &)> &show);
 
     ModuleSession &session;
     std::unique_ptr<ModuleConfig> config = std::make_unique<ModuleConfig>();
@@ -81,6 +79,8 @@ signals:
     // A pass asked for through writeParameters() or writeOperators() has ended;
     // every item it meant to write is there with its end.
     void passFinished(const WritePass &pass);
+    // What is under way changed (a front end shows it in its own words).
+    void progressNoted(ProgressNote note, int count);
 
 private:
     void startPass(QList<PassItem> plan);

@@ -5,7 +5,6 @@
 #include "moduleconfig.h"
 #include "protocol.h"
 
-const QString ParameterReadBack::ReadingText = QStringLiteral("Leyendo la programación");
 
 void ParameterReadBack::start()
 {
@@ -15,8 +14,8 @@ void ParameterReadBack::start()
     m_activity.setKind(SessionActivity::Kind::ReadingBack);
     m_sender.send(protocol::readBack());
     m_activity.setBusy(true);
-    if (showActivity)
-        showActivity(ReadingText);
+    if (showProgress)
+        showProgress(ProgressNote::ReadingParameters, 0);
     m_state.PendingCommand.clear();
     m_state.RetryCount = LinkState::FullRetries;
     m_state.ReplyLine.clear();
@@ -29,16 +28,16 @@ void ParameterReadBack::Llegir_pantalla()
         m_config.setReadBackComplete();
         m_activity.setBusy(false);
         m_activity.setKind(SessionActivity::Kind::Idle);
-        if (showActivity)
-            showActivity(QString());
+        if (showProgress)
+            showProgress(ProgressNote::None, 0);
         m_state.ProgStage.clear();
         line.clear();
         return;
     }
     // The supervisor may have put the normal cursor back meanwhile.
     m_activity.setBusy(true);
-    if (showActivity)
-        showActivity(ReadingText);
+    if (showProgress)
+        showProgress(ProgressNote::ReadingParameters, 0);
 
     if (line.indexOf(u'+') != 0 || line.indexOf(u':') != 4) {
         line.clear();

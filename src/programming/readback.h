@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkstate.h"
+#include "passitem.h"
 #include "requestsender.h"
 #include "sessionactivity.h"
 
@@ -24,16 +25,14 @@ public:
     {
     }
 
-    // Status bar panel 1 (repainted at once) and the GPRS port display.
-    TextSink showActivity;
+    // What is under way, and the GPRS port as read.
+    std::function<void(ProgressNote, int)> showProgress;
     TextSink showGprsPort;
 
     // A write pass under way ends first, so the supervisor is back when the read ends.
     void setWriteSequencer(WriteSequencer *writer) { m_writer = writer; }
     void start();
     void Llegir_pantalla();
-
-    static const QString ReadingText;
 
 private:
     LinkState &m_state;

@@ -2,38 +2,6 @@
 
 #include "protocol.h"
 
-const QString WriteSequencer::WritingText = QStringLiteral("Programando los datos modificados");
-const QString WriteSequencer::IncompleteText =
-    QStringLiteral("Programación incompleta: %1 datos sin confirmar");
-
-QString unconfirmedReport(const QList<UnconfirmedItem> &items,
-                          const std::function<QString(const QString &name)> &captionOf)
-{
-    QString text = QStringLiteral("El circuito no ha confirmado estos datos:\n");
-    for (const UnconfirmedItem &item : items) {
-        const QString caption = captionOf ? captionOf(item.name) : item.name;
-        QString outcome;
-        switch (item.outcome) {
-        case ItemOutcome::NoAnswer:
-            outcome = QStringLiteral("sin respuesta");
-            break;
-        case ItemOutcome::Rejected:
-            outcome = QStringLiteral("rechazado");
-            break;
-        case ItemOutcome::Differs:
-            outcome = QStringLiteral("respuesta distinta");
-            break;
-        case ItemOutcome::NotValid:
-            outcome = QStringLiteral("valor no válido");
-            break;
-        }
-        text += QStringLiteral("\n") + caption + QStringLiteral(": ") + outcome;
-    }
-    return text
-           + QStringLiteral("\n\nLos datos sin respuesta o con respuesta distinta siguen en rojo: "
-                            "pulse «Programar» para intentarlo de nuevo.");
-}
-
 void WriteSequencer::addStage(const QString &name, const QString &next, WriteStage *stage)
 {
     m_stages.append({name, next, stage});
@@ -71,8 +39,8 @@ void WriteSequencer::startParameterPass()
 {
     startPass(QStringLiteral("edit"));
     m_activity.setBusy(true);
-    if (showActivity)
-        showActivity(WritingText);
+    if (showProgress)
+        showProgress(ProgressNote::Writing, 0);
 }
 
 void WriteSequencer::TimerGravarTimer()
@@ -159,12 +127,12 @@ void WriteSequencer::endPass(bool sendHandshake)
     m_activity.setBusy(false);
     m_activity.setKind(SessionActivity::Kind::Idle);
     if (m_unconfirmed.isEmpty()) {
-        if (showActivity)
-            showActivity(QString());
+        if (showProgress)
+            showProgress(ProgressNote::None, 0);
         return;
     }
-    if (showActivity)
-        showActivity(IncompleteText.arg(m_unconfirmed.size()));
+    if (showProgress)
+        showProgress(ProgressNote::WriteIncomplete, int(m_unconfirmed.size()));
     if (reportUnconfirmed)
         reportUnconfirmed(m_unconfirmed);
 }

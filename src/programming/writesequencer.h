@@ -45,11 +45,6 @@ struct UnconfirmedItem {
     }
 };
 
-// The message that lists what a pass left unconfirmed; `captionOf` names an item as
-// the window shows it.
-QString unconfirmedReport(const QList<UnconfirmedItem> &items,
-                          const std::function<QString(const QString &name)> &captionOf);
-
 class WriteSequencer {
 public:
     static constexpr int EchoWait = 2000;
@@ -99,7 +94,7 @@ public:
     void stageOver();
     static QString echoValue(const QString &line);
 
-    std::function<void(const QString &)> showActivity; // status bar panel 1
+    std::function<void(ProgressNote, int count)> showProgress; // what is under way
     // At the end of a pass that left items unconfirmed; shown without stopping the
     // event loop.
     std::function<void(const QList<UnconfirmedItem> &)> reportUnconfirmed;
@@ -118,9 +113,6 @@ public:
     int ItemMisses = LinkState::FullRetries;
     int TagLow = 0;
     int TagHigh = 999;
-
-    static const QString WritingText;
-    static const QString IncompleteText; // "%1" the number of items
 
 private:
     struct StageEntry {

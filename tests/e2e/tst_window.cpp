@@ -10,6 +10,7 @@
 #include "portcombobox.h"
 #include "principal.h"
 #include "programmingparts.h"
+#include "programmingtexts.h"
 #include "radiogroup.h"
 #include "serialtransport.h"
 #include "simprocess.h"
@@ -282,7 +283,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
         QVERIFY(m_sim->control(command));
     QStringList reports;
     m_w->programming().sequencer->reportUnconfirmed = [&](const QList<UnconfirmedItem> &items) {
-        reports << unconfirmedReport(items,
+        reports << programmingtexts::unconfirmedReport(items,
                                      [this](const QString &n) { return m_w->itemCaption(n); });
     };
     m_wire.clear();

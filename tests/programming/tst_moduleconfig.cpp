@@ -223,8 +223,8 @@ void TestModuleConfig::readBack()
 void TestModuleConfig::readBackEndsOnItsClosingLine()
 {
     ConfigRig r;
-    QStringList shown;
-    r.readBack.showActivity = [&](const QString &t) { shown << t; };
+    QList<ProgressNote> shown;
+    r.readBack.showProgress = [&](ProgressNote note, int) { shown << note; };
     r.readBack.start();
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
     r.report(QStringLiteral("+1234:x\r")); // no tag of three digits: ignored
@@ -237,7 +237,8 @@ void TestModuleConfig::readBackEndsOnItsClosingLine()
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.state.ProgStage.isEmpty());
-    QCOMPARE(shown.last(), QString());
+    QCOMPARE(shown.first(), ProgressNote::ReadingParameters);
+    QCOMPARE(shown.last(), ProgressNote::None);
     // Another module may come next: nothing of this one is taken as known.
     QVERIFY(r.config.isHeld(150) == false);
     r.report(QStringLiteral("+120:10001\r"));

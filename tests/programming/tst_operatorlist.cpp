@@ -266,9 +266,9 @@ void TestOperatorList::listReadFillsCellsAndSnapshot()
 {
     GridRig r;
     r.state.SessionOpen = true;
-    QStringList shown;
+    QList<ProgressNote> shown;
     OperatorListRead read(r.state, r.sender, r.activity, r.table);
-    read.showActivity = [&](const QString &t) { shown << t; };
+    read.showProgress = [&](ProgressNote note, int) { shown << note; };
     r.consumers.Llegir_LlistaOper = [&] { read.Llegir_LlistaOper(); };
     read.start();
     QCOMPARE(r.sent, QStringList{"\rsp+Axx\r"});
@@ -287,8 +287,8 @@ void TestOperatorList::listReadFillsCellsAndSnapshot()
     QCOMPARE(r.cell(3, 0), QStringLiteral("Password"));
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
-    QCOMPARE(shown.first(), OperatorListRead::ReadingText);
-    QCOMPARE(shown.last(), QString());
+    QCOMPARE(shown.first(), ProgressNote::ReadingOperators);
+    QCOMPARE(shown.last(), ProgressNote::None);
     // Nothing differs from what was read.
     for (int row = 1; row < OperatorRows; ++row)
         for (int column = 0; column < OperatorColumns; ++column)

@@ -106,7 +106,6 @@ private slots:
     void lostTransportEndsThePass();
     void endingSaysHowItWent_data();
     void endingSaysHowItWent();
-    void reportText();
     void valueWithALineBreakIsNeverSent();
     void anEchoIsNotLostToAReportBeforeTheNextStep();
 };
@@ -275,8 +274,8 @@ void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
 void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
 {
     Rig r;
-    QStringList activity;
-    r.seq.showActivity = [&](const QString &t) { activity << t; };
+    QList<std::pair<ProgressNote, int>> activity;
+    r.seq.showProgress = [&](ProgressNote note, int count) { activity.append({note, count}); };
     r.config.setText(120, "10001");
     r.config.mark(120);
     r.seq.startParameterPass();
@@ -294,8 +293,8 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
     QCOMPARE(r.circuit.interval(), 3000);
     QCOMPARE(r.state.RetryCount, 3);
     QVERIFY(r.config.isModified(120));
-    QCOMPARE(activity, (QStringList{WriteSequencer::WritingText,
-                                    "Programación incompleta: 1 datos sin confirmar"}));
+    QCOMPARE(activity, (QList<std::pair<ProgressNote, int>>{{ProgressNote::Writing, 0},
+                                                            {ProgressNote::WriteIncomplete, 1}}));
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
 }
@@ -458,9 +457,9 @@ void TestWriteSequencer::endingSaysHowItWent()
     QFETCH(QStringList, stillRed);
     Rig r;
     QList<Outcomes> reports;
-    QStringList activity;
+    QList<std::pair<ProgressNote, int>> activity;
     r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
-    r.seq.showActivity = [&](const QString &t) { activity << t; };
+    r.seq.showProgress = [&](ProgressNote note, int count) { activity.append({note, count}); };
     r.config.setText(120, port);
     r.config.setText(143, "30");
     r.config.mark(120);
@@ -485,32 +484,14 @@ void TestWriteSequencer::endingSaysHowItWent()
     QVERIFY(!r.sent.contains(QStringLiteral("\rsp+180=0000\r")));
     QCOMPARE(r.seq.unconfirmed(), unconfirmed);
     QCOMPARE(reports.size(), unconfirmed.isEmpty() ? 0 : 1);
-    QCOMPARE(activity.last(), unconfirmed.isEmpty()
-                                  ? QString()
-                                  : WriteSequencer::IncompleteText.arg(unconfirmed.size()));
+    QCOMPARE(activity.last(),
+             unconfirmed.isEmpty()
+                 ? std::pair(ProgressNote::None, 0)
+                 : std::pair(ProgressNote::WriteIncomplete, int(unconfirmed.size())));
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.circuit.interval(), 3000);
     for (int tag : {120, 143})
         QCOMPARE(r.config.isModified(tag), stillRed.contains(QString::number(tag)));
-}
-
-void TestWriteSequencer::reportText()
-{
-    const Outcomes items{{"120", ItemOutcome::NoAnswer},
-                         {"144", ItemOutcome::Rejected},
-                         {"A13", ItemOutcome::Differs},
-                         {"180", ItemOutcome::NotValid}};
-    const QString text = unconfirmedReport(items, [](const QString &name) {
-        return name == u"A13" ? QStringLiteral("Operadora 4, APN")
-                              : QStringLiteral("campo ") + name;
-    });
-    QCOMPARE(text, QStringLiteral("El circuito no ha confirmado estos datos:\n"
-                                  "\ncampo 120: sin respuesta"
-                                  "\ncampo 144: rechazado"
-                                  "\nOperadora 4, APN: respuesta distinta"
-                                  "\ncampo 180: valor no válido"
-                                  "\n\nLos datos sin respuesta o con respuesta distinta siguen en "
-                                  "rojo: pulse «Programar» para intentarlo de nuevo."));
 }
 
 // The configuration never holds a line break; should a value with one reach the

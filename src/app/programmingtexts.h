@@ -1,0 +1,69 @@
+#pragma once
+
+#include "passitem.h"
+#include "writesequencer.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// What the window says of the programming: the status bar's note of what is under
+// way, and the message that lists what a write left unconfirmed. One constant per
+// text; the programming library reports notes and outcomes.
+namespace programmingtexts {
+
+inline const QString ReadingParameters = QStringLiteral("Leyendo la programación");
+inline const QString ReadingOperators = QStringLiteral("Leyendo la lista de operadoras");
+inline const QString Writing = QStringLiteral("Programando los datos modificados");
+inline const QString WriteIncomplete =
+    QStringLiteral("Programación incompleta: %1 datos sin confirmar"); // "%1" the count
+
+inline QString progress(ProgressNote note, int count)
+{
+    switch (note) {
+    case ProgressNote::ReadingParameters:
+        return ReadingParameters;
+    case ProgressNote::ReadingOperators:
+        return ReadingOperators;
+    case ProgressNote::Writing:
+        return Writing;
+    case ProgressNote::WriteIncomplete:
+        return WriteIncomplete.arg(count);
+    case ProgressNote::None:
+        break;
+    }
+    return {};
+}
+
+// The message that lists what a pass left unconfirmed; `captionOf` names an item as
+// the window shows it.
+inline QString unconfirmedReport(const QList<UnconfirmedItem> &items,
+                                 const std::function<QString(const QString &name)> &captionOf)
+{
+    QString text = QStringLiteral("El circuito no ha confirmado estos datos:\n");
+    for (const UnconfirmedItem &item : items) {
+        const QString caption = captionOf ? captionOf(item.name) : item.name;
+        QString outcome;
+        switch (item.outcome) {
+        case ItemOutcome::NoAnswer:
+            outcome = QStringLiteral("sin respuesta");
+            break;
+        case ItemOutcome::Rejected:
+            outcome = QStringLiteral("rechazado");
+            break;
+        case ItemOutcome::Differs:
+            outcome = QStringLiteral("respuesta distinta");
+            break;
+        case ItemOutcome::NotValid:
+            outcome = QStringLiteral("valor no válido");
+            break;
+        }
+        text += QStringLiteral("\n") + caption + QStringLiteral(": ") + outcome;
+    }
+    return text
+           + QStringLiteral("\n\nLos datos sin respuesta o con respuesta distinta siguen en rojo: "
+                            "pulse «Programar» para intentarlo de nuevo.");
+}
+
+} // namespace programmingtexts

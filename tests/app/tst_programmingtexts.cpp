@@ -1,0 +1,57 @@
+// What the window says of the programming: the status bar's notes and the report of
+// a write that left items unconfirmed.
+#include "programmingtexts.h"
+
+#include <QTest>
+
+class TestProgrammingTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void progress_data();
+    void progress();
+    void reportText();
+};
+
+void TestProgrammingTexts::progress_data()
+{
+    QTest::addColumn<ProgressNote>("note");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << ProgressNote::None << 0 << "";
+    QTest::newRow("read-back") << ProgressNote::ReadingParameters << 0 << "Leyendo la programación";
+    QTest::newRow("operators") << ProgressNote::ReadingOperators << 0
+                               << "Leyendo la lista de operadoras";
+    QTest::newRow("writing") << ProgressNote::Writing << 0 << "Programando los datos modificados";
+    QTest::newRow("incomplete") << ProgressNote::WriteIncomplete << 3
+                                << "Programación incompleta: 3 datos sin confirmar";
+}
+
+void TestProgrammingTexts::progress()
+{
+    QFETCH(ProgressNote, note);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(programmingtexts::progress(note, count), text);
+}
+
+void TestProgrammingTexts::reportText()
+{
+    const QList<UnconfirmedItem> items{{"120", ItemOutcome::NoAnswer},
+                                       {"144", ItemOutcome::Rejected},
+                                       {"A13", ItemOutcome::Differs},
+                                       {"180", ItemOutcome::NotValid}};
+    const QString text = programmingtexts::unconfirmedReport(items, [](const QString &name) {
+        return name == u"A13" ? QStringLiteral("Operadora 4, APN")
+                              : QStringLiteral("campo ") + name;
+    });
+    QCOMPARE(text, QStringLiteral("El circuito no ha confirmado estos datos:\n"
+                                  "\ncampo 120: sin respuesta"
+                                  "\ncampo 144: rechazado"
+                                  "\nOperadora 4, APN: respuesta distinta"
+                                  "\ncampo 180: valor no válido"
+                                  "\n\nLos datos sin respuesta o con respuesta distinta siguen en "
+                                  "rojo: pulse «Programar» para intentarlo de nuevo."));
+}
+
+QTEST_GUILESS_MAIN(TestProgrammingTexts)
+#include "tst_programmingtexts.moc"
