@@ -12,17 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+// Last: its macro must not reach the headers above.
+#include "fuzzcheck.h"
 
 namespace {
-
-void checkAt(bool ok, int line)
-{
-    if (!ok) {
-        fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define check(ok) checkAt((ok), __LINE__)
 
 void checkReport(const QString &line)
 {
