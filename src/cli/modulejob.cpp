@@ -99,9 +99,7 @@ void ModuleJob::start()
     connect(&programming, &ProgrammingSession::passFinished, this, [this](const WritePass &pass) {
         if (m_step != Step::WritingParameters && m_step != Step::WritingGrid)
             return;
-        m_result.items += pass.items;
-        m_result.unanswered += int(pass.items.size()) - pass.count(PassItem::Result::Confirmed)
-                               - pass.count(PassItem::Result::Refused);
+        takePass(pass);
         if (m_interruptCode)
             finish(*m_interruptCode, QStringLiteral("interrumpido"));
         else if (m_step == Step::WritingParameters)
@@ -341,6 +339,14 @@ void ModuleJob::check()
                : QStringLiteral("%1 diferencias tras programar").arg(m_result.differences.size()));
 }
 
+void ModuleJob::takePass(const WritePass &pass)
+{
+    // Confirmed and refused items were counted as they ended.
+    m_result.items += pass.items;
+    m_result.unanswered += int(pass.items.size()) - pass.count(PassItem::Result::Confirmed)
+                           - pass.count(PassItem::Result::Refused);
+}
+
 void ModuleJob::finish(int code, const QString &outcome)
 {
     if (m_step == Step::Ended)
@@ -351,10 +357,7 @@ void ModuleJob::finish(int code, const QString &outcome)
     m_imeiWait.stop();
     // A pass cut short: what it did so far is part of what the module was given.
     if (writing && m_programming->passUnderWay()) {
-        const WritePass &pass = *m_programming->passUnderWay();
-        m_result.items += pass.items;
-        m_result.unanswered += int(pass.items.size()) - pass.count(PassItem::Result::Confirmed)
-                               - pass.count(PassItem::Result::Refused);
+        takePass(*m_programming->passUnderWay());
     }
     m_result.code = code;
     m_result.outcome = outcome;

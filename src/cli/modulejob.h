@@ -108,6 +108,9 @@ private:
     void writeGrid();
     void readAgain();
     void check();
+    // A pass's items join the module's record; those not confirmed or refused are
+    // counted as unanswered.
+    void takePass(const WritePass &pass);
     void finish(int code, const QString &outcome);
     void setStep(Step step, const QString &text);
     bool awaitsReplies() const;

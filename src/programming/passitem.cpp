@@ -1,5 +1,7 @@
 #include "passitem.h"
 
+#include "moduleconfig.h"
+
 #include <array>
 
 namespace {
@@ -38,6 +40,7 @@ std::optional<PassItem::Result> PassItem::resultFromName(const QString &name)
 
 bool PassItem::isSecret(const QString &name)
 {
-    // Tag 180 is the SMS code; "A3x" the password column of the operator table.
-    return name == u"180" || (name.size() == 3 && name.startsWith(u"A3"));
+    // The SMS code, and "A3x": the password column of the operator table.
+    return name == QString::number(ModuleConfig::SmsCodeTag)
+           || (name.size() == 3 && name.startsWith(u"A3"));
 }

@@ -60,7 +60,6 @@ ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
     QObject::connect(&session, &ModuleSession::statusReport, &m_status,
                      &ModuleStatus::takeReport);
     QObject::connect(&m_status, &ModuleStatus::imeiChanged, context, [this](const QString &imei) {
-        m_identity.imei = imei;
         if (!imei.isEmpty())
             emit identified(imei);
     });
@@ -153,7 +152,7 @@ void ProgrammingSession::writeOperators()
 void ProgrammingSession::startPass(QList<PassItem> plan)
 {
     finishPass(); // one pass at a time: a new one ends the record of the last
-    m_pass = WritePass{m_identity, QDateTime::currentDateTime(), std::move(plan)};
+    m_pass = WritePass{identity(), QDateTime::currentDateTime(), std::move(plan)};
 }
 
 void ProgrammingSession::noteItemEnd(const QString &name, PassItem::Result result)

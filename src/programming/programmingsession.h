@@ -46,7 +46,12 @@ public:
 
     // The module as far as it has said: its version reply, its IMEI once its
     // identity report came, and where it is reached.
-    const ModuleIdentity &identity() const { return m_identity; }
+    ModuleIdentity identity() const
+    {
+        ModuleIdentity identity = m_identity;
+        identity.imei = m_status.imei();
+        return identity;
+    }
     // The pass under way, its items ended so far; none between passes.
     const std::optional<WritePass> &passUnderWay() const { return m_pass; }
 
@@ -87,7 +92,7 @@ private:
     void noteItemEnd(const QString &name, PassItem::Result result);
     void finishPass();
 
-    ModuleIdentity m_identity;
+    ModuleIdentity m_identity; // its IMEI is the status model's
     ModuleStatus m_status;
     std::optional<WritePass> m_pass;
     // The connections' context: gone first, so no signal reaches a part being destroyed.

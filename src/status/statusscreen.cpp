@@ -96,8 +96,6 @@ void StatusScreen::apply(const StatusEffect &effect)
 {
     // What the rest of the program reads (the address, the IMEI) its status model
     // keeps at once, whatever page shows.
-    if (effect.target == StatusTarget::Identity && effect.number >= 1 && effect.number <= 6)
-        m_identity[size_t(effect.number - 1)] = effect.text;
     if (effect.target == StatusTarget::Event)
         logEvent(effect.text);
     if (!covered()) {
@@ -171,7 +169,6 @@ void StatusScreen::reset()
 {
     m_waiting.clear();
     m_coverageShownWhileCovered = false;
-    m_identity = {};
     const QString dashes = QStringLiteral("----------");
     for (QLabel *value : m_w.LEst)
         value->setText(dashes);

@@ -55,12 +55,6 @@ public:
     void reset();
     // Shows the values that came while the page was covered.
     void showWaiting();
-    // The latest identity report's field n (1..6: manufacturer, model, software,
-    // IMEI, SIM, operator), whatever page shows; empty before any.
-    QString identity(int n) const
-    {
-        return n >= 1 && n <= 6 ? m_identity[size_t(n - 1)] : QString();
-    }
 
     // The time of day an event is logged with; the user's long time format unless a
     // test pins it.
@@ -86,7 +80,6 @@ private:
     // covered page waits here, the latest effect per label, in the order they came.
     std::vector<StatusEffect> m_waiting;
     bool m_coverageShownWhileCovered = false;
-    std::array<QString, 6> m_identity;
     std::unique_ptr<QObject> m_raiseWatcher;
     QStringList m_pendingEvents;
     QTimer m_eventTimer;
