@@ -303,8 +303,11 @@ QByteArray toJson(const ConfigProfile &profile)
         const ConfigProfile::ModuleInfo &m = *profile.module;
         const QDateTime read = m.read.toOffsetFromUtc(m.read.offsetFromUtc());
         out += ",\n    \"module\": {\n        \"version\": " + scalar(m.version)
-               + ",\n        \"imei\": " + scalar(m.imei)
-               + ",\n        \"read\": " + scalar(read.toString(Qt::ISODate)) + "\n    }";
+               + ",\n        \"imei\": " + scalar(m.imei);
+        // A file may leave the time out; an empty one could not be read back.
+        if (read.isValid())
+            out += ",\n        \"read\": " + scalar(read.toString(Qt::ISODate));
+        out += "\n    }";
     }
     out += ",\n    \"parameters\": {";
     bool first = true;

@@ -106,6 +106,17 @@ void TestConfigFile::roundTrip()
     QVERIFY(bare.profile->parameters.isEmpty());
     QVERIFY(!bare.profile->operators);
     QVERIFY(!bare.profile->module);
+
+    // A module without its reading time (another tool's file) is written without
+    // one, and reads back the same.
+    const configfile::Parsed undated = configfile::parse(
+        R"({"format": "ardelo-config", "version": 1, "module": {"imei": "356000000000017"}})");
+    QVERIFY2(undated.profile, qPrintable(undated.error));
+    const QByteArray rewritten = configfile::toJson(*undated.profile);
+    QVERIFY(!rewritten.contains("\"read\""));
+    const configfile::Parsed again = configfile::parse(rewritten);
+    QVERIFY2(again.profile, qPrintable(again.error));
+    QCOMPARE(configfile::toJson(*again.profile), rewritten);
 }
 
 void TestConfigFile::badFilesAreRefusedNamingWhere_data()
