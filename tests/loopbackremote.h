@@ -22,8 +22,7 @@ inline bool connectOverLoopback(TFPrincipal &window, QTcpServer &server)
     window.ui().BBConectarRemot->click();
     if (!QTest::qWaitFor([&] { return window.link().RemoteMode; }, 5000))
         return false;
-    // The ticks and polls are the test's to give.
+    // The ticks are the test's to give.
     window.session().TimerCircuit->stop();
-    window.session().TimerTCP->stop();
     return true;
 }

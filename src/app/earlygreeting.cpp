@@ -21,6 +21,6 @@ SerialTransport *greetModuleEarly(const QString &portOption)
     if (!port->open(name) || !port->write(protocol::versionHandshake()))
         return nullptr; // the window tries again and says why
     // A serial port writes from the event loop, which is not running yet.
-    port->port().flush();
+    port->flush();
     return port.release();
 }

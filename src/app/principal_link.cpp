@@ -69,9 +69,9 @@ void TFPrincipal::attachSession()
     });
     // A port another program holds is said as such, never as a rights problem.
     connect(&s, &ModuleSession::portOpenFailed, this,
-            [this](const QString &port, SerialTransport::OpenFailure failure,
+            [this](const QString &port, Transport::OpenFailure failure,
                    const QString &holder) {
-                if (failure != SerialTransport::OpenFailure::Busy)
+                if (failure != Transport::OpenFailure::Busy)
                     return;
                 m_portBusy = PortBusyText.arg(port);
                 if (!holder.isEmpty())
@@ -151,7 +151,7 @@ void TFPrincipal::showPermissionHint()
         m_ui.SBEstat->setPanelText(1, m_portBusy);
     else if (m_portRefused)
         m_ui.SBEstat->setPanelText(1,
-                                   driverinstall::permissionHint(m_session->serialPort().portName(),
+                                   driverinstall::permissionHint(m_session->serialPortName(),
                                                                  m_ruleInstalled, m_deviceGroup));
 }
 

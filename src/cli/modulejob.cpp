@@ -10,21 +10,21 @@
 namespace {
 
 // Why a port could not be opened, in our own words.
-QString openFailureText(const SerialTransport &port)
+QString openFailureText(const ModuleSession &session)
 {
-    switch (port.openFailure()) {
-    case SerialTransport::OpenFailure::Busy:
-        return port.holder().isEmpty()
+    switch (session.serialOpenFailure()) {
+    case Transport::OpenFailure::Busy:
+        return session.serialPortHolder().isEmpty()
                    ? QStringLiteral("el puerto está en uso por otro programa")
                    : QStringLiteral("el puerto está en uso por otro programa (%1)")
-                         .arg(port.holder());
-    case SerialTransport::OpenFailure::NotPermitted:
+                         .arg(session.serialPortHolder());
+    case Transport::OpenFailure::NotPermitted:
         return QStringLiteral("sin permiso para abrir el puerto (añada su usuario al grupo "
                               "del puerto, o instale la regla udev)");
-    case SerialTransport::OpenFailure::Gone:
+    case Transport::OpenFailure::Gone:
         return QStringLiteral("el puerto no existe o se ha desconectado");
-    case SerialTransport::OpenFailure::None:
-    case SerialTransport::OpenFailure::Other:
+    case Transport::OpenFailure::None:
+    case Transport::OpenFailure::Other:
         break;
     }
     return QStringLiteral("no se puede abrir el puerto");
@@ -158,8 +158,8 @@ void ModuleJob::start()
     }
     session.selectPort(m_options.port);
     session.openSavedPort();
-    if (!session.serialPort().isOpen())
-        finish(LinkFailed, openFailureText(session.serialPort()));
+    if (!session.serialPortIsOpen())
+        finish(LinkFailed, openFailureText(session));
 }
 
 void ModuleJob::setStep(Step step, const QString &text)

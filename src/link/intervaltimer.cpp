@@ -1,30 +1,31 @@
 #include "intervaltimer.h"
 
-IntervalTimer::IntervalTimer(std::chrono::milliseconds interval, bool running, QObject *parent)
-    : QObject(parent)
+IntervalTimer::IntervalTimer(std::chrono::milliseconds interval, bool running, QObject *parent,
+                             SessionClock &clock)
+    : QObject(parent), m_timer(clock.createTimer(this)), m_interval(int(interval.count()))
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(interval);
-    connect(&m_timer, &QTimer::timeout, this, &IntervalTimer::timeout);
+    connect(m_timer, &ClockTimer::timeout, this, &IntervalTimer::timeout);
     if (running)
-        m_timer.start();
+        m_timer->start(m_interval, false);
 }
 
 void IntervalTimer::setInterval(std::chrono::milliseconds interval)
 {
-    if (interval.count() == m_timer.interval())
+    if (interval.count() == m_interval)
         return;
-    // On a running QTimer this restarts the count; on a stopped one it only stores it.
-    m_timer.setInterval(interval);
+    m_interval = int(interval.count());
+    // A running count restarts with the new interval; a stopped one only keeps it.
+    if (m_timer->isActive())
+        m_timer->start(m_interval, false);
 }
 
 void IntervalTimer::start()
 {
-    if (!m_timer.isActive())
-        m_timer.start();
+    if (!m_timer->isActive())
+        m_timer->start(m_interval, false);
 }
 
 void IntervalTimer::stop()
 {
-    m_timer.stop();
+    m_timer->stop();
 }

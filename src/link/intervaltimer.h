@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sessionclock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 
@@ -14,19 +15,21 @@ class IntervalTimer : public QObject {
     Q_OBJECT
 public:
     explicit IntervalTimer(std::chrono::milliseconds interval, bool running,
-                           QObject *parent = nullptr);
+                           QObject *parent = nullptr,
+                           SessionClock &clock = SessionClock::system());
 
     void setInterval(std::chrono::milliseconds interval);
     void setInterval(int ms) { setInterval(std::chrono::milliseconds(ms)); }
-    int interval() const { return m_timer.interval(); }
+    int interval() const { return m_interval; }
     void start();
     void stop();
-    bool isActive() const { return m_timer.isActive(); }
-    int remainingTime() const { return m_timer.remainingTime(); }
+    bool isActive() const { return m_timer->isActive(); }
+    int remainingTime() const { return m_timer->remainingTime(); }
 
 signals:
     void timeout();
 
 private:
-    QTimer m_timer;
+    ClockTimer *m_timer;
+    int m_interval;
 };

@@ -3,11 +3,10 @@
 #include "protocol.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
-#include "tcplink.h"
+#include "tcptransport.h"
 
 #include <QSerialPortInfo>
 #include <QSettings>
-#include <QTcpSocket>
 
 #include <utility>
 
@@ -19,38 +18,44 @@ constexpr quint16 ModuleProductId = 0x2405;
 } // namespace
 
 ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
-    : QObject(parent), TimerCircuit(new IntervalTimer(1000ms, true, this)),
-      TimerGravar(new IntervalTimer(100ms, false, this)),
-      TimerTCP(new IntervalTimer(3000ms, false, this)),
-      m_port(greeted ? greeted : new SerialTransport(this)), m_sender(m_state),
+    : ModuleSession(greeted ? greeted : new SerialTransport, new TcpTransport,
+                    SessionClock::system(), greeted != nullptr, parent)
+{
+}
+
+ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock &clock,
+                             bool serialGreeted, QObject *parent)
+    : QObject(parent), TimerCircuit(new IntervalTimer(1000ms, true, this, clock)),
+      TimerGravar(new IntervalTimer(100ms, false, this, clock)), m_port(serial),
+      m_remote(remote), m_connectBound(clock.createTimer(this)), m_sender(m_state),
       m_assembler(
           m_state, [this](int colour, const QString &text) { emit traceLine(colour, text); },
           [this](const QString &line) {
               routeReplyLine(m_state, line, m_consumers, LinkKind::Serial);
           }),
-      m_supervisor(m_state, *TimerCircuit, m_sender, *this)
+      m_supervisor(m_state, *TimerCircuit, m_sender, *this), m_splitter(m_state, m_consumers)
 {
     setObjectName(QStringLiteral("ModuleSession"));
     TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
     TimerGravar->setObjectName(QStringLiteral("TimerGravar"));
-    TimerTCP->setObjectName(QStringLiteral("TimerTCP"));
     m_port->setParent(this);
     m_port->setObjectName(QStringLiteral("ComPort"));
-    if (greeted)
-        m_greetedPort = m_port->portName();
-    m_port->setPortName(QStringLiteral("COM1"));
+    m_remote->setParent(this);
+    m_remote->setObjectName(QStringLiteral("ClientTCP"));
+    if (serialGreeted)
+        m_greetedPort = m_port->address();
+    m_port->setAddress(QStringLiteral("COM1"));
 
     // Every front end learns of the reports through the signal; the consumer is ours.
     m_consumers.Llegir_Inf = [this] { emit statusReport(m_state.ReplyLine); };
     connect(&m_activity, &SessionActivity::busyChanged, this, &ModuleSession::busyChanged);
     connect(&m_activity, &SessionActivity::kindChanged, this, &ModuleSession::activityChanged);
-    m_tcp = std::make_unique<TcpLink>(*this);
     m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
-    m_sender.setTcpWriter([this](const QString &text) { m_tcp->escriu_TCP(text); });
+    m_sender.setTcpWriter([this](const QString &text) { escriu_TCP(text); });
     m_sender.setObserver(
         [this](const QString &request, bool tcp) { emit requestSent(request, tcp); });
 
-    connect(m_port, &SerialTransport::bytesReceived, this, [this](const QByteArray &bytes) {
+    connect(m_port, &Transport::bytesReceived, this, [this](const QByteArray &bytes) {
         if (serialSideHeld())
             m_heldInput += bytes;
         else
@@ -58,25 +63,46 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
     });
     // A pulled cable ends the serial link as a failed write does; the supervisor
     // reopens the port when it is back, and links again only on a version reply.
-    connect(m_port, &SerialTransport::deviceLost, this, [this] { serialLinkFailed(); });
+    connect(m_port, &Transport::lost, this, [this] { serialLinkFailed(); });
     connect(TimerCircuit, &IntervalTimer::timeout, this,
             [this] { m_supervisor.TimerCircuitTimer(); });
+
+    m_splitter.onLine = [this](const QString &line) { emit tcpLineReceived(line); };
+    connect(m_remote, &Transport::opened, this, [this] {
+        if (m_tcpConnecting)
+            tcpConnected();
+    });
+    connect(m_remote, &Transport::openFailed, this, [this] {
+        if (m_tcpConnecting)
+            tcpAttemptFailed();
+    });
+    // Replies are taken as they arrive: a poll would hold an echo back until its
+    // next turn, seconds on a module answering over GPRS.
+    connect(m_remote, &Transport::bytesReceived, this, [this](const QByteArray &bytes) {
+        m_splitter.RebutIP(protocol::decodeTcp(bytes));
+    });
+    connect(m_remote, &Transport::lost, this, [this] { tcpLost(); });
+    connect(m_connectBound, &ClockTimer::timeout, this, [this] {
+        if (m_tcpConnecting)
+            tcpAttemptFailed();
+    });
 
     // "COM1" selected if the system has it.
     refreshPortList();
 }
 
-// The TCP link is a child QObject as well; the unique_ptr deletes it first.
-ModuleSession::~ModuleSession() = default;
+ModuleSession::~ModuleSession()
+{
+    // Nothing a transport says while it is taken down reaches a half-destroyed session.
+    m_port->disconnect(this);
+    m_remote->disconnect(this);
+}
 
 QString ModuleSession::modulePlace() const
 {
-    if (m_state.RemoteMode) {
-        const QTcpSocket *client = m_tcp->client();
-        return client ? client->peerName() + u':' + QString::number(client->peerPort())
-                      : QString();
-    }
-    return m_port->isOpen() ? m_port->portName() : QString();
+    if (m_state.RemoteMode)
+        return m_remote->isOpen() ? m_remote->address() : QString();
+    return m_port->isOpen() ? m_port->address() : QString();
 }
 
 QString ModuleSession::defaultPortName()
@@ -105,7 +131,7 @@ void ModuleSession::setLink(Link link)
 void ModuleSession::refreshPortList()
 {
     m_portNames = SerialTransport::availablePortNames(m_extraPorts);
-    m_currentPort = m_portNames.contains(m_port->portName()) ? m_port->portName() : QString();
+    m_currentPort = m_portNames.contains(m_port->address()) ? m_port->address() : QString();
     emit portListChanged(m_portNames, m_currentPort);
 }
 
@@ -118,12 +144,12 @@ bool ModuleSession::refreshPortList(QString &text)
 
 void ModuleSession::applySavedPortName()
 {
-    m_port->setPortName(m_savedPortName);
+    m_port->setAddress(m_savedPortName);
     if (m_portNames.contains(m_savedPortName)) {
         m_currentPort = m_savedPortName;
         emit portListChanged(m_portNames, m_currentPort);
     }
-    m_port->setPortName(m_currentPort);
+    m_port->setAddress(m_currentPort);
 }
 
 bool ModuleSession::LLegirConfigInicial()
@@ -158,7 +184,7 @@ void ModuleSession::selectPort(const QString &name)
 {
     if (!m_extraPorts.contains(name))
         m_extraPorts << name;
-    m_port->setPortName(name);
+    m_port->setAddress(name);
     refreshPortList();
 }
 
@@ -168,8 +194,8 @@ bool ModuleSession::openPort(const QString &name)
         emit portAccessChecked({});
         return true;
     }
-    const SerialTransport::OpenFailure failure = m_port->openFailure();
-    emit portAccessChecked(failure == SerialTransport::OpenFailure::NotPermitted ? name
+    const Transport::OpenFailure failure = m_port->openFailure();
+    emit portAccessChecked(failure == Transport::OpenFailure::NotPermitted ? name
                                                                                 : QString());
     emit portOpenFailed(name, failure, m_port->holder());
     emit permissionHintDue();
@@ -179,7 +205,7 @@ bool ModuleSession::openPort(const QString &name)
 void ModuleSession::openSavedPort()
 {
     const QString greeted = std::exchange(m_greetedPort, {});
-    if (!m_port->portName().isEmpty())
+    if (!m_port->address().isEmpty())
         refreshPortList();
     const QString text = m_currentPort;
     if (text.isEmpty())
@@ -292,37 +318,28 @@ void ModuleSession::switchReportsOn()
     m_sender.send(protocol::statusReportsOn());
 }
 
-void ModuleSession::toggleTcp(const QString &host, const QString &portText)
-{
-    m_tcp->toggle(host, portText);
-}
-
 void ModuleSession::sayGoodbye()
 {
     if (m_port->isOpen()) {
         escriu_port(protocol::statusReportsOff());
-        m_port->port().flush();
+        m_port->flush();
     }
     m_port->close();
-    m_tcp->sayGoodbye();
+    // Straight to the connection, failures ignored: the program is ending.
+    if (m_remote->isOpen()) {
+        m_remote->write(protocol::statusReportsOff());
+        m_remote->finish();
+    }
 }
 
 void ModuleSession::endConversation()
 {
-    if (m_port->isOpen()) {
-        escriu_port(protocol::statusReportsOff());
-        m_port->port().flush();
-    }
-    m_port->close();
-    m_tcp->endConversation();
+    sayGoodbye();
+    m_tcpConnecting = false;
+    m_connectBound->stop();
+    m_remote->close();
     TimerCircuit->stop();
     TimerGravar->stop();
-    TimerTCP->stop();
-}
-
-void ModuleSession::connectTcp(const QString &host, quint16 port)
-{
-    toggleTcp(host, QString::number(port));
 }
 
 void ModuleSession::endBusy()
@@ -337,12 +354,12 @@ bool ModuleSession::serialPortOpen()
 
 void ModuleSession::openSerialPort()
 {
-    openPort(m_port->portName());
+    openPort(m_port->address());
 }
 
 void ModuleSession::showPortUnreachable()
 {
-    emit portUnreachable(m_port->portName());
+    emit portUnreachable(m_port->address());
 }
 
 void ModuleSession::showLinked(const QByteArray &versionTitle)

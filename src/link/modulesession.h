@@ -8,6 +8,9 @@
 #include "requestsender.h"
 #include "serialtransport.h"
 #include "sessionactivity.h"
+#include "sessionclock.h"
+#include "tcplinesplitter.h"
+#include "transport.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -18,11 +21,11 @@
 
 class QSerialPortInfo;
 class QSettings;
-class TcpLink;
 
-// The one owner of the conversation with the module: the link state, the three
-// timers, the sender, the assembler and router, the supervisor, and both transports
-// (the USB serial port and the TCP link). Nothing above it writes the link state;
+// The one owner of the conversation with the module: the link state, the timers,
+// the sender, the assembler and router, the supervisor, and both transports (the USB
+// serial port and the TCP link), which it drives as equals through their common face
+// and switches between in one place. Nothing above it writes the link state;
 // the window and any other front end learn of every change through the signals
 // below and ask for changes through the methods. Runs under QCoreApplication.
 class ModuleSession : public QObject, private SupervisorHost {
@@ -33,9 +36,16 @@ public:
     enum class Link { None, TcpConnecting, TcpCommunicating, TcpLinked, TcpSilent, Serial };
     Q_ENUM(Link)
 
+    static constexpr int ConnectBound = 15000; // ms before a TCP attempt is given up
+
     // `greeted`: a port opened and greeted before the session existed, or null. The
     // session takes it over.
     explicit ModuleSession(SerialTransport *greeted = nullptr, QObject *parent = nullptr);
+    // The session on transports and a clock of the caller's choosing (a test's fakes).
+    // It takes both transports over; the clock must outlive it. `serialGreeted`: the
+    // serial transport was opened and greeted already.
+    ModuleSession(Transport *serial, Transport *remote, SessionClock &clock,
+                  bool serialGreeted = false, QObject *parent = nullptr);
     ~ModuleSession() override;
 
     const LinkState &state() const { return m_state; }
@@ -51,10 +61,15 @@ public:
 
     IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
     IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
-    IntervalTimer *const TimerTCP;     // TCP poll: stopped, 3000 ms
 
-    SerialTransport &serialPort() { return *m_port; }
-    TcpLink &tcp() { return *m_tcp; }
+    // The serial port's name as set (selected, saved or opened), whether it is open,
+    // and why its last opening failed.
+    QString serialPortName() const { return m_port->address(); }
+    bool serialPortIsOpen() const { return m_port->isOpen(); }
+    Transport::OpenFailure serialOpenFailure() const { return m_port->openFailure(); }
+    QString serialPortHolder() const { return m_port->holder(); }
+    // A TCP connection attempt is under way.
+    bool tcpConnecting() const { return m_tcpConnecting; }
     RequestSender &sender() { return m_sender; }
     ReplyConsumers &consumers() { return m_consumers; }
     LineAssembler &assembler() { return m_assembler; }
@@ -141,7 +156,7 @@ signals:
     void portAccessChecked(const QString &refusedPort);
     // An attempt to open a port failed, and why; `holder` names the program that
     // holds a busy port, when it can be told.
-    void portOpenFailed(const QString &port, SerialTransport::OpenFailure failure,
+    void portOpenFailed(const QString &port, Transport::OpenFailure failure,
                         const QString &holder);
     // Where the window repeats why the port cannot be opened, if it could not.
     void permissionHintDue();
@@ -165,7 +180,6 @@ signals:
     void noticeRaised(ModuleSession::Notice notice, const QString &detail);
 
 private:
-    friend class TcpLink;
 
     // When the switch resets the window: the reset sees the transport that was in
     // use before it, or the one after it; or only if a session was open.
@@ -198,10 +212,23 @@ private:
     void openSession() override;
     void closeSession() override;
 
+    // The Internet link (modulesession_remote.cpp).
+    void connectToModule(const QString &host, const QString &portText);
+    void disconnectFromModule();
+    void tcpConnected();
+    void tcpAttemptFailed();
+    void tcpLost();
+    void escriu_TCP(const QString &text);
+    void tcpTearDown();
+    void tcpBackToIdle();
+    void resumeSerialSupervision();
+
     LinkState m_state;
     Link m_linkPhase = Link::None;
     SessionActivity m_activity;
-    SerialTransport *m_port;
+    Transport *m_port;
+    Transport *m_remote;
+    ClockTimer *m_connectBound;
     QString m_greetedPort;
     QStringList m_extraPorts;
     QStringList m_portNames;
@@ -212,6 +239,9 @@ private:
     ReplyConsumers m_consumers;
     LineAssembler m_assembler;
     LinkSupervisor m_supervisor;
-    std::unique_ptr<TcpLink> m_tcp;
+    TcpLineSplitter m_splitter;
     QByteArray m_heldInput;
+    bool m_tcpConnecting = false;
+    bool m_circuitWasActive = false;
+    bool m_tcpLossReported = false;
 };

@@ -86,7 +86,7 @@ QString lockFileHolder(const QString &device)
 
 } // namespace
 
-SerialTransport::SerialTransport(QObject *parent) : QObject(parent)
+SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, [this] {
         const QByteArray bytes = m_port.readAll();
@@ -106,10 +106,10 @@ QString SerialTransport::devicePath(const QString &name)
     return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
 }
 
-bool SerialTransport::open(const QString &name)
+bool SerialTransport::open()
 {
     close();
-    setPortName(name);
+    const QString name = m_name;
     m_failure = OpenFailure::None;
     m_holder.clear();
     // Our own descriptor first: it tells a busy port from a refused or missing one,
@@ -189,7 +189,7 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
         return;
     m_lostReported = true;
     close();
-    emit deviceLost();
+    emit lost();
 }
 
 void SerialTransport::sortPortNames(QStringList &names)

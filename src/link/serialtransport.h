@@ -1,7 +1,8 @@
 #pragma once
 
+#include "transport.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
@@ -10,45 +11,43 @@
 // The module's USB serial port with its fixed settings: 115200 baud, 8N1, no flow
 // control, DTR and RTS off. Writing never blocks the UI thread: the bytes go to
 // QSerialPort's buffer and a failure shows at once as a refused write.
-class SerialTransport : public QObject {
+class SerialTransport : public Transport {
     Q_OBJECT
 public:
     explicit SerialTransport(QObject *parent = nullptr);
     ~SerialTransport() override;
 
-    QSerialPort &port() { return m_port; }
     // The name as given: QSerialPort shortens "/dev/pts/3" to "pts/3", which the
     // port list would not recognise.
-    QString portName() const { return m_name; }
-    void setPortName(const QString &name)
+    QString address() const override { return m_name; }
+    void setAddress(const QString &name) override
     {
         m_name = name;
         m_port.setPortName(name);
     }
+    QString portName() const { return m_name; }
+    QSerialPort &port() { return m_port; }
+    void setPortName(const QString &name) { setAddress(name); }
 
-    // Why the last open() failed.
-    enum class OpenFailure {
-        None,
-        Busy,         // another program holds it (its lock, or the device in exclusive use)
-        NotPermitted, // not ours to open: the device's rights
-        Gone,         // no such device (unplugged, or a name that is not there)
-        Other,
-    };
-    Q_ENUM(OpenFailure)
-
+    using Transport::open;
     // Closes, opens the named port (a name, "ttyACM0", or a full path such as a
     // pseudo-terminal's "/dev/pts/3"), applies the settings, clears both buffers.
     // The device is locked (flock) for as long as it is open: a program that locks
     // the same way cannot open it meanwhile, and one that holds it keeps us out
-    // before anything touches its settings.
-    bool open(const QString &name);
-    void close();
-    OpenFailure openFailure() const { return m_failure; }
-    // The program that holds a busy port ("minicom, PID 1234"), when it can be told.
-    QString holder() const { return m_holder; }
+    // before anything touches its settings. Never under way: it opened or it failed.
+    bool open() override;
+    void close() override;
+    OpenFailure openFailure() const override { return m_failure; }
+    QString holder() const override { return m_holder; }
+    QString errorText() const override { return m_port.errorString(); }
     // The device a port name stands for: a path as it is, a name under /dev.
     static QString devicePath(const QString &name);
-    bool isOpen() const { return m_port.isOpen(); }
+    bool isOpen() const override { return m_port.isOpen(); }
+    void flush() override
+    {
+        if (m_port.isOpen())
+            m_port.flush();
+    }
 
     // The system's serial ports by name, plus ports named by path (pseudo-terminals
     // are not enumerated), sorted without regard to case: COM10 before COM2.
@@ -59,14 +58,7 @@ public:
 
     // One byte per character, its low 8 bits. False when the port is not open or
     // the system refuses the write.
-    bool write(const QString &text);
-
-signals:
-    // Every byte waiting, once per characters-received notification.
-    void bytesReceived(const QByteArray &bytes);
-    // The device went away (unplugged, or the far end of a pty closed) or stopped
-    // taking bytes; the port is closed already. Said once per opening.
-    void deviceLost();
+    bool write(const QString &text) override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

@@ -704,12 +704,10 @@ void TestLayout::nonVisualMembers()
     QVERIFY(w.session().TimerCircuit->isActive());
     QCOMPARE(w.session().TimerGravar->interval(), 100);
     QVERIFY(!w.session().TimerGravar->isActive());
-    QCOMPARE(w.session().TimerTCP->interval(), 3000);
-    QVERIFY(!w.session().TimerTCP->isActive());
     QCOMPARE(w.findChild<IntervalTimer *>(QStringLiteral("TimerGravar")), w.session().TimerGravar);
 
     // No module port on a test machine: nothing is opened at start-up.
-    QVERIFY(!(&w.session().serialPort())->isOpen());
+    QVERIFY(!w.session().serialPortIsOpen());
 
     QVERIFY(w.programming().moduleStatus().ip().isEmpty());
     QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());

@@ -106,15 +106,15 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
     StatusPanels *bar = m_w->ui().SBEstat;
 
-    QVERIFY(!(&m_w->session().serialPort())->isOpen());
-    QCOMPARE(m_w->session().serialPort().openFailure(), SerialTransport::OpenFailure::NotPermitted);
+    QVERIFY(!m_w->session().serialPortIsOpen());
+    QCOMPARE(m_w->session().serialOpenFailure(), Transport::OpenFailure::NotPermitted);
     QCOMPARE(bar->panelText(1), hint);
     QCOMPARE(bar->panelText(0), QStringLiteral("SIN CONEXION"));
 
     // The supervisor keeps trying: the same hint stays, nothing pops up.
     for (int i = 0; i < 4; ++i) {
         tick();
-        QVERIFY(!(&m_w->session().serialPort())->isOpen());
+        QVERIFY(!m_w->session().serialPortIsOpen());
         QCOMPARE(bar->panelText(1), hint);
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -123,7 +123,7 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     // opens the port and the hint is gone.
     setMode(0666);
     tick();
-    QVERIFY((&m_w->session().serialPort())->isOpen());
+    QVERIFY(m_w->session().serialPortIsOpen());
     QVERIFY(bar->panelText(1) != hint);
 }
 

@@ -71,7 +71,7 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     // As at start-up: no event loop turns before the window exists, so the answer
     // waits on the port for the window's reader.
     startWindow(m_pty, early);
-    QCOMPARE((&m_w->session().serialPort()), early);
+    QCOMPARE(m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort")), early);
     QCOMPARE(early->parent(), &m_w->session());
     QVERIFY(early->isOpen());
     QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+ver"));
@@ -126,8 +126,8 @@ void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
 
     // The window chooses another port than the one greeted: it opens and greets that.
     startWindow(m_pty, early);
-    QVERIFY((&m_w->session().serialPort())->isOpen());
-    QCOMPARE((&m_w->session().serialPort())->portName(), m_pty);
+    QVERIFY(m_w->session().serialPortIsOpen());
+    QCOMPARE(m_w->session().serialPortName(), m_pty);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(*m_sim), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(other), 1, 5000);

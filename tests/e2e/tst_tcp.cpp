@@ -6,7 +6,6 @@
 #include "serialtransport.h"
 #include "simprocess.h"
 #include "statuspanels.h"
-#include "tcplink.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -43,7 +43,7 @@ private slots:
     void badPorts_data();
     void badPorts();
     void refusedWhileUsbLinked();
-    void eventLoopRunsWhileConnectingAndPolling();
+    void eventLoopRunsWhileConnecting();
     void serialSupervisedAgainAfterwards();
 
 private:
@@ -165,7 +165,7 @@ void TestTcp::silentModuleEndsTheSessionNotTheConnection()
     QVERIFY(!m_w->link().SessionOpen);
     QVERIFY(ticks <= 4);
     QVERIFY(m_w->link().RemoteMode);
-    QCOMPARE(m_w->session().tcp().client()->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!m_w->session().modulePlace().isEmpty()); // still connected
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -182,7 +182,6 @@ void TestTcp::userDisconnects()
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
-    QVERIFY(!m_w->session().TimerTCP->isActive());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
 
@@ -208,8 +207,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     } else {
         QCOMPARE(m_sim->stop(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
         m_w->session().sender().sendHandshake();
     }
     QVERIFY(!m_w->link().RemoteMode);
@@ -269,8 +267,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     } else {
         QCOMPARE(m_sim->stop(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(s.tcp().client()->state() != QAbstractSocket::ConnectedState,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.modulePlace().isEmpty(), 5000);
         s.sender().sendHandshake();
     }
     QVERIFY(!m_w->link().RemoteMode);
@@ -299,7 +296,7 @@ void TestTcp::serialSideWaitsForTheAttempt()
     m_w->session().TimerCircuit->setInterval(3000);
     m_w->session().TimerCircuit->start();
     connectTo(m_port);
-    QVERIFY(m_w->session().tcp().connecting());
+    QVERIFY(m_w->session().tcpConnecting());
     QVERIFY(!m_w->session().TimerCircuit->isActive());
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
@@ -308,7 +305,7 @@ void TestTcp::serialSideWaitsForTheAttempt()
 
     m_w->session().sender().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
-    emit(&m_w->session().serialPort())
+    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
     QVERIFY(m_w->link().ReplyLine.isEmpty());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
@@ -337,7 +334,7 @@ void TestTcp::failedAttemptResumesTheSerialSide()
 
     connectTo(nobodyThere);
     QVERIFY(!m_w->session().TimerCircuit->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().tcp().connecting(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().tcpConnecting(), 5000);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
     QVERIFY(m_w->session().TimerCircuit->isActive());
     QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
@@ -355,8 +352,7 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
     m_w->session().TimerCircuit->stop();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
     tick(); // links, and opens the session with "sp+Sinf", which fails
 
@@ -400,8 +396,7 @@ void TestTcp::teardownEndsAWriteOrARead()
     QVERIFY(m_w->session().busy());
 
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
     m_w->session().sender().sendHandshake(); // fails: the link is torn down
     QVERIFY(!m_w->link().RemoteMode);
@@ -419,8 +414,7 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
 {
     linkOverTcp();
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().tcp().client()->state() != QAbstractSocket::ConnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     const QStringList before = m_messages;
     m_w->session().sender().sendHandshake();
     QCOMPARE(m_messages, before);
@@ -456,16 +450,17 @@ void TestTcp::badPorts()
 void TestTcp::refusedWhileUsbLinked()
 {
     // A USB module answers and the supervisor links it.
-    emit m_w->session().serialPort().bytesReceived("+ver:USB Ver 1.00:x\r");
+    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
+        ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
     QVERIFY(m_w->link().DeviceLinked);
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
-    QVERIFY(!m_w->session().tcp().connecting());
+    QVERIFY(!m_w->session().tcpConnecting());
 }
 
-void TestTcp::eventLoopRunsWhileConnectingAndPolling()
+void TestTcp::eventLoopRunsWhileConnecting()
 {
     // A listener whose accept queue is full leaves a new connection pending.
     QTcpServer server;
@@ -486,21 +481,10 @@ void TestTcp::eventLoopRunsWhileConnectingAndPolling()
     connectTo(server.serverPort());
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
-    QVERIFY(m_w->session().tcp().connecting());
+    QVERIFY(m_w->session().tcpConnecting());
     QVERIFY(m_w->session().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 
-    // A poll that finds nothing returns at once and takes the data when it comes.
-    m_w.reset();
-    m_w = std::make_unique<TFPrincipal>();
-    m_w->showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
-    linkOverTcp();
-    QVERIFY(m_sim->control("silent on"));
-    QTest::qWait(100);
-    m_w->session().TimerTCP->stop();
-    fired = 0;
-    m_w->session().tcp().TimerTCPTimer();
-    QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 }
 
 void TestTcp::serialSupervisedAgainAfterwards()
@@ -519,7 +503,7 @@ void TestTcp::serialSupervisedAgainAfterwards()
     lc.selectPort(pty);
     m_w->session().TimerCircuit->stop();
     tick();
-    QVERIFY((&m_w->session().serialPort())->isOpen());
+    QVERIFY(m_w->session().serialPortIsOpen());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);

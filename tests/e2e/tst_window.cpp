@@ -106,7 +106,7 @@ void TestWindow::startWindow()
 void TestWindow::link()
 {
     startWindow();
-    QVERIFY((&m_w->session().serialPort())->isOpen());
+    QVERIFY(m_w->session().serialPortIsOpen());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);
@@ -404,7 +404,7 @@ void TestWindow::pulledCableResetsTheWindow()
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     m_sim.reset(); // the module's end of the cable is gone
 
-    QTRY_VERIFY_WITH_TIMEOUT(!(&m_w->session().serialPort())->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
     QVERIFY(!m_w->link().DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
@@ -426,7 +426,8 @@ void TestWindow::failedWriteResetsTheWindow()
 {
     link();
     waitForReadBack();
-    (&m_w->session().serialPort())->close(); // as after the device went away
+    // As after the device went away.
+    m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
     m_w->session().escriu_port(QStringLiteral("\rsp+tst\r"));
     QVERIFY(!m_w->link().DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -434,7 +435,7 @@ void TestWindow::failedWriteResetsTheWindow()
     QVERIFY(m_w->ui().EPort->text().isEmpty());
     // The next silent tick reopens the port and closes the old session.
     tick();
-    QVERIFY((&m_w->session().serialPort())->isOpen());
+    QVERIFY(m_w->session().serialPortIsOpen());
     QVERIFY(!m_w->link().SessionOpen);
 }
 

@@ -141,7 +141,7 @@ void TestPortBusy::theWindowSaysItOnce()
     }
     ::close(other);
     w.session().supervisor().TimerCircuitTimer();
-    QVERIFY(w.session().serialPort().isOpen());
+    QVERIFY(w.session().serialPortIsOpen());
     QVERIFY(bar->panelText(1) != said);
 }
 

@@ -51,7 +51,7 @@ void TestSerialLoss::hangUpIsOneLossAndClosesThePort()
     QVERIFY(!far.slave.isEmpty());
     SerialTransport serial;
     QVERIFY2(serial.open(far.slave), qPrintable(serial.port().errorString()));
-    QSignalSpy lost(&serial, &SerialTransport::deviceLost);
+    QSignalSpy lost(&serial, &SerialTransport::lost);
     QSignalSpy errors(&serial.port(), &QSerialPort::errorOccurred);
 
     far.pull();
@@ -87,7 +87,7 @@ void TestSerialLoss::whichErrorsAreALoss()
     FarEnd far;
     SerialTransport serial;
     QVERIFY(serial.open(far.slave));
-    QSignalSpy lost(&serial, &SerialTransport::deviceLost);
+    QSignalSpy lost(&serial, &SerialTransport::lost);
 
     emit serial.port().errorOccurred(error);
     emit serial.port().errorOccurred(error);

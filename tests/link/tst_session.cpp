@@ -1,131 +1,62 @@
-// The module session without any window: a serial port on a pseudo-terminal that
-// only the test speaks on, a TCP module on loopback, and the supervisor's ticks
-// called by hand. What is checked is what the window would be told and what goes
-// out on each wire when one transport takes over from the other.
+// The module session without any window, on two transports the test holds in its
+// hand and a clock it moves on. What is checked is what the window would be told and
+// what goes out on each wire, and when, as one transport takes over from the other.
 
+#include "faketransport.h"
+#include "manualclock.h"
 #include "modulesession.h"
+#include "programmingsession.h"
 #include "protocol.h"
-#include "serialtransport.h"
-#include "tcplink.h"
 
-#include <QHostAddress>
-#include <QPointer>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-
-#include <functional>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
 const QByteArray UsbVersion = "+ver:USB Ver 1.00:x\r";
 const QByteArray RemoteVersion = "+ver:Remoto Ver 2.00:x\r";
+const QString Handshake = protocol::versionHandshake();
+const QString Port = QStringLiteral("/dev/pts/fake");
 
-// Everything a session is wired to: the USB cable's far end (a pty master), a TCP
-// module listening on loopback, and spies on what the window would be told.
 struct Rig {
     Rig()
         : opened(&session, &ModuleSession::sessionOpened), linked(&session, &ModuleSession::linked),
           resets(&session, &ModuleSession::resetRequested),
-          interrupted(&session, &ModuleSession::writeInterrupted)
+          interrupted(&session, &ModuleSession::writeInterrupted),
+          notices(&session, &ModuleSession::noticeRaised)
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection,
-                         [this] { peer = server.nextPendingConnection(); });
-        session.selectPort(slave);
+        session.selectPort(Port);
         session.openSavedPort();
-        // The test ticks by hand.
-        session.TimerCircuit->stop();
-        serialOutput();
-    }
-    ~Rig()
-    {
-        if (master >= 0)
-            ::close(master);
     }
 
-    void tick() { session.supervisor().TimerCircuitTimer(); }
+    // The supervisor's next tick, wherever it falls.
+    void tick() { QVERIFY(clock.advanceToNext()); }
 
-    // What the session wrote to the serial port since the last call.
-    QByteArray serialOutput()
-    {
-        if (session.serialPort().isOpen())
-            session.serialPort().port().flush();
-        QByteArray all;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
-            all.append(buffer, n);
-        return all;
-    }
+    void clickConnect() { session.toggleTcp(QStringLiteral("192.0.2.7"), QStringLiteral("5000")); }
 
-    void usbModuleSays(const QByteArray &line)
-    {
-        const auto before = session.state().RxCount;
-        QVERIFY(::write(master, line.constData(), size_t(line.size())) == line.size());
-        QTRY_VERIFY(session.state().RxCount != before || !session.state().ReplyLine.isEmpty()
-                    || !session.state().VersionReply.isEmpty());
-    }
-
-    void clickConnect()
-    {
-        session.toggleTcp(QStringLiteral("127.0.0.1"),
-                                     QString::number(server.serverPort()));
-    }
-
-    // Connects over TCP and waits until the module has heard the handshake.
-    bool connectTcp()
+    // Connected over TCP; the module has been sent the handshake.
+    void connectTcp()
     {
         clickConnect();
-        if (!QTest::qWaitFor([this] { return peer && peer->bytesAvailable() > 0; }, 5000))
-            return false;
-        session.TimerCircuit->stop();
-        tcpOutput();
-        return session.link() == ModuleSession::Link::TcpCommunicating;
-    }
-
-    QByteArray tcpOutput()
-    {
-        (void)QTest::qWaitFor([this] { return peer && peer->bytesAvailable() > 0; }, 200);
-        return peer ? peer->readAll() : QByteArray();
-    }
-
-    // The TCP module sends `bytes`; the session's polls take them until `heard`.
-    void tcpModuleSays(const QByteArray &bytes, const std::function<bool()> &heard)
-    {
-        peer->write(bytes);
-        peer->flush();
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                session.tcp().TimerTCPTimer();
-                return heard();
-            },
-            5000));
-    }
-    void tcpModuleSays(const QByteArray &versionReply)
-    {
-        tcpModuleSays(versionReply, [this] { return !session.state().VersionReply.isEmpty(); });
+        QVERIFY(remote->pending());
+        remote->accept();
+        QCOMPARE(session.link(), ModuleSession::Link::TcpCommunicating);
+        QCOMPARE(remote->requests(), QStringList{Handshake});
     }
 
     // A TCP session opened with the module: linked and reported.
     void openTcpSession()
     {
-        QVERIFY(connectTcp());
-        tcpModuleSays(RemoteVersion);
+        connectTcp();
+        remote->feed(RemoteVersion);
         tick();
         QCOMPARE(session.link(), ModuleSession::Link::TcpLinked);
         QCOMPARE(opened.count(), 1);
-        tcpOutput();
         opened.clear();
         linked.clear();
         resets.clear();
+        remote->clearSent();
+        serial->clearSent();
     }
 
     // The TCP link ends by the user's click, or because a write found it gone.
@@ -134,26 +65,25 @@ struct Rig {
         if (byUser) {
             clickConnect();
         } else {
-            session.tcp().client()->abort();
-            session.sender().send(protocol::statusReportsOn());
+            remote->refuseWrites();
+            session.switchReportsOn();
         }
     }
 
-    int master = -1;
-    QString slave;
-    QTcpServer server;
-    QPointer<QTcpSocket> peer;
-    ModuleSession session;
+    ManualClock clock;
+    FakeTransport *serial = new FakeTransport(clock);
+    FakeTransport *remote = new FakeTransport(clock, true);
+    ModuleSession session{serial, remote, clock};
     QSignalSpy opened;
     QSignalSpy linked;
     QSignalSpy resets;
     QSignalSpy interrupted;
+    QSignalSpy notices;
 };
 
-bool onlyHandshakes(const QByteArray &wire)
+ModuleSession::Notice noticeAt(const QSignalSpy &spy, int i)
 {
-    const QByteArray handshake = protocol::encodeSerial(protocol::versionHandshake());
-    return QByteArray(wire).replace(handshake, QByteArray()).isEmpty();
+    return spy.at(i).at(0).value<ModuleSession::Notice>();
 }
 
 } // namespace
@@ -161,17 +91,52 @@ bool onlyHandshakes(const QByteArray &wire)
 class TestSession : public QObject {
     Q_OBJECT
 private slots:
+    void greetingAndSupervisorTiming();
     void endOfTcpNeverLinksTheSilentSerialSide_data();
     void endOfTcpNeverLinksTheSilentSerialSide();
     void pendingAttemptHoldsTheSerialSide();
+    void attemptGivenUpAfterItsBound_data();
+    void attemptGivenUpAfterItsBound();
     void refusedWhileUsbLinked();
     void failedOpeningWriteOverTcpStopsTheOpening();
+    void lostConnectionIsSaidOnceAndEndsAtTheNextWrite();
     void endOfTcpEndsWhatWasUnderWay_data();
     void endOfTcpEndsWhatWasUnderWay();
     void replugLinksOnlyOnAFreshReply();
     void crlfLinesOverTcp();
-    void tcpRepliesAreTakenAsTheyArrive();
 };
+
+// The handshake at once, the first tick 100 ms later, then every 3000 ms, and every
+// 1000 ms while the module owes a reply.
+void TestSession::greetingAndSupervisorTiming()
+{
+    Rig r;
+    QCOMPARE(r.serial->requests(), QStringList{Handshake});
+    QCOMPARE(r.serial->sent().at(0).at, 0);
+    r.serial->feed(UsbVersion);
+    r.clock.advance(99);
+    QCOMPARE(r.opened.count(), 0);
+    r.clock.advance(1);
+    QCOMPARE(r.opened.count(), 1); // linked at the first tick, 100 ms in
+    QCOMPARE(r.serial->requests(1), QStringList{protocol::statusReportsOn()});
+    r.serial->clearSent();
+
+    // Silent from now on: a handshake each tick, a second apart while the handshake
+    // is owed a reply, and the link is lost at the third miss. The tick after that is
+    // still a second away; then the supervisor looks every 3 s.
+    const auto times = [&r] {
+        QList<qint64> at;
+        for (const FakeTransport::Sent &sent : r.serial->sent())
+            at << (sent.request == Handshake ? sent.at : -1);
+        return at;
+    };
+    r.clock.advance(5000);
+    QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100}));
+    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(r.resets.count(), 1);
+    r.clock.advance(4000);
+    QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100, 6100, 9100}));
+}
 
 void TestSession::endOfTcpNeverLinksTheSilentSerialSide_data()
 {
@@ -184,96 +149,155 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
 {
     QFETCH(bool, byUser);
     Rig r;
-    QVERIFY(!r.slave.isEmpty());
     r.openTcpSession();
     // The module's next version reply is in, and the supervisor has not looked yet.
-    r.tcpModuleSays(RemoteVersion);
-    QVERIFY(!r.session.state().VersionReply.isEmpty());
+    r.remote->feed(RemoteVersion);
 
+    const qint64 ended = r.clock.now();
     r.endTcp(byUser);
     QCOMPARE(r.session.link(), ModuleSession::Link::None);
-    QVERIFY(!r.session.state().RemoteMode);
     QCOMPARE(r.resets.count(), 1);
-    QCOMPARE(r.session.TimerCircuit->interval(), 1000); // the serial side is looked at again
-    r.serialOutput();
+    if (byUser) {
+        QCOMPARE(r.remote->requests(), QStringList{protocol::statusReportsOff()});
+        QVERIFY(r.remote->finished());
+        QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionFinished);
+    }
 
-    for (int i = 0; i < 3; ++i)
-        r.tick();
+    // The serial side is looked at again, a second after, and its silence links
+    // nothing.
+    r.serial->clearSent();
+    r.clock.advance(1000 + 3000 + 1000);
     QCOMPARE(r.linked.count(), 0);
     QCOMPARE(r.opened.count(), 0);
-    QVERIFY(!r.session.state().DeviceLinked);
-    const QByteArray wire = r.serialOutput();
-    QVERIFY2(!wire.isEmpty() && onlyHandshakes(wire), wire.constData());
+    QCOMPARE(r.serial->requests(), (QStringList{Handshake, Handshake, Handshake}));
+    QCOMPARE(r.serial->sent().at(0).at - ended, 1000);
+    QCOMPARE(r.serial->sent().at(2).at - ended, 5000);
 }
 
 void TestSession::pendingAttemptHoldsTheSerialSide()
 {
     Rig r;
+    r.serial->clearSent();
     QSignalSpy ports(&r.session, &ModuleSession::portListChanged);
     QSignalSpy status(&r.session, &ModuleSession::linkStatusChanged);
     QSignalSpy detail(&r.session, &ModuleSession::portUnreachable);
     r.clickConnect();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpConnecting);
+    QVERIFY(r.session.tcpConnecting());
     QVERIFY(r.session.busy());
-    QVERIFY(!r.session.TimerCircuit->isActive());
 
     // A USB module answers while the attempt is pending: kept, not routed.
-    emit r.session.serialPort().bytesReceived(UsbVersion);
-    QVERIFY(r.session.state().VersionReply.isEmpty());
-    // What the user does meanwhile is not taken.
+    r.serial->feed(UsbVersion);
+    // What the user does meanwhile is not taken, and the supervisor waits too.
     r.session.CCBPortChange(QStringLiteral("ttyACM9"));
-    QCOMPARE(r.session.currentPort(), r.slave);
+    QCOMPARE(r.session.currentPort(), Port);
     QCOMPARE(ports.count(), 1);
     QCOMPARE(r.resets.count(), 0);
     r.session.switchReportsOn();
-    r.session.sender().sendHandshake();
-    QVERIFY(r.serialOutput().isEmpty());
+    r.clock.advance(10000);
+    QVERIFY(r.serial->sent().isEmpty());
+    QCOMPARE(r.serial->openings(), 1);
     // The panels keep saying what is going on.
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).value<ModuleSession::LinkStatus>(),
              ModuleSession::LinkStatus::Connecting);
     QCOMPARE(detail.count(), 0);
 
-    QVERIFY(QTest::qWaitFor([&] { return r.peer && r.peer->bytesAvailable() > 0; }, 5000));
+    r.remote->accept();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
-    QCOMPARE(r.peer->readAll(), protocol::encodeTcp(protocol::versionHandshake()));
-    // The USB reply was routed when the attempt ended, and dropped by the switch.
-    QVERIFY(r.session.state().VersionReply.isEmpty());
-    r.session.TimerCircuit->stop();
-    r.tick();
+    QCOMPARE(r.remote->requests(), QStringList{Handshake});
+    // The USB reply was routed when the attempt ended, and dropped by the switch: the
+    // first tick, 500 ms after the connection, links nothing.
+    r.clock.advance(500);
     QCOMPARE(r.linked.count(), 0);
-    QVERIFY(r.serialOutput().isEmpty());
+    QCOMPARE(r.remote->requests(), (QStringList{Handshake, Handshake}));
+    QCOMPARE(r.remote->sent().at(1).at - r.remote->sent().at(0).at, 500);
+    QVERIFY(r.serial->sent().isEmpty());
+}
+
+void TestSession::attemptGivenUpAfterItsBound_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("after");
+    QTest::newRow("no answer: 15 s") << "5000" << false << qint64(ModuleSession::ConnectBound);
+    QTest::newRow("refused") << "5000" << true << qint64(0);
+    QTest::newRow("port not a number") << "50x0" << false << qint64(0);
+    QTest::newRow("port out of range") << "70000" << false << qint64(0);
+}
+
+void TestSession::attemptGivenUpAfterItsBound()
+{
+    QFETCH(QString, portText);
+    QFETCH(bool, refused);
+    QFETCH(qint64, after);
+    Rig r;
+    r.clock.advance(100); // the first tick: nothing answered
+    r.session.toggleTcp(QStringLiteral("192.0.2.7"), portText);
+    if (refused)
+        r.remote->refuse();
+    r.clock.advance(after - 1);
+    if (after > 0) {
+        QCOMPARE(r.notices.count(), 0);
+        r.clock.advance(1);
+    }
+    QCOMPARE(r.notices.count(), 1);
+    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectFailed);
+    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QVERIFY(!r.session.busy());
+    QVERIFY(!r.remote->pending());
+    // The serial side's supervisor goes on looking for a module.
+    r.serial->clearSent();
+    r.clock.advance(3000);
+    QVERIFY(!r.serial->sent().isEmpty());
+    QCOMPARE(r.serial->requests().filter(Handshake).size(), r.serial->sent().size());
 }
 
 void TestSession::refusedWhileUsbLinked()
 {
     Rig r;
-    QSignalSpy messages(&r.session, &ModuleSession::noticeRaised);
-    r.usbModuleSays(UsbVersion);
+    r.serial->feed(UsbVersion);
     r.tick();
     QCOMPARE(r.session.link(), ModuleSession::Link::Serial);
     r.clickConnect();
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.at(0).at(0).value<ModuleSession::Notice>(), ModuleSession::Notice::UsbLinked);
+    QCOMPARE(r.notices.count(), 1);
+    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::UsbLinked);
     QCOMPARE(r.session.link(), ModuleSession::Link::Serial);
     QVERIFY(!r.session.serialSideHeld());
+    QCOMPARE(r.remote->openings(), 0);
 }
 
 void TestSession::failedOpeningWriteOverTcpStopsTheOpening()
 {
     Rig r;
     QSignalSpy opening(&r.session, &ModuleSession::sessionOpening);
-    QVERIFY(r.connectTcp());
-    r.tcpModuleSays(RemoteVersion);
-    r.session.tcp().client()->abort();
+    r.connectTcp();
+    r.remote->feed(RemoteVersion);
+    r.remote->refuseWrites();
+    r.serial->clearSent();
     r.tick(); // links, and its status-report switch finds the connection gone
     QCOMPARE(r.linked.count(), 1);
     QCOMPARE(opening.count(), 1);
     QCOMPARE(r.opened.count(), 0);
     QCOMPARE(r.session.link(), ModuleSession::Link::None);
-    QVERIFY(!r.session.state().RemoteMode);
-    QVERIFY(!r.session.state().SessionOpen);
-    QVERIFY(r.serialOutput().isEmpty());
+    QVERIFY(r.serial->sent().isEmpty());
+}
+
+// The far end closes: the user is told once, and the link ends when the supervisor
+// next writes, as it would find out on a blocking socket.
+void TestSession::lostConnectionIsSaidOnceAndEndsAtTheNextWrite()
+{
+    Rig r;
+    r.openTcpSession();
+    r.remote->drop();
+    r.remote->drop();
+    QCOMPARE(r.notices.count(), 1);
+    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionError);
+    QCOMPARE(r.session.link(), ModuleSession::Link::TcpLinked);
+    r.clock.advance(3000); // a silent tick: its handshake finds the link gone
+    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(r.resets.count(), 1);
+    QCOMPARE(r.notices.count(), 1);
 }
 
 void TestSession::endOfTcpEndsWhatWasUnderWay_data()
@@ -291,55 +315,54 @@ void TestSession::endOfTcpEndsWhatWasUnderWay()
     QFETCH(bool, byUser);
     QFETCH(bool, writing);
     Rig r;
+    ProgrammingSession programming(r.session);
     r.openTcpSession();
-    QSignalSpy busy(&r.session, &ModuleSession::busyChanged);
-    QSignalSpy activity(&r.session, &ModuleSession::activityChanged);
-    SessionActivity &under = r.session.activity();
-    under.setBusy(true);
     if (writing) {
-        under.setKind(SessionActivity::Kind::Writing);
-        r.session.TimerGravar->start();
-        r.session.sharedState().ProgStage = QStringLiteral("edit");
+        programming.config->setText(143, QStringLiteral("30"));
+        programming.config->mark(143);
+        programming.writeParameters();
+        r.clock.advance(100);
+        QCOMPARE(r.remote->requests().last(), QStringLiteral("\rsp+143=30\r"));
     } else {
-        under.setKind(SessionActivity::Kind::ReadingBack);
-        r.session.sharedState().ProgStage = QStringLiteral("xxx");
+        programming.readBack();
     }
+    QVERIFY(r.session.busy());
+    QSignalSpy passes(&programming, &ProgrammingSession::passFinished);
     r.endTcp(byUser);
     // A write is ended by its sequencer, told why; a read ends here.
     QCOMPARE(r.interrupted.count(), writing ? 1 : 0);
+    QCOMPARE(passes.count(), writing ? 1 : 0);
     QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
-    QCOMPARE(activity.count(), 2);
-    if (!writing) {
-        QVERIFY(r.session.state().ProgStage.isEmpty());
-        QVERIFY(!r.session.busy());
-        QCOMPARE(busy.last().at(0).toBool(), false);
-    }
-    r.session.TimerGravar->stop();
+    QVERIFY(!r.session.busy());
+    // Nothing of it goes on, on either wire.
+    r.remote->clearSent();
+    r.serial->clearSent();
+    r.clock.advance(2500);
+    QVERIFY(r.remote->sent().isEmpty());
+    QCOMPARE(r.serial->requests(), QStringList{Handshake});
 }
 
 void TestSession::replugLinksOnlyOnAFreshReply()
 {
     Rig r;
-    r.usbModuleSays(UsbVersion);
+    r.serial->feed(UsbVersion);
     r.tick();
     QCOMPARE(r.opened.count(), 1);
-    r.serialOutput();
     // A reply is waiting for the tick when the cable is pulled.
-    r.usbModuleSays(UsbVersion);
-    QVERIFY(!r.session.state().VersionReply.isEmpty());
-    r.session.serialPort().close();
-    emit r.session.serialPort().deviceLost();
+    r.serial->feed(UsbVersion);
+    r.serial->drop();
     QCOMPARE(r.session.link(), ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
-    QVERIFY(!r.session.state().DeviceLinked);
+    QVERIFY(!r.session.serialPortIsOpen());
 
     // Plugged straight back in: the port opens again and is only greeted.
+    r.serial->clearSent();
     r.tick();
-    QVERIFY(r.session.serialPort().isOpen());
+    QVERIFY(r.session.serialPortIsOpen());
+    QCOMPARE(r.serial->openings(), 2);
     QCOMPARE(r.opened.count(), 1);
-    const QByteArray wire = r.serialOutput();
-    QVERIFY2(!wire.isEmpty() && onlyHandshakes(wire), wire.constData());
-    r.usbModuleSays(UsbVersion);
+    QCOMPARE(r.serial->requests(), QStringList{Handshake});
+    r.serial->feed(UsbVersion);
     r.tick();
     QCOMPARE(r.opened.count(), 2);
 }
@@ -350,24 +373,12 @@ void TestSession::crlfLinesOverTcp()
     QStringList reports;
     QObject::connect(&r.session, &ModuleSession::statusReport,
                      [&](const QString &line) { reports << line; });
-    QVERIFY(r.connectTcp());
-    r.tcpModuleSays("+ver:Remoto Ver 2.00:x\r\n+inft:Polling\r\nruido\r\n",
-                    [&] { return !reports.isEmpty(); });
+    r.connectTcp();
+    r.remote->feed("+ver:Remoto Ver 2.00:x\r\n+inft:Po");
+    r.remote->feed("lling\r\nruido\r\n");
     QCOMPARE(reports, QStringList{QStringLiteral("+inft:Polling\r")});
     r.tick();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpLinked);
-}
-
-// No poll is needed for a reply to be routed: it is taken when it arrives.
-void TestSession::tcpRepliesAreTakenAsTheyArrive()
-{
-    Rig r;
-    QVERIFY(r.connectTcp());
-    r.session.TimerTCP->stop();
-    r.peer->write(RemoteVersion);
-    r.peer->flush();
-    QTRY_VERIFY(!r.session.state().VersionReply.isEmpty());
-    QVERIFY(!r.session.TimerTCP->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -8,7 +8,7 @@
 #include "radiogroup.h"
 #include "replyrouter.h"
 #include "statuspanels.h"
-#include "tcplink.h"
+#include "transport.h"
 #include "widgetfactory.h"
 #include "writesequencer.h"
 
@@ -94,7 +94,8 @@ void TestFields::route(const QString &line)
     const bool beyondLatin1 =
         std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() > 0xff; });
     if (beyondLatin1)
-        m_w->session().tcp().RebutIP(line);
+        emit m_w->session().findChild<Transport *>(QStringLiteral("ClientTCP"))
+            ->bytesReceived(protocol::encodeTcp(line).replace('?', '\x80'));
     else
         m_w->session().assembler().ComPortRxChar(protocol::encodeSerial(line));
 }

@@ -161,7 +161,7 @@ void TestOperatorPanel::cellEditorKeepsOneLine()
 void TestOperatorPanel::outsideASessionNothingIsStored()
 {
     // The cable is pulled: the session ends.
-    emit m_w->session().serialPort().deviceLost();
+    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
     QVERIFY(!m_w->link().SessionOpen);
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));

@@ -2,7 +2,8 @@
 // the serial receive path of the real window.
 #include "programmingparts.h"
 #include "../loopbackremote.h"
-#include "tcplink.h"
+#include "protocol.h"
+#include "transport.h"
 #include "windowtest.h"
 
 #include "colours.h"
@@ -341,8 +342,8 @@ void TestStatusScreen::eventsOverTcpWithCrLf()
     // behind the LF, and its text is still read from the report's own start.
     QTcpServer module;
     QVERIFY(connectOverLoopback(*m_window, module));
-    m_window->session().tcp().RebutIP(
-        QStringLiteral("+inft:Polling\r\n+inft:Conectado con CRA\r\n"));
+    emit m_window->session().findChild<Transport *>(QStringLiteral("ClientTCP"))
+        ->bytesReceived("+inft:Polling\r\n+inft:Conectado con CRA\r\n");
     // The event log shows its waiting lines at the event loop's next turn.
     QTRY_COMPARE(m_window->ui().MInformacio->toPlainText(),
                  Stamp + QStringLiteral(" Polling\n") + Stamp

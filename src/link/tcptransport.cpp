@@ -1,0 +1,113 @@
+#include "tcptransport.h"
+
+#include "protocol.h"
+
+TcpTransport::~TcpTransport()
+{
+    close();
+}
+
+bool TcpTransport::open()
+{
+    close();
+    const qsizetype colon = m_address.lastIndexOf(u':');
+    bool isNumber = false;
+    const int port = colon < 0 ? 0 : m_address.mid(colon + 1).trimmed().toInt(&isNumber, 10);
+    if (!isNumber || port < 1 || port > 65535)
+        return false;
+    m_socket = new QTcpSocket(this);
+    m_connecting = true;
+    m_lostReported = false;
+    m_lastError.clear();
+    QTcpSocket *socket = m_socket;
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        if (std::exchange(m_connecting, false))
+            emit opened();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        m_lastError = socket->errorString();
+        if (std::exchange(m_connecting, false)) {
+            drop();
+            emit openFailed();
+        } else if (!std::exchange(m_lostReported, true)) {
+            emit lost();
+        }
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_connecting && !std::exchange(m_lostReported, true))
+            emit lost();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        const QByteArray bytes = socket->readAll();
+        if (!bytes.isEmpty())
+            emit bytesReceived(bytes);
+    });
+    socket->connectToHost(m_address.left(colon), quint16(port), QIODevice::ReadWrite,
+                          QAbstractSocket::IPv4Protocol);
+    return true;
+}
+
+void TcpTransport::drop()
+{
+    if (!m_socket)
+        return;
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void TcpTransport::close()
+{
+    m_connecting = false;
+    drop();
+}
+
+void TcpTransport::finish()
+{
+    m_connecting = false;
+    if (!m_socket)
+        return;
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        socket->flush();
+        socket->disconnectFromHost();
+    } else {
+        socket->abort();
+    }
+    // Deleted once the goodbye has gone out, or at once if it had nothing to send.
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+    else
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+bool TcpTransport::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpTransport::write(const QString &request)
+{
+    const QByteArray bytes = protocol::encodeTcp(request);
+    if (!isOpen())
+        return false;
+    if (m_socket->write(bytes) == bytes.size())
+        return true;
+    m_lastError = m_socket->errorString();
+    return false;
+}
+
+void TcpTransport::flush()
+{
+    if (m_socket)
+        m_socket->flush();
+}
+
+QString TcpTransport::errorText() const
+{
+    return m_socket ? m_socket->errorString() : m_lastError;
+}
