@@ -2,6 +2,7 @@
 // of module traffic. At 115200 baud the wire carries at most 11,520 bytes/s.
 #include "lineassembler.h"
 #include "replyrouter.h"
+#include "requestchannel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,34 +39,31 @@ void BM_AssembleAndRoute(benchmark::State &bs)
     const QByteArray traffic = trafficMix();
     const int chunk = static_cast<int>(bs.range(0));
     LinkState state;
+    state.SessionOpen = true;
+    RequestSender sender(state);
+    sender.setSerialWriter([](const QString &) {});
+    RequestChannel requests(state, sender, SessionClock::system());
     long consumed = 0;
-    ReplyConsumers consumers;
-    consumers.Llegir_Inf = [&] { consumed += state.ReplyLine.size(); };
-    consumers.Llegir_LlistaOper = [&] { consumed += state.ReplyLine.size(); };
-    consumers.writeEchoArrived = [&] { ++consumed; };
-    consumers.Llegir_pantalla = [&] { consumed += state.ReplyLine.size(); };
+    QObject::connect(&requests, &RequestChannel::statusReport,
+                     [&](const QString &line) { consumed += line.size(); });
+    QObject::connect(&requests, &RequestChannel::replyDelivered, [&] { ++consumed; });
     long traced = 0;
     LineAssembler assembler(
         state, [&](int colour, const QString &text) { traced += colour + text.size(); },
-        [&](const QString &line) {
-            // Vary the stage as a session does: read-back, operator list, writes.
-            routeReplyLine(state, line, consumers, LinkKind::Serial);
-        });
+        [&](const QString &line) { requests.route(line, LinkKind::Serial); });
 
     int turn = 0;
     for (auto _ : bs) {
+        // Vary what is under way as a session does: read-back, operator list, writes.
         switch (turn++ % 3) {
         case 0:
-            state.ProgStage = QStringLiteral("xxx");
-            state.PendingCommand.clear();
+            requests.readBack();
             break;
         case 1:
-            state.ProgStage.clear();
-            state.PendingCommand = QStringLiteral("+Axx");
+            requests.readOperators();
             break;
         case 2:
-            state.ProgStage = QStringLiteral("edit");
-            state.PendingCommand = QStringLiteral("+120");
+            requests.writeItem(QStringLiteral("120"), QStringLiteral("10001"));
             break;
         }
         for (qsizetype at = 0; at < traffic.size(); at += chunk)

@@ -20,6 +20,7 @@
 #include "linkstate.h"
 #include "moduletraffic.h"
 #include "replyrouter.h"
+#include "requestchannel.h"
 #include "statusscreen.h"
 #include "tracelog.h"
 #include "tracewriter.h"
@@ -156,8 +157,10 @@ Run measure(const QByteArray &round, int minutes, bool withTrace, const QString 
         log.start(logPath);
         QObject::connect(page.trace, &TraceView::recorded, &log, &TraceLog::add);
     }
-    ReplyConsumers consumers;
-    consumers.Llegir_Inf = [&] { page.screen->Llegir_Inf(link.ReplyLine); };
+    RequestSender sender(link);
+    RequestChannel requests(link, sender, SessionClock::system());
+    QObject::connect(&requests, &RequestChannel::statusReport,
+                     [&](const QString &line) { page.screen->Llegir_Inf(line); });
     LineAssembler assembler(
         link,
         [&](int colour, const QString &text) {
@@ -165,7 +168,7 @@ Run measure(const QByteArray &round, int minutes, bool withTrace, const QString 
             if (withTrace)
                 Escriure_REPortserie(page.trace, colour, text);
         },
-        [&](const QString &line) { routeReplyLine(link, line, consumers, LinkKind::Serial); });
+        [&](const QString &line) { requests.route(line, LinkKind::Serial); });
 
     const auto minuteBytes = qsizetype(60 * WireBytesPerSecond);
     const QByteArray wire = round.repeated(int(minuteBytes / round.size()) + 1).left(minuteBytes);

@@ -65,17 +65,15 @@ int main(int argc, char *argv[])
     w.session().TimerCircuit->stop();
     ModuleSession &lc = w.session();
     QStringList commands;
-    lc.sender().setSerialWriter([&](const QString &r) {
-        commands << r;
-        lc.escriu_port(r);
-    });
+    QObject::connect(&lc, &ModuleSession::requestSent,
+                     [&](const QString &r, bool) { commands << r; });
     if (!waitFor([&] { return w.link().ReplyLine.contains(u"+ver:"); }))
         return 1;
     lc.supervisor().TimerCircuitTimer();
-    if (!waitFor([&] { return w.link().ProgStage.isEmpty(); }))
+    if (!waitFor([&] { return w.session().activity().kind() == SessionActivity::Kind::Idle; }))
         return 1;
 
-    ModuleConfig &values = *w.programming().config;
+    ModuleConfig &values = w.programming().config();
     QList<qint64> times;
     qint64 wireBytes = 0;
     for (int run = 0; run < runs; ++run) {
@@ -97,7 +95,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         w.programming().writeParameters();
-        if (!waitFor([&] { return !w.session().TimerGravar->isActive(); }, 20000))
+        if (!waitFor([&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; }, 20000))
             return 1;
         times << t.elapsed();
         w.session().TimerCircuit->stop();

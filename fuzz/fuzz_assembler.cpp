@@ -1,5 +1,5 @@
 // Arbitrary bytes through the serial assembler and the reply router. The first bytes
-// choose the router's context (pending command, stage, session, link kind) and how
+// choose the router's context (reply awaited, read-back, session, link kind) and how
 // the rest is cut into notifications, so every rule and split is reachable.
 #include "lineassembler.h"
 #include "protocol.h"
@@ -12,8 +12,7 @@
 
 namespace {
 
-const char *const Pending[] = {"", "+ver", "+Axx", "+120", "+A3F"};
-const char *const Stages[] = {"", "xxx", "edit", "StringGrid", "final"};
+const char *const Awaited[] = {"", "+ver", "+Axx", "+120", "+A3F"};
 
 void check(bool ok)
 {
@@ -34,16 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static LinkState state;
     state = LinkState{};
-    state.PendingCommand = QString::fromLatin1(Pending[mode % 5]);
-    state.ProgStage = QString::fromLatin1(Stages[(mode / 5) % 5]);
+    const QString awaited = QString::fromLatin1(Awaited[mode % 5]);
+    const bool readingBack = (mode / 5) % 2;
     state.SessionOpen = mode & 0x80;
     const LinkKind kind = (mode & 0x40) ? LinkKind::Tcp : LinkKind::Serial;
-
-    ReplyConsumers consumers;
-    auto parse = [] { protocol::Hextoint(state.ReplyLine.mid(2, 2)); };
-    consumers.Llegir_Inf = parse;
-    consumers.Llegir_LlistaOper = parse;
-    consumers.Llegir_pantalla = parse;
 
     LineAssembler assembler(
         state,
@@ -53,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         [&](const QString &line) {
             check(line.startsWith(QLatin1Char('+')) && line.endsWith(QLatin1Char('\r')));
             check(line.size() <= LinkState::MaxLineLength);
-            routeReplyLine(state, line, consumers, kind);
+            const Routed routed = routeReplyLine(state, line, awaited, readingBack, kind);
+            check(routed.rule == classifyReply(line, awaited, readingBack));
+            check(!routed.deliver || routed.rule != ReplyRule::None);
+            if (routed.deliver)
+                protocol::Hextoint(state.ReplyLine.mid(2, 2));
             check(state.RetryCount >= 0 && state.RetryCount <= 3);
         });
 

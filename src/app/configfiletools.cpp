@@ -2,7 +2,7 @@
 
 #include "moduleconfig.h"
 #include "modulesession.h"
-#include "operatorlist.h"
+#include "programmingsession.h"
 #include "userfolders.h"
 
 #include <QAction>
@@ -32,9 +32,9 @@ QString withExtension(const QString &path)
 } // namespace
 
 ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSession &session,
-                                 ModuleConfig &config, OperatorListRead &operatorRead,
-                                 QObject *parent)
-    : QObject(parent), m_session(session), m_config(config), m_operatorRead(operatorRead),
+                                 ProgrammingSession &programming, QObject *parent)
+    : QObject(parent), m_session(session), m_config(programming.config()),
+      m_programming(programming),
       m_save(new QAction(QStringLiteral("Guardar configuración…"), this)),
       m_open(new QAction(QStringLiteral("Abrir configuración…"), this)),
       m_compare(new QAction(QStringLiteral("Comparar con archivo…"), this))
@@ -78,7 +78,7 @@ ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSessi
     connect(&session, &ModuleSession::linkChanged, this, &ConfigFileTools::updateActions);
     connect(&session, &ModuleSession::sessionOpened, this, &ConfigFileTools::updateActions);
     connect(&session, &ModuleSession::resetRequested, this, &ConfigFileTools::updateActions);
-    connect(&config, &ModuleConfig::readBackCompleteChanged, this, &ConfigFileTools::updateActions);
+    connect(&m_config, &ModuleConfig::readBackCompleteChanged, this, &ConfigFileTools::updateActions);
     updateActions();
 }
 
@@ -101,7 +101,8 @@ void ConfigFileTools::saveConfiguration()
         return;
     const bool withPasswords = ask(QStringLiteral("¿Incluir las contraseñas en el archivo?"));
 
-    const QString imei = moduleImei ? moduleImei() : QString();
+    // The IMEI as the module's identity report gave it; empty when unknown.
+    const QString imei = m_programming.identity().imei;
     const QString name =
         imei.isEmpty()
             ? QStringLiteral("ardelo-")
@@ -162,7 +163,7 @@ void ConfigFileTools::withOperatorList(const ConfigProfile &profile, AfterList t
     m_waiting = profile;
     m_afterList = then;
     updateActions();
-    m_operatorRead.start();
+    m_programming.readOperators();
 }
 
 void ConfigFileTools::listReadEnded()

@@ -10,7 +10,7 @@
 
 class ModuleConfig;
 class ModuleSession;
-class OperatorListRead;
+class ProgrammingSession;
 class QAction;
 class QMenu;
 class QWidget;
@@ -27,7 +27,7 @@ class ConfigFileTools : public QObject {
     Q_OBJECT
 public:
     ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSession &session,
-                    ModuleConfig &config, OperatorListRead &operatorRead, QObject *parent);
+                    ProgrammingSession &programming, QObject *parent);
 
     // The file dialogs and questions; tests replace them. A path is empty when the
     // user cancels.
@@ -35,8 +35,6 @@ public:
     std::function<QString(const QString &suggested)> pickSavePath;
     std::function<bool(const QString &question)> ask; // default No
     std::function<void(QMessageBox::Icon, const QString &)> showMessage;
-    // The module's IMEI as its identity report gave it; empty when unknown.
-    std::function<QString()> moduleImei;
     // Brings the operator list up, for cells to be written from there.
     std::function<void()> showOperatorList;
 
@@ -60,7 +58,7 @@ private:
 
     ModuleSession &m_session;
     ModuleConfig &m_config;
-    OperatorListRead &m_operatorRead;
+    ProgrammingSession &m_programming;
     QAction *m_save;
     QAction *m_open;
     QAction *m_compare;

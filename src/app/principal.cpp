@@ -39,8 +39,10 @@ void showHourglass(bool busy)
 } // namespace
 
 TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
-    : QMainWindow(parent), m_session(new ModuleSession(options.greetedPort, this))
+    : QMainWindow(parent),
+      m_session(options.session ? options.session : new ModuleSession(options.greetedPort, this))
 {
+    m_session->setParent(this);
     setObjectName(QStringLiteral("FPrincipal"));
     // Fixed size, minimise and close only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -57,7 +57,6 @@ public:
     void MIIOperadoresClick();
     void BBLlegirOpClick();
     void BBSortirOpClick();
-    void Llegir_LlistaOper();
 
     // Window operations.
     void InicialitzaHint();

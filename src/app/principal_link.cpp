@@ -90,7 +90,7 @@ void TFPrincipal::attachSession()
         for (QAction *a : {u.MIILlegir, u.MIIGravar, u.MIIOperadores})
             a->setEnabled(true);
         for (int tag : {ModuleConfig::SpeedTag, 120, 180})
-            m_programming->config->setEnabled(tag, true);
+            m_programming->config().setEnabled(tag, true);
         for (QWidget *w :
              {static_cast<QWidget *>(u.SGOperadores), static_cast<QWidget *>(u.PServidorAPP),
               static_cast<QWidget *>(u.PIPReceptora)})

@@ -32,11 +32,10 @@ void TFPrincipal::attachOperatorList()
             [this] { m_programming->writeOperators(); });
 
     auto *files =
-        new ConfigFileTools(u.MIProgramacio, this, session, *p.config, *p.operatorRead, this);
+        new ConfigFileTools(u.MIProgramacio, this, session, p, this);
     files->showMessage = [this](QMessageBox::Icon icon, const QString &text) {
         showMessage(icon, text);
     };
-    files->moduleImei = [this] { return m_programming->identity().imei; };
     files->showOperatorList = [this] { showInFront(m_ui.PLlistatOp); };
 
     m_journal = new JournalTools(u.MIProgramacio, this, p, Journal::defaultFolder(), this);
@@ -63,9 +62,4 @@ void TFPrincipal::MIIOperadoresClick()
 void TFPrincipal::BBSortirOpClick()
 {
     m_ui.PLlistatOp->hide();
-}
-
-void TFPrincipal::Llegir_LlistaOper()
-{
-    m_programming->operatorRead->Llegir_LlistaOper();
 }

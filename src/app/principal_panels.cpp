@@ -28,7 +28,7 @@ void TFPrincipal::buildFloatingPanels()
         makeLabel(list, "LLlistatOp", QRect(21, 3, 360, 19),
                   QStringLiteral("LISTADO DE OPERADORAS"), Qt::AlignCenter, titleFont);
 
-    m_ui.SGOperadores = new OperatorGrid(m_programming->config->operators(), list);
+    m_ui.SGOperadores = new OperatorGrid(m_programming->config().operators(), list);
     m_ui.SGOperadores->setObjectName(QStringLiteral("SGOperadores"));
     m_ui.SGOperadores->setGeometry(21, 24, 360, 166);
     m_ui.SGOperadores->setColumnWidths(84);

@@ -27,7 +27,7 @@ void TFPrincipal::attachProgramming()
     const PrincipalUi &u = m_ui;
     ModuleSession &session = *m_session;
 
-    ModuleConfig &config = *p.config;
+    ModuleConfig &config = p.config();
     p.rules = std::make_unique<FieldRules>(session.activity(), config);
     p.rules->showError = [this](const QString &text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
@@ -49,14 +49,16 @@ void TFPrincipal::attachProgramming()
         m_ui.SBEstat->repaint();
     });
     // What a pass left unconfirmed, in a box that does not hold up the event loop.
-    p.sequencer->reportUnconfirmed = [this](const QList<UnconfirmedItem> &items) {
-        auto *box = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Programación"),
-            programmingtexts::unconfirmedReport(items, [this](const QString &name) { return itemCaption(name); }),
-            QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
+    connect(&p, &ProgrammingSession::passLeftUnconfirmed, this,
+            [this](const QList<UnconfirmedItem> &items) {
+                auto *box = new QMessageBox(
+                    QMessageBox::Warning, QStringLiteral("Programación"),
+                    programmingtexts::unconfirmedReport(
+                        items, [this](const QString &name) { return itemCaption(name); }),
+                    QMessageBox::Ok, this);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            });
     connect(u.BBLlegir, &QToolButton::clicked, this,
             [this] { m_programming->readBack(); });
     connect(u.MIILlegir, &QAction::triggered, this,

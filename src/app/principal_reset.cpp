@@ -42,7 +42,7 @@ void TFPrincipal::Esborra_Camps()
 
     // Emptying the values here is the program's doing, not an edit: the states are
     // left alone, so a field the user changed stays marked.
-    ModuleConfig &config = *m_programming->config;
+    ModuleConfig &config = m_programming->config();
     for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::Text))
         config.setText(tag, QString());
     for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::List))

@@ -12,7 +12,7 @@ void TFPrincipal::attachWizards()
     const PrincipalUi &u = m_ui;
     auto *host = new WizardHost(this);
 
-    ModuleConfig &config = *m_programming->config;
+    ModuleConfig &config = m_programming->config();
     host->appUi = buildAppWizard(u.PAjudaAPP);
     host->app = std::make_unique<AppWizard>(config);
     bindWizardView(*host->app, host->appUi.fields, &TFPrincipal::showInFront);

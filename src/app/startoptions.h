@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class ModuleSession;
 class SerialTransport;
 
 // What the command line may change for one run.
@@ -10,4 +11,7 @@ struct StartOptions {
     // Already open, the handshake already sent (greetModuleEarly); the window takes
     // it over and greets no second time when it chooses the same port.
     SerialTransport *greetedPort = nullptr;
+    // A session made elsewhere (a test's, on fake transports and its own clock); the
+    // window takes it over. Without one the window makes its own.
+    ModuleSession *session = nullptr;
 };

@@ -171,7 +171,7 @@ void ModuleJob::setStep(Step step, const QString &text)
 
 void ModuleJob::activityEnded()
 {
-    ModuleConfig &config = *m_programming->config;
+    ModuleConfig &config = m_programming->config();
     const bool needList = m_options.mode != Mode::Diff || m_options.profile.operators.has_value();
     switch (m_step) {
     case Step::ReadingBack:
@@ -212,7 +212,7 @@ void ModuleJob::afterReading()
         finish(*m_interruptCode, QStringLiteral("interrumpido"));
         return;
     }
-    ModuleConfig &config = *m_programming->config;
+    ModuleConfig &config = m_programming->config();
     switch (m_options.mode) {
     case Mode::Read: {
         ConfigProfile profile = configfile::fromConfig(config, m_options.withPasswords);
@@ -271,7 +271,7 @@ void ModuleJob::write(const QMap<int, QVariant> &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it)
         m_options.profile.parameters.insert(it.key(), it.value());
-    m_result.refused += int(configfile::apply(*m_programming->config, m_options.profile).size());
+    m_result.refused += int(configfile::apply(m_programming->config(), m_options.profile).size());
     writeParameters();
 }
 
@@ -290,7 +290,7 @@ void ModuleJob::interrupt(int code)
 
 void ModuleJob::writeParameters()
 {
-    const int items = m_programming->config->modifiedCount();
+    const int items = m_programming->config().modifiedCount();
     if (items == 0) {
         writeGrid();
         return;
@@ -301,7 +301,7 @@ void ModuleJob::writeParameters()
 
 void ModuleJob::writeGrid()
 {
-    const int cells = m_programming->config->operators().cellsToWrite();
+    const int cells = m_programming->config().operators().cellsToWrite();
     if (cells == 0 && m_result.items.isEmpty()) {
         // Nothing was sent: what was read is what is compared.
         check();
@@ -319,7 +319,7 @@ void ModuleJob::readAgain()
 {
     setStep(Step::CheckingParameters, QStringLiteral("comprobando"));
     // A new read of both: the module's values from now on, not what was written.
-    ModuleConfig &config = *m_programming->config;
+    ModuleConfig &config = m_programming->config();
     config.forgetModule();
     config.operators().clear();
     m_programming->readBack();
@@ -327,7 +327,7 @@ void ModuleJob::readAgain()
 
 void ModuleJob::check()
 {
-    m_result.differences = configfile::differences(*m_programming->config, m_options.profile);
+    m_result.differences = configfile::differences(m_programming->config(), m_options.profile);
     if (m_result.differences.isEmpty() && m_result.refused == 0 && m_result.unanswered == 0) {
         finish(Matches, m_result.written ? QStringLiteral("programado")
                                          : QStringLiteral("ya coincidía"));

@@ -34,7 +34,8 @@ void LinkSupervisor::TimerCircuitTimer()
 
 void LinkSupervisor::silentTick()
 {
-    if (!m_state.PendingCommand.isEmpty() && m_state.RetryCount > 0) {
+    // A miss counts only while something is awaited: a read-back awaits nothing.
+    if (!m_requests.awaited().isEmpty() && m_state.RetryCount > 0) {
         --m_state.RetryCount;
         if (!m_state.RemoteMode)
             m_timer.setInterval(MissInterval);
@@ -42,7 +43,7 @@ void LinkSupervisor::silentTick()
     m_host.endBusy();
 
     if (m_state.RemoteMode) {
-        m_sender.sendHandshake();
+        m_requests.sendHandshake();
         return;
     }
 
@@ -58,7 +59,7 @@ void LinkSupervisor::silentTick()
         m_host.openSerialPort();
         m_state.SessionOpen = false;
     }
-    m_sender.sendHandshake();
+    m_requests.sendHandshake();
 }
 
 void LinkSupervisor::versionReply(const QString &line)

@@ -2,7 +2,7 @@
 
 #include "intervaltimer.h"
 #include "linkstate.h"
-#include "requestsender.h"
+#include "requestchannel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,9 +31,9 @@ public:
     static constexpr int NormalInterval = 3000;
     static constexpr int MissInterval = 1000;
 
-    LinkSupervisor(LinkState &state, IntervalTimer &timer, RequestSender &sender,
+    LinkSupervisor(LinkState &state, IntervalTimer &timer, RequestChannel &requests,
                    SupervisorHost &host)
-        : m_state(state), m_timer(timer), m_sender(sender), m_host(host)
+        : m_state(state), m_timer(timer), m_requests(requests), m_host(host)
     {
     }
 
@@ -45,6 +45,6 @@ private:
 
     LinkState &m_state;
     IntervalTimer &m_timer;
-    RequestSender &m_sender;
+    RequestChannel &m_requests;
     SupervisorHost &m_host;
 };

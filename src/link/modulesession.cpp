@@ -26,18 +26,16 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
 ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock &clock,
                              bool serialGreeted, QObject *parent)
     : QObject(parent), TimerCircuit(new IntervalTimer(1000ms, true, this, clock)),
-      TimerGravar(new IntervalTimer(100ms, false, this, clock)), m_port(serial),
-      m_remote(remote), m_connectBound(clock.createTimer(this)), m_sender(m_state),
+      m_clock(clock), m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)),
+      m_sender(m_state), m_requests(m_state, m_sender, clock),
       m_assembler(
           m_state, [this](int colour, const QString &text) { emit traceLine(colour, text); },
-          [this](const QString &line) {
-              routeReplyLine(m_state, line, m_consumers, LinkKind::Serial);
-          }),
-      m_supervisor(m_state, *TimerCircuit, m_sender, *this), m_splitter(m_state, m_consumers)
+          [this](const QString &line) { m_requests.route(line, LinkKind::Serial); }),
+      m_supervisor(m_state, *TimerCircuit, m_requests, *this),
+      m_splitter(m_state, [this](const QString &line) { m_requests.route(line, LinkKind::Tcp); })
 {
     setObjectName(QStringLiteral("ModuleSession"));
     TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
-    TimerGravar->setObjectName(QStringLiteral("TimerGravar"));
     m_port->setParent(this);
     m_port->setObjectName(QStringLiteral("ComPort"));
     m_remote->setParent(this);
@@ -46,8 +44,8 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         m_greetedPort = m_port->address();
     m_port->setAddress(QStringLiteral("COM1"));
 
-    // Every front end learns of the reports through the signal; the consumer is ours.
-    m_consumers.Llegir_Inf = [this] { emit statusReport(m_state.ReplyLine); };
+    connect(&m_requests, &RequestChannel::statusReport, this, &ModuleSession::statusReport);
+    connect(&m_requests, &RequestChannel::replyDelivered, this, &ModuleSession::requestReplied);
     connect(&m_activity, &SessionActivity::busyChanged, this, &ModuleSession::busyChanged);
     connect(&m_activity, &SessionActivity::kindChanged, this, &ModuleSession::activityChanged);
     m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
@@ -211,11 +209,11 @@ void ModuleSession::openSavedPort()
     if (text.isEmpty())
         return;
     if (m_port->isOpen() && !greeted.isEmpty() && text == greeted) {
-        m_state.PendingCommand = protocol::VersionPrefix.toString(); // its answer is on the way
+        m_requests.awaitVersionReply(); // its answer is on the way
     } else {
         if (!openPort(text))
             return; // the supervisor keeps trying
-        m_sender.sendHandshake();
+        m_requests.sendHandshake();
     }
     m_state.RetryCount = LinkState::FullRetries;
     m_state.ReplyLine.clear();
@@ -247,7 +245,7 @@ void ModuleSession::CCBPortChange(const QString &name)
     resetToDisconnected();
     emit permissionHintDue();
     m_state.SessionOpen = false;
-    m_state.PendingCommand = protocol::VersionPrefix.toString();
+    m_requests.awaitVersionReply();
     escriu_port(protocol::versionHandshake());
     m_state.RetryCount = LinkState::FullRetries;
     m_state.ReplyLine.clear();
@@ -292,13 +290,29 @@ void ModuleSession::resetToDisconnected()
 
 void ModuleSession::endActivity(EndReason reason)
 {
-    if (TimerGravar->isActive()) {
+    // A write pass is ended by its sequencer, told why; a read ends here.
+    if (m_activity.kind() == SessionActivity::Kind::Writing)
         emit writeInterrupted(reason);
-    } else if (!m_state.ProgStage.isEmpty()) {
-        m_state.ProgStage.clear();
+    else if (m_requests.cancelCurrent())
         m_activity.setBusy(false);
-    }
     m_activity.setKind(SessionActivity::Kind::Idle);
+}
+
+void ModuleSession::beginWritePass()
+{
+    TimerCircuit->stop();
+    m_requests.forgetAwaited();
+    m_state.RetryCount = LinkState::FullRetries;
+    m_requests.forgetHeard();
+}
+
+void ModuleSession::endWritePass(bool sendHandshake)
+{
+    m_state.RetryCount = LinkState::FullRetries;
+    if (sendHandshake)
+        m_requests.sendHandshake();
+    TimerCircuit->setInterval(LinkSupervisor::NormalInterval);
+    TimerCircuit->start();
 }
 
 void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
@@ -307,6 +321,7 @@ void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
     if (reset == Reset::BeforeSwitch)
         resetToDisconnected();
     switchTransport(m_state, remote);
+    m_requests.forgetAwaited();
     m_state.SessionOpen = false;
     if (reset == Reset::AfterSwitch || (reset == Reset::IfSessionOpen && wasOpen))
         resetToDisconnected();
@@ -339,7 +354,7 @@ void ModuleSession::endConversation()
     m_connectBound->stop();
     m_remote->close();
     TimerCircuit->stop();
-    TimerGravar->stop();
+    m_requests.cancelCurrent();
 }
 
 void ModuleSession::endBusy()

@@ -5,6 +5,8 @@
 #include "linkstate.h"
 #include "linksupervisor.h"
 #include "replyrouter.h"
+#include "request.h"
+#include "requestchannel.h"
 #include "requestsender.h"
 #include "serialtransport.h"
 #include "sessionactivity.h"
@@ -49,10 +51,9 @@ public:
     ~ModuleSession() override;
 
     const LinkState &state() const { return m_state; }
-    // The programming and status code still keep their progress (ProgStage, the
-    // pending command of a write) in the link state; they reach it through here.
-    LinkState &sharedState() { return m_state; }
     Link link() const { return m_linkPhase; }
+    // The reply prefix the module owes ("+ver" after a handshake), or empty.
+    QString awaitedReply() const { return m_requests.awaited(); }
     // What is under way (read-back, operator read, write) and whether the program is
     // busy; the programming code reports its progress here.
     SessionActivity &activity() { return m_activity; }
@@ -60,7 +61,28 @@ public:
     bool busy() const { return m_activity.busy(); }
 
     IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
-    IntervalTimer *const TimerGravar;  // write sequencer: stopped, 100 ms
+
+    // Requests that await a reply, one at a time (see RequestChannel); each returns
+    // the request under way, which ends exactly once. The caller owns its verdicts;
+    // the session owns the object.
+    Request *readBack() { return m_requests.readBack(); }
+    Request *readOperators() { return m_requests.readOperators(); }
+    // Null when the value cannot be sent (a line break in it): nothing goes out.
+    Request *writeItem(const QString &name, const QString &value)
+    {
+        return m_requests.writeItem(name, value);
+    }
+    // A request that awaits nothing (console commands, report switches).
+    void send(const QString &request) { m_sender.send(request); }
+    // A write pass holds the link for itself: the supervisor waits, nothing is
+    // awaited and what was heard is forgotten. At its end the supervisor comes back
+    // (after the handshake, unless the transport is gone).
+    void beginWritePass();
+    void endWritePass(bool sendHandshake);
+    // What the module said so far does not count as an answer.
+    void forgetHeard() { m_requests.forgetHeard(); }
+    // A timer on the session's clock, for those who time their steps with it.
+    ClockTimer *createTimer(QObject *parent) { return m_clock.createTimer(parent); }
 
     // The serial port's name as set (selected, saved or opened), whether it is open,
     // and why its last opening failed.
@@ -71,7 +93,6 @@ public:
     // A TCP connection attempt is under way.
     bool tcpConnecting() const { return m_tcpConnecting; }
     RequestSender &sender() { return m_sender; }
-    ReplyConsumers &consumers() { return m_consumers; }
     LineAssembler &assembler() { return m_assembler; }
     LinkSupervisor &supervisor() { return m_supervisor; }
 
@@ -177,6 +198,8 @@ signals:
     void tcpLineReceived(const QString &line);
     // A status report ("+inf..."), on either transport.
     void statusReport(const QString &line);
+    // A line went to the request under way (a parameter line, a cell, an echo).
+    void requestReplied();
     void noticeRaised(ModuleSession::Notice notice, const QString &detail);
 
 private:
@@ -226,6 +249,7 @@ private:
     LinkState m_state;
     Link m_linkPhase = Link::None;
     SessionActivity m_activity;
+    SessionClock &m_clock;
     Transport *m_port;
     Transport *m_remote;
     ClockTimer *m_connectBound;
@@ -236,7 +260,7 @@ private:
     QString m_savedPortName;
     QSettings *m_settings = nullptr;
     RequestSender m_sender;
-    ReplyConsumers m_consumers;
+    RequestChannel m_requests;
     LineAssembler m_assembler;
     LinkSupervisor m_supervisor;
     TcpLineSplitter m_splitter;

@@ -83,7 +83,7 @@ void ModuleSession::tcpConnected()
     m_splitter.reset();
     setLink(Link::TcpCommunicating);
     emit linkStatusChanged(LinkStatus::Communicating);
-    m_sender.sendHandshake();
+    m_requests.sendHandshake();
     if (!m_state.RemoteMode)
         return; // the handshake's write failed and took the link down
     TimerCircuit->setInterval(500);

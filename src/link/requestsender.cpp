@@ -1,7 +1,5 @@
 #include "requestsender.h"
 
-#include "protocol.h"
-
 void RequestSender::send(const QString &request)
 {
     if (m_held)
@@ -12,17 +10,4 @@ void RequestSender::send(const QString &request)
     if (m_observer)
         m_observer(request, m_state.RemoteMode);
     writer(request);
-}
-
-void RequestSender::sendAwaiting(const QString &awaited, const QString &request)
-{
-    if (m_held)
-        return;
-    m_state.PendingCommand = awaited;
-    send(request);
-}
-
-void RequestSender::sendHandshake()
-{
-    sendAwaiting(protocol::VersionPrefix.toString(), protocol::versionHandshake());
 }

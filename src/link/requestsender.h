@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// The one place that decides the active transport: every sender hands its complete
-// request here. Neither transport reports a failure back; each handles its own.
+// The one place that decides the active transport: every request, awaited or not,
+// is handed here complete (what awaits a reply goes through the request channel). Neither transport reports a failure back; each handles its own.
 class RequestSender {
 public:
     using Writer = std::function<void(const QString &request)>;
@@ -23,10 +23,6 @@ public:
     }
 
     void send(const QString &request);
-    // PendingCommand := `awaited` (the reply's prefix, e.g. "+A"), then `request`.
-    void sendAwaiting(const QString &awaited, const QString &request);
-    // PendingCommand := "+ver", then the handshake on the active transport.
-    void sendHandshake();
 
     // While a TCP connection attempt is pending nothing is sent: the attempt stands
     // for one blocking step, during which no handler could have run.

@@ -33,7 +33,8 @@ void TcpLineSplitter::RebutIP(const QString &received)
             continue;
         if (plus > 0)
             line.remove(0, plus);
-        routeReplyLine(m_state, line, m_consumers, LinkKind::Tcp);
+        if (m_route)
+            m_route(line);
     }
 
     if (m_discarding)

@@ -14,8 +14,10 @@
 // that grows past the serial buffer's limit is abandoned up to its CR.
 class TcpLineSplitter {
 public:
-    TcpLineSplitter(LinkState &state, const ReplyConsumers &consumers)
-        : m_state(state), m_consumers(consumers)
+    using LineSink = std::function<void(const QString &line)>;
+
+    // `route` takes each line from its '+', in the reply router's order.
+    TcpLineSplitter(LinkState &state, LineSink route) : m_state(state), m_route(std::move(route))
     {
     }
 
@@ -28,7 +30,7 @@ public:
 
 private:
     LinkState &m_state;
-    const ReplyConsumers &m_consumers;
+    LineSink m_route;
     QString m_tail;
     bool m_discarding = false;
 };

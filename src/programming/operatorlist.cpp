@@ -1,5 +1,7 @@
 #include "operatorlist.h"
 
+#include "modulesession.h"
+
 #include "operatortable.h"
 #include "protocol.h"
 
@@ -21,12 +23,6 @@ OperatorLine parseOperatorLine(const QString &line)
     result.row = protocol::Hextoint(line.mid(at + 3, 1)) + 1;
     result.text = WriteSequencer::echoValue(line);
     return result;
-}
-
-void OperatorGridStage::startPass(WriteSequencer &seq)
-{
-    seq.startPass(QStringLiteral("StringGrid"));
-    seq.GridRow = 1;
 }
 
 void OperatorGridStage::advance(WriteSequencer &seq)
@@ -61,22 +57,19 @@ QStringList OperatorGridStage::itemsLeft(const WriteSequencer &seq, bool fromSta
     return left;
 }
 
-bool OperatorGridStage::takeEcho(WriteSequencer &seq)
+void OperatorGridStage::takeEcho(WriteSequencer &seq)
 {
-    if (seq.ProgIndex >= OperatorColumns || seq.GridRow >= OperatorRows) {
-        seq.stageOver();
-        return false;
-    }
-    const QString &line = seq.state.EchoLine;
+    if (seq.ProgIndex >= OperatorColumns || seq.GridRow >= OperatorRows)
+        return;
+    const QString &line = seq.echo();
     const qsizetype at = line.indexOf(u"+A");
-    if (at < 0) {
-        seq.echoMissing();
-        return true;
-    }
+    if (at < 0)
+        return;
     const int column = protocol::Hextoint(line.mid(at + 2, 1));
     const int row = protocol::Hextoint(line.mid(at + 3, 1)) + 1;
     const QString value = WriteSequencer::echoValue(line);
     const bool inTable = column < OperatorColumns && row < OperatorRows;
+    // "errprg" is no refusal here: only a cell that does not match.
     if (inTable && column == seq.ProgIndex && row == seq.GridRow
         && value == m_grid.cell(column, row)) {
         m_grid.setSnapshot(column, row, value);
@@ -87,38 +80,45 @@ bool OperatorGridStage::takeEcho(WriteSequencer &seq)
     } else {
         seq.echoDisagreed();
     }
-    return true;
 }
 
 const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};
 
 void OperatorListRead::start()
 {
-    m_activity.setKind(SessionActivity::Kind::ReadingOperators);
-    m_sender.sendAwaiting(protocol::OperatorListPrefix.toString(), protocol::operatorList());
-    m_activity.setBusy(true);
-    if (showProgress)
-        showProgress(ProgressNote::ReadingOperators, 0);
+    SessionActivity &activity = m_session.activity();
+    activity.setKind(SessionActivity::Kind::ReadingOperators);
+    Request *request = m_session.readOperators();
+    connect(request, &Request::replied, this, &OperatorListRead::Llegir_LlistaOper);
+    connect(request, &Request::finished, this, [this](Request::End end) {
+        if (end == Request::End::Answered)
+            closed();
+    });
+    activity.setBusy(true);
+    emit progressNoted(ProgressNote::ReadingOperators, 0);
 }
 
-void OperatorListRead::Llegir_LlistaOper()
+void OperatorListRead::closed()
 {
-    const OperatorLine line = parseOperatorLine(m_state.ReplyLine);
+    for (int c = 0; c < OperatorColumns; ++c) {
+        m_grid.setCell(c, 0, Headers[c]);
+        m_grid.setSnapshot(c, 0, Headers[c]);
+    }
+    m_session.activity().setBusy(false);
+    m_session.activity().setKind(SessionActivity::Kind::Idle);
+    emit progressNoted(ProgressNote::None, 0);
+}
+
+void OperatorListRead::Llegir_LlistaOper(const QString &text)
+{
+    const OperatorLine line = parseOperatorLine(text);
     switch (line.kind) {
     case OperatorLine::Kind::Closing:
-        for (int c = 0; c < OperatorColumns; ++c) {
-            m_grid.setCell(c, 0, Headers[c]);
-            m_grid.setSnapshot(c, 0, Headers[c]);
-        }
-        m_activity.setBusy(false);
-        m_activity.setKind(SessionActivity::Kind::Idle);
-        if (showProgress)
-            showProgress(ProgressNote::None, 0);
+        closed();
         break;
     case OperatorLine::Kind::Cell:
-        m_activity.setBusy(true);
-        if (showProgress)
-            showProgress(ProgressNote::ReadingOperators, 0);
+        m_session.activity().setBusy(true);
+        emit progressNoted(ProgressNote::ReadingOperators, 0);
         m_grid.setSnapshot(line.column, line.row, line.text);
         m_grid.setCell(line.column, line.row, line.text);
         break;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "linkstate.h"
 #include "operatortablemodel.h"
-#include "requestsender.h"
-#include "sessionactivity.h"
 #include "writesequencer.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
+class ModuleSession;
 
 // One line of the module's operator table, as the list read hands it over.
 struct OperatorLine {
@@ -23,19 +21,16 @@ struct OperatorLine {
 // counts as 0), ":", the text up to the CR. A column beyond the table is dropped.
 OperatorLine parseOperatorLine(const QString &line);
 
-// The "StringGrid" stage: every data cell whose text differs from its snapshot
+// The operator grid's stage: every data cell whose text differs from its snapshot
 // entry, row by row, each confirmed by the echo of the same column and row.
 class OperatorGridStage : public WriteStage {
 public:
     explicit OperatorGridStage(OperatorTableModel &grid) : m_grid(grid) {}
 
     bool sendNext(WriteSequencer &seq) override;
-    bool takeEcho(WriteSequencer &seq) override;
+    void takeEcho(WriteSequencer &seq) override;
     void skipItem(WriteSequencer &seq) override { advance(seq); }
     QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
-
-    // The grid pass's start: the sequencer's common start, from the first data row.
-    static void startPass(WriteSequencer &seq);
 
 private:
     static void advance(WriteSequencer &seq);
@@ -45,24 +40,26 @@ private:
 // "Leer" in the operator panel: asks the module for its operator table and puts
 // each reported cell into the grid and its snapshot together; the closing line
 // fills the header row, which tells that a complete list was read.
-class OperatorListRead {
+class OperatorListRead : public QObject {
+    Q_OBJECT
 public:
-    OperatorListRead(LinkState &state, RequestSender &sender, SessionActivity &activity,
-                     OperatorTableModel &grid)
-        : m_state(state), m_sender(sender), m_activity(activity), m_grid(grid)
+    OperatorListRead(ModuleSession &session, OperatorTableModel &grid, QObject *parent = nullptr)
+        : QObject(parent), m_session(session), m_grid(grid)
     {
     }
 
-    std::function<void(ProgressNote, int)> showProgress; // what is under way
-
     void start();
-    void Llegir_LlistaOper();
+    // One line of the list (a cell, or the closing line).
+    void Llegir_LlistaOper(const QString &line);
 
     static const QStringList Headers;
 
+signals:
+    void progressNoted(ProgressNote note, int count); // what is under way
+
 private:
-    LinkState &m_state;
-    RequestSender &m_sender;
-    SessionActivity &m_activity;
+    void closed();
+
+    ModuleSession &m_session;
     OperatorTableModel &m_grid;
 };

@@ -7,15 +7,10 @@ int ParameterStage::tagAt(int index) const
     return ModuleConfig::tagsOf(m_kind).value(index, 0);
 }
 
-bool ParameterStage::toWrite(const WriteSequencer &seq, int tag) const
-{
-    return m_config.isModified(tag) && tag > seq.TagLow && tag < seq.TagHigh;
-}
-
 bool ParameterStage::sendNext(WriteSequencer &seq)
 {
     for (int tag; (tag = tagAt(seq.ProgIndex)); ++seq.ProgIndex) {
-        if (toWrite(seq, tag) && seq.sendItem(QString::number(tag), valueToSend(tag)))
+        if (toWrite(tag) && seq.sendItem(QString::number(tag), valueToSend(tag)))
             return true;
     }
     return false;
@@ -25,7 +20,7 @@ QStringList ParameterStage::itemsLeft(const WriteSequencer &seq, bool fromStart)
 {
     QStringList left;
     for (int index = fromStart ? 0 : seq.ProgIndex, tag; (tag = tagAt(index)); ++index)
-        if (toWrite(seq, tag))
+        if (toWrite(tag))
             left << QString::number(tag);
     return left;
 }
@@ -50,20 +45,13 @@ bool ParameterStage::confirms(int tag, const QString &echo) const
     return ((!isNumber || value > 1) ? 0 : value) == m_config.index(tag);
 }
 
-bool ParameterStage::takeEcho(WriteSequencer &seq)
+void ParameterStage::takeEcho(WriteSequencer &seq)
 {
     const int tag = tagAt(seq.ProgIndex);
-    if (!tag) {
-        seq.stageOver();
-        return false;
-    }
+    if (!tag)
+        return;
     const QString name = QString::number(tag);
-    const QString &line = seq.state.EchoLine;
-    if (!line.contains(u'+' + name + u':')) {
-        seq.echoMissing();
-        return true;
-    }
-    const QString echo = WriteSequencer::echoValue(line);
+    const QString echo = WriteSequencer::echoValue(seq.echo());
     if (echo == u"errprg") {
         seq.itemRejected(name);
         m_config.reject(tag);
@@ -71,13 +59,10 @@ bool ParameterStage::takeEcho(WriteSequencer &seq)
         m_config.setClean(tag);
         m_config.hold(tag);
         seq.itemConfirmed(name);
-        if (tag == 120 && showGprsPort)
-            showGprsPort(echo);
     } else {
         seq.echoDisagreed();
-        return true;
+        return;
     }
     ++seq.ProgIndex;
     seq.itemDone();
-    return true;
 }

@@ -3,106 +3,75 @@
 #include "modulesession.h"
 #include "protocol.h"
 
-ProgrammingSession::ProgrammingSession(ModuleSession &s, QObject *parent)
-    : QObject(parent), session(s)
+ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
+    : QObject(parent), m_session(session),
+      m_sequencer(std::make_unique<WriteSequencer>(session)),
+      m_parameterRead(std::make_unique<ParameterReadBack>(session, *m_config)),
+      m_operatorRead(std::make_unique<OperatorListRead>(session, m_config->operators()))
 {
-    LinkState &state = session.sharedState();
-    parameterRead =
-        std::make_unique<ParameterReadBack>(state, session.sender(), session.activity(), *config);
-    sequencer = std::make_unique<WriteSequencer>(state, session.sender(), session.activity(),
-                                                 *session.TimerGravar, *session.TimerCircuit);
-    parameterRead->setWriteSequencer(sequencer.get());
-    editStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Text, *config);
-    comboStage = std::make_unique<ParameterStage>(ParameterStage::Kind::List, *config);
-    radioStage = std::make_unique<ParameterStage>(ParameterStage::Kind::Radio, *config);
-    sequencer->addStage(QStringLiteral("edit"), QStringLiteral("ComboBox"), editStage.get());
-    sequencer->addStage(QStringLiteral("ComboBox"), QStringLiteral("RadioGroup"), comboStage.get());
-    sequencer->addStage(QStringLiteral("RadioGroup"), QStringLiteral("final"), radioStage.get());
-    gridStage = std::make_unique<OperatorGridStage>(config->operators());
-    sequencer->addStage(QStringLiteral("StringGrid"), QStringLiteral("final"), gridStage.get());
-    operatorRead = std::make_unique<OperatorListRead>(state, session.sender(), session.activity(),
-                                                      config->operators());
-    const auto note = [this](ProgressNote what, int count) { emit progressNoted(what, count); };
-    parameterRead->showProgress = note;
-    sequencer->showProgress = note;
-    operatorRead->showProgress = note;
-    sequencer->itemEnded = [this](const QString &name, PassItem::Result result) {
-        noteItemEnd(name, result);
-    };
-
-    ReplyConsumers &consumers = session.consumers();
-    consumers.Llegir_pantalla = [this] {
-        emit replyTaken();
-        parameterRead->Llegir_pantalla();
-    };
-    consumers.Llegir_LlistaOper = [this] {
-        emit replyTaken();
-        operatorRead->Llegir_LlistaOper();
-    };
-    // The echo of the pending write: a running sequencer looks at it at once.
-    consumers.writeEchoArrived = [this] {
-        emit replyTaken();
-        session.TimerGravar->setInterval(WriteSequencer::AtOnce);
-    };
-
+    m_parameterRead->setWriteSequencer(m_sequencer.get());
     QObject *context = m_context.get();
+    connect(m_parameterRead.get(), &ParameterReadBack::progressNoted, this,
+            &ProgrammingSession::progressNoted);
+    connect(m_sequencer.get(), &WriteSequencer::progressNoted, this,
+            &ProgrammingSession::progressNoted);
+    connect(m_operatorRead.get(), &OperatorListRead::progressNoted, this,
+            &ProgrammingSession::progressNoted);
+    connect(m_sequencer.get(), &WriteSequencer::passLeftUnconfirmed, this,
+            &ProgrammingSession::passLeftUnconfirmed);
+    connect(m_sequencer.get(), &WriteSequencer::itemEnded, context,
+            [this](const QString &name, PassItem::Result result) { noteItemEnd(name, result); });
+    // A line for the read-back, the list read or the item being written.
+    connect(&session, &ModuleSession::requestReplied, this, &ProgrammingSession::replyTaken);
+
     // A session that has just opened reads the module's parameters.
-    QObject::connect(&session, &ModuleSession::sessionOpened, context, [this](bool remote) {
+    connect(&session, &ModuleSession::sessionOpened, context, [this](bool remote) {
         m_identity.transport =
             remote ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
-        m_identity.place = session.modulePlace();
-        parameterRead->start();
+        m_identity.place = m_session.modulePlace();
+        m_parameterRead->start();
     });
-    QObject::connect(&session, &ModuleSession::linked, context,
-                     [this](const QByteArray &title) {
-                         m_identity.version = QString::fromLatin1(title);
-                     });
-    QObject::connect(&session, &ModuleSession::statusReport, &m_status,
-                     &ModuleStatus::takeReport);
-    QObject::connect(&m_status, &ModuleStatus::imeiChanged, context, [this](const QString &imei) {
+    connect(&session, &ModuleSession::linked, context, [this](const QByteArray &title) {
+        m_identity.version = QString::fromLatin1(title);
+    });
+    connect(&session, &ModuleSession::statusReport, &m_status, &ModuleStatus::takeReport);
+    connect(&m_status, &ModuleStatus::imeiChanged, context, [this](const QString &imei) {
         if (!imei.isEmpty())
             emit identified(imei);
     });
     // The GPRS port, as a read-back gives it or a write confirms it.
-    parameterRead->showGprsPort = [this](const QString &port) { m_status.setGprsPort(port); };
-    editStage->showGprsPort = [this](const QString &port) { m_status.setGprsPort(port); };
+    connect(m_parameterRead.get(), &ParameterReadBack::gprsPortRead, &m_status,
+            &ModuleStatus::setGprsPort);
     // Another module may be linked next: nothing said by this one stays.
-    QObject::connect(&session, &ModuleSession::resetRequested, context, [this] {
+    connect(&session, &ModuleSession::resetRequested, context, [this] {
         m_identity = {};
         m_status.reset();
     });
-    QObject::connect(session.TimerGravar, &IntervalTimer::timeout, context,
-                     [this] { sequencer->TimerGravarTimer(); });
     // A write or read under way ends with the transport it was running on.
-    QObject::connect(&session, &ModuleSession::writeInterrupted, context,
-                     [this] { sequencer->transportLost(); });
+    connect(&session, &ModuleSession::writeInterrupted, context,
+            [this] { m_sequencer->transportLost(); });
     // Every pass ends by leaving the writing activity, however it ended.
-    QObject::connect(&session.activity(), &SessionActivity::kindChanged, context,
-                     [this] {
-                         // The kind now, not the one signalled: a slot before this one
-                         // may have started the next pass already.
-                         if (session.activity().kind() != SessionActivity::Kind::Writing)
-                             finishPass();
-                     });
+    connect(&session.activity(), &SessionActivity::kindChanged, context, [this] {
+        // The kind now, not the one signalled: a slot before this one may have
+        // started the next pass already.
+        if (m_session.activity().kind() != SessionActivity::Kind::Writing)
+            finishPass();
+    });
 }
 
 ProgrammingSession::~ProgrammingSession()
 {
     m_context.reset();
-    ReplyConsumers &consumers = session.consumers();
-    consumers.Llegir_pantalla = nullptr;
-    consumers.Llegir_LlistaOper = nullptr;
-    consumers.writeEchoArrived = nullptr;
 }
 
 void ProgrammingSession::readBack()
 {
-    parameterRead->start();
+    m_parameterRead->start();
 }
 
 void ProgrammingSession::readOperators()
 {
-    operatorRead->start();
+    m_operatorRead->start();
 }
 
 void ProgrammingSession::writeParameters()
@@ -111,28 +80,30 @@ void ProgrammingSession::writeParameters()
     for (ModuleConfig::Kind kind :
          {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
         for (int tag : ModuleConfig::tagsOf(kind)) {
-            if (!config->isModified(tag))
+            if (!m_config->isModified(tag))
                 continue;
             PassItem item;
             item.name = QString::number(tag);
-            item.value = config->wireValue(tag);
-            if (config->isHeld(tag)) {
+            item.value = m_config->wireValue(tag);
+            if (m_config->isHeld(tag)) {
                 if (kind == ModuleConfig::Kind::Text)
-                    item.before = config->heldText(tag);
+                    item.before = m_config->heldText(tag);
                 else if (ModuleConfig::isSpeedList(tag))
-                    item.before = ModuleConfig::speeds().value(config->heldIndex(tag));
+                    item.before = ModuleConfig::speeds().value(m_config->heldIndex(tag));
                 else
-                    item.before = QString::number(config->heldIndex(tag));
+                    item.before = QString::number(m_config->heldIndex(tag));
             }
             plan << item;
         }
     startPass(plan);
-    sequencer->startParameterPass();
+    m_sequencer->startPass({&m_editStage, &m_comboStage, &m_radioStage});
+    m_session.activity().setBusy(true);
+    emit progressNoted(ProgressNote::Writing, 0);
 }
 
 void ProgrammingSession::writeOperators()
 {
-    const OperatorTableModel &grid = config->operators();
+    const OperatorTableModel &grid = m_config->operators();
     QList<PassItem> plan;
     for (int row = 1; row < OperatorRows; ++row)
         for (int column = 0; column < OperatorColumns; ++column) {
@@ -146,7 +117,7 @@ void ProgrammingSession::writeOperators()
             plan << item;
         }
     startPass(plan);
-    OperatorGridStage::startPass(*sequencer);
+    m_sequencer->startPass({&m_gridStage});
 }
 
 void ProgrammingSession::startPass(QList<PassItem> plan)
@@ -157,15 +128,18 @@ void ProgrammingSession::startPass(QList<PassItem> plan)
 
 void ProgrammingSession::noteItemEnd(const QString &name, PassItem::Result result)
 {
-    if (!m_pass)
-        return;
-    for (PassItem &item : m_pass->items) {
-        if (item.name != name || item.result != PassItem::Result::NotSent)
-            continue;
-        item.result = result;
-        emit itemEnded(item);
-        return;
+    if (m_pass) {
+        for (PassItem &item : m_pass->items) {
+            if (item.name != name || item.result != PassItem::Result::NotSent)
+                continue;
+            item.result = result;
+            emit itemEnded(item);
+            break;
+        }
     }
+    // The GPRS port as a write confirms it.
+    if (result == PassItem::Result::Confirmed && name == u"120")
+        m_status.setGprsPort(m_config->wireValue(120));
 }
 
 void ProgrammingSession::finishPass()

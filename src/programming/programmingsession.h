@@ -11,7 +11,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,7 +41,11 @@ public:
     // The operator grid's changed cells, in their own pass.
     void writeOperators();
     // The item under way ends (answered, refused, or out of tries), then the pass.
-    void stopAfterCurrentItem() { sequencer->stopAfterCurrentItem(); }
+    void stopAfterCurrentItem() { m_sequencer->stopAfterCurrentItem(); }
+
+    // The configuration: the twelve parameters and the operator grid.
+    ModuleConfig &config() { return *m_config; }
+    const ModuleConfig &config() const { return *m_config; }
 
     // The module as far as it has said: its version reply, its IMEI once its
     // identity report came, and where it is reached.
@@ -60,17 +63,6 @@ public:
     ModuleStatus &moduleStatus() { return m_status; }
     const ModuleStatus &moduleStatus() const { return m_status; }
 
-
-    ModuleSession &session;
-    std::unique_ptr<ModuleConfig> config = std::make_unique<ModuleConfig>();
-    std::unique_ptr<ParameterReadBack> parameterRead;
-    std::unique_ptr<WriteSequencer> sequencer;
-    std::unique_ptr<ParameterStage> editStage;
-    std::unique_ptr<ParameterStage> comboStage;
-    std::unique_ptr<ParameterStage> radioStage;
-    std::unique_ptr<OperatorGridStage> gridStage;
-    std::unique_ptr<OperatorListRead> operatorRead;
-
 signals:
     // The module's identity report gave this IMEI (said when it first comes or
     // changes).
@@ -86,15 +78,26 @@ signals:
     void passFinished(const WritePass &pass);
     // What is under way changed (a front end shows it in its own words).
     void progressNoted(ProgressNote note, int count);
+    // A pass ended with items unconfirmed, each with why.
+    void passLeftUnconfirmed(const QList<UnconfirmedItem> &items);
 
 private:
     void startPass(QList<PassItem> plan);
     void noteItemEnd(const QString &name, PassItem::Result result);
     void finishPass();
 
+    ModuleSession &m_session;
+    std::unique_ptr<ModuleConfig> m_config = std::make_unique<ModuleConfig>();
+    // The connections' context: gone first, so no signal reaches a part being destroyed.
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
+    std::unique_ptr<WriteSequencer> m_sequencer;
+    std::unique_ptr<ParameterReadBack> m_parameterRead;
+    std::unique_ptr<OperatorListRead> m_operatorRead;
+    ParameterStage m_editStage{ParameterStage::Kind::Text, *m_config};
+    ParameterStage m_comboStage{ParameterStage::Kind::List, *m_config};
+    ParameterStage m_radioStage{ParameterStage::Kind::Radio, *m_config};
+    OperatorGridStage m_gridStage{m_config->operators()};
     ModuleIdentity m_identity; // its IMEI is the status model's
     ModuleStatus m_status;
     std::optional<WritePass> m_pass;
-    // The connections' context: gone first, so no signal reaches a part being destroyed.
-    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
 };

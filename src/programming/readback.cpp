@@ -1,5 +1,6 @@
 #include "readback.h"
 
+#include "modulesession.h"
 #include "writesequencer.h"
 
 #include "moduleconfig.h"
@@ -10,45 +11,39 @@ void ParameterReadBack::start()
 {
     if (m_writer)
         m_writer->endForReadBack();
-    m_state.ProgStage = QStringLiteral("xxx");
-    m_activity.setKind(SessionActivity::Kind::ReadingBack);
-    m_sender.send(protocol::readBack());
-    m_activity.setBusy(true);
-    if (showProgress)
-        showProgress(ProgressNote::ReadingParameters, 0);
-    m_state.PendingCommand.clear();
-    m_state.RetryCount = LinkState::FullRetries;
-    m_state.ReplyLine.clear();
+    SessionActivity &activity = m_session.activity();
+    activity.setKind(SessionActivity::Kind::ReadingBack);
+    Request *request = m_session.readBack();
+    connect(request, &Request::replied, this, &ParameterReadBack::Llegir_pantalla);
+    connect(request, &Request::finished, this, [this](Request::End end) {
+        if (end == Request::End::Answered)
+            completed();
+    });
+    activity.setBusy(true);
+    emit progressNoted(ProgressNote::ReadingParameters, 0);
 }
 
-void ParameterReadBack::Llegir_pantalla()
+void ParameterReadBack::completed()
 {
-    QString &line = m_state.ReplyLine;
-    if (line.contains(u"xx:ok")) {
-        m_config.setReadBackComplete();
-        m_activity.setBusy(false);
-        m_activity.setKind(SessionActivity::Kind::Idle);
-        if (showProgress)
-            showProgress(ProgressNote::None, 0);
-        m_state.ProgStage.clear();
-        line.clear();
-        return;
-    }
-    // The supervisor may have put the normal cursor back meanwhile.
-    m_activity.setBusy(true);
-    if (showProgress)
-        showProgress(ProgressNote::ReadingParameters, 0);
+    m_config.setReadBackComplete();
+    m_session.activity().setBusy(false);
+    m_session.activity().setKind(SessionActivity::Kind::Idle);
+    emit progressNoted(ProgressNote::None, 0);
+}
 
-    if (line.indexOf(u'+') != 0 || line.indexOf(u':') != 4) {
-        line.clear();
+void ParameterReadBack::Llegir_pantalla(const QString &line)
+{
+    // The supervisor may have put the normal cursor back meanwhile.
+    m_session.activity().setBusy(true);
+    emit progressNoted(ProgressNote::ReadingParameters, 0);
+
+    if (line.indexOf(u'+') != 0 || line.indexOf(u':') != 4)
         return;
-    }
     const QString tag = line.mid(1, 3);
     QString value = line.mid(5);
     const qsizetype cr = value.indexOf(u'\r');
     value = cr < 0 ? QString() : value.left(cr);
     value = QString::fromLatin1(value.toLatin1()); // beyond ISO-8859-1 becomes '?'
-    line.clear();
 
     bool isNumber = false;
     const int tagNumber = tag.toInt(&isNumber);
@@ -60,8 +55,8 @@ void ParameterReadBack::Llegir_pantalla()
         m_config.setClean(tagNumber);
         m_config.setEnabled(tagNumber, true);
         m_config.setText(tagNumber, value);
-        if (tagNumber == 120 && showGprsPort)
-            showGprsPort(value);
+        if (tagNumber == 120)
+            emit gprsPortRead(value);
         break;
     case ModuleConfig::Kind::List:
         m_config.setClean(tagNumber);

@@ -1,114 +1,169 @@
 #include "writesequencer.h"
 
-#include "protocol.h"
+#include "modulesession.h"
 
-void WriteSequencer::addStage(const QString &name, const QString &next, WriteStage *stage)
+WriteSequencer::WriteSequencer(ModuleSession &session, QObject *parent)
+    : QObject(parent), m_session(session), m_step(session.createTimer(this)),
+      m_judge(session.createTimer(this))
 {
-    m_stages.append({name, next, stage});
+    connect(m_step, &ClockTimer::timeout, this, &WriteSequencer::step);
+    connect(m_judge, &ClockTimer::timeout, this, &WriteSequencer::judgeEcho);
 }
 
-const WriteSequencer::StageEntry *WriteSequencer::stage(const QString &name) const
+void WriteSequencer::startPass(const QList<WriteStage *> &stages, int firstGridRow)
 {
-    for (const StageEntry &entry : m_stages)
-        if (entry.name == name)
-            return &entry;
-    return nullptr;
-}
-
-void WriteSequencer::startPass(const QString &firstStage)
-{
-    m_circuit.stop();
-    state.PendingCommand.clear();
-    state.RetryCount = LinkState::FullRetries;
-    ItemMisses = LinkState::FullRetries;
-    ItemRetries = 3;
-    state.ReplyLine.clear();
-    state.EchoLine.clear();
+    m_session.beginWritePass();
+    m_plan = stages;
+    m_stageIndex = 0;
     ProgIndex = 0;
-    state.ProgStage = firstStage;
+    GridRow = firstGridRow;
+    m_item = nullptr;
+    m_pendingName.clear();
+    m_echo.clear();
+    m_disagreementsLeft = Disagreements;
     m_unconfirmed.clear();
     m_stopping = false;
-    m_activity.setKind(SessionActivity::Kind::Writing);
-    TagLow = 0;
-    TagHigh = 999;
-    m_gravar.setInterval(FirstTick);
-    m_gravar.start();
+    m_running = true;
+    m_session.activity().setKind(SessionActivity::Kind::Writing);
+    m_judge->stop();
+    m_step->start(FirstStep, true);
 }
 
-void WriteSequencer::startParameterPass()
+void WriteSequencer::step()
 {
-    startPass(QStringLiteral("edit"));
-    m_activity.setBusy(true);
-    if (showProgress)
-        showProgress(ProgressNote::Writing, 0);
-}
-
-void WriteSequencer::TimerGravarTimer()
-{
-    m_gravar.setInterval(EchoWait);
-    // Only a line answering the pending item counts for the write. Anything else (a
-    // status report, a stray reply) makes this a silent tick, so a module that keeps
-    // talking cannot keep an unanswered item going for ever.
-    if (!answersPendingItem()) {
-        state.ReplyLine.clear();
-        state.EchoLine.clear();
-        sendStep();
-    } else if (!echoStep()) {
+    if (!m_running)
         return;
-    }
-
-    if (ItemMisses == 0) {
-        // Abandoned: the fields not yet written stay red for the next pass.
+    // What was heard before this step answers nothing in it.
+    m_session.forgetHeard();
+    m_echo.clear();
+    if (m_stopping && stage()) {
         noteItemsLeft();
-        state.ProgStage = QStringLiteral("final");
         endPass(true);
         return;
     }
-    if (ItemRetries == 0) {
-        ItemRetries = 3;
-        ItemMisses = LinkState::FullRetries;
-        m_unconfirmed.append({state.PendingCommand.mid(1), ItemOutcome::Differs});
-        noteItemEnd(state.PendingCommand.mid(1), PassItem::Result::Differs);
-        state.PendingCommand.clear();
-        if (const StageEntry *current = stage(state.ProgStage))
-            current->stage->skipItem(*this);
+    for (;;) {
+        WriteStage *current = stage();
+        if (!current) {
+            endPass(true);
+            return;
+        }
+        if (current->sendNext(*this))
+            return;
+        ProgIndex = 0;
+        ++m_stageIndex;
     }
+}
+
+bool WriteSequencer::sendItem(const QString &name, const QString &value)
+{
+    // Named before it goes out: a send that takes the transport down ends the pass
+    // with this item unanswered.
+    m_pendingName = name;
+    Request *item = m_session.writeItem(name, value);
+    if (!item) {
+        m_pendingName.clear();
+        m_unconfirmed.append({name, ItemOutcome::NotValid});
+        noteItemEnd(name, PassItem::Result::NotValid);
+        return false;
+    }
+    m_disagreementsLeft = Disagreements;
+    if (!m_running) {
+        item->cancel(); // the pass ended with the transport this send found gone
+        return true;
+    }
+    m_item = item;
+    connect(item, &Request::replied, this, [this, item](const QString &line) {
+        if (item != m_item)
+            return;
+        // Judged at once, after whatever else arrived with it has been routed.
+        m_echo = line;
+        m_judge->start(0, true);
+    });
+    connect(item, &Request::finished, this, [this, item](Request::End end) {
+        if (item == m_item && end == Request::End::TimedOut)
+            itemTimedOut();
+    });
+    return true;
+}
+
+void WriteSequencer::judgeEcho()
+{
+    if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty())
+        return;
+    if (WriteStage *current = stage())
+        current->takeEcho(*this);
+}
+
+void WriteSequencer::itemTimedOut()
+{
+    // Silence after its last send: the pass is abandoned, the fields not yet written
+    // left red for the next one.
+    m_item = nullptr;
+    noteItemsLeft();
+    endPass(true);
+}
+
+void WriteSequencer::itemRejected(const QString &name)
+{
+    m_unconfirmed.append({name, ItemOutcome::Rejected});
+    noteItemEnd(name, PassItem::Result::Refused);
+    if (Request *item = std::exchange(m_item, nullptr))
+        item->refuse();
+}
+
+void WriteSequencer::itemDone()
+{
+    if (Request *item = std::exchange(m_item, nullptr))
+        item->accept();
+    m_pendingName.clear();
+    m_disagreementsLeft = Disagreements;
+    m_echo.clear();
+    m_step->start(0, true);
+}
+
+void WriteSequencer::echoDisagreed()
+{
+    m_echo.clear();
+    if (--m_disagreementsLeft > 0) {
+        m_item->sendAgain(); // may be its last send, which abandons the pass
+        return;
+    }
+    m_unconfirmed.append({m_pendingName, ItemOutcome::Differs});
+    noteItemEnd(m_pendingName, PassItem::Result::Differs);
+    if (Request *item = std::exchange(m_item, nullptr))
+        item->refuse();
+    m_pendingName.clear();
+    m_disagreementsLeft = Disagreements;
+    if (WriteStage *current = stage())
+        current->skipItem(*this);
+    m_step->start(0, true);
 }
 
 void WriteSequencer::transportLost()
 {
-    if (m_gravar.isActive()) {
-        // Nothing goes out: the transport the pass ran on is gone.
-        noteItemsLeft();
-        endPass(false);
-    }
-    if (!state.ProgStage.isEmpty()) {
-        state.ProgStage.clear();
-        m_activity.setBusy(false);
-    }
-    m_activity.setKind(SessionActivity::Kind::Idle);
+    if (!m_running)
+        return;
+    // Nothing goes out: the transport the pass ran on is gone.
+    noteItemsLeft();
+    endPass(false);
 }
 
 void WriteSequencer::endForReadBack()
 {
-    if (!m_gravar.isActive())
+    if (!m_running)
         return;
     m_unconfirmed.clear();
-    state.ProgStage = QStringLiteral("final");
     endPass(true);
 }
 
 void WriteSequencer::noteItemsLeft()
 {
-    bool fromStart = false;
     // Only the item awaiting its echo went out; the rest were never sent.
-    const QString pending = state.PendingCommand.mid(1);
-    for (const StageEntry *current = stage(state.ProgStage); current;
-         current = stage(current->next), fromStart = true) {
-        const QStringList left = current->stage->itemsLeft(*this, fromStart);
+    for (qsizetype index = m_stageIndex; index < m_plan.size(); ++index) {
+        const QStringList left = m_plan[index]->itemsLeft(*this, index != m_stageIndex);
         for (const QString &name : left) {
             m_unconfirmed.append({name, ItemOutcome::NoAnswer});
-            noteItemEnd(name, !pending.isEmpty() && name == pending
+            noteItemEnd(name, !m_pendingName.isEmpty() && name == m_pendingName
                                   ? PassItem::Result::Unanswered
                                   : PassItem::Result::NotSent);
         }
@@ -117,110 +172,22 @@ void WriteSequencer::noteItemsLeft()
 
 void WriteSequencer::endPass(bool sendHandshake)
 {
-    m_gravar.stop();
-    ItemMisses = LinkState::FullRetries;
-    state.RetryCount = LinkState::FullRetries;
-    if (sendHandshake)
-        sender.sendHandshake();
-    m_circuit.setInterval(3000);
-    m_circuit.start();
-    m_activity.setBusy(false);
-    m_activity.setKind(SessionActivity::Kind::Idle);
+    m_running = false;
+    m_step->stop();
+    m_judge->stop();
+    if (Request *item = std::exchange(m_item, nullptr))
+        item->cancel();
+    m_pendingName.clear();
+    m_stageIndex = m_plan.size();
+    m_session.endWritePass(sendHandshake);
+    m_session.activity().setBusy(false);
+    m_session.activity().setKind(SessionActivity::Kind::Idle);
     if (m_unconfirmed.isEmpty()) {
-        if (showProgress)
-            showProgress(ProgressNote::None, 0);
+        emit progressNoted(ProgressNote::None, 0);
         return;
     }
-    if (showProgress)
-        showProgress(ProgressNote::WriteIncomplete, int(m_unconfirmed.size()));
-    if (reportUnconfirmed)
-        reportUnconfirmed(m_unconfirmed);
-}
-
-bool WriteSequencer::answersPendingItem() const
-{
-    return !state.PendingCommand.isEmpty() && state.EchoLine.contains(state.PendingCommand + u':');
-}
-
-void WriteSequencer::sendStep()
-{
-    if (!state.PendingCommand.isEmpty() && ItemMisses > 0)
-        --ItemMisses;
-    if (m_stopping && state.PendingCommand.isEmpty() && state.ProgStage != u"final") {
-        noteItemsLeft();
-        state.ProgStage = QStringLiteral("final");
-        endPass(true);
-        return;
-    }
-    for (;;) {
-        if (state.ProgStage == u"final") {
-            endPass(true);
-            return;
-        }
-        const StageEntry *current = stage(state.ProgStage);
-        if (!current)
-            return; // a read-back took over: nothing to send, nothing to count
-        if (current->stage->sendNext(*this))
-            return;
-        ProgIndex = 0;
-        state.ProgStage = current->next;
-    }
-}
-
-bool WriteSequencer::echoStep()
-{
-    if (const StageEntry *current = stage(state.ProgStage)) {
-        if (!current->stage->takeEcho(*this))
-            return false;
-    }
-    state.ReplyLine.clear();
-    state.EchoLine.clear();
-    m_gravar.setInterval(AtOnce);
-    return true;
-}
-
-bool WriteSequencer::sendItem(const QString &name, const QString &value)
-{
-    const QString request = protocol::itemWrite(name, value);
-    if (request.isEmpty()) {
-        m_unconfirmed.append({name, ItemOutcome::NotValid});
-        noteItemEnd(name, PassItem::Result::NotValid);
-        return false;
-    }
-    sender.sendAwaiting(u'+' + name, request);
-    return true;
-}
-
-void WriteSequencer::itemRejected(const QString &name)
-{
-    m_unconfirmed.append({name, ItemOutcome::Rejected});
-    noteItemEnd(name, PassItem::Result::Refused);
-}
-
-void WriteSequencer::itemDone()
-{
-    // Nothing is pending until the next item goes out: its first send is not a miss.
-    state.PendingCommand.clear();
-    ItemMisses = LinkState::FullRetries;
-    ItemRetries = 3;
-}
-
-void WriteSequencer::echoMissing()
-{
-    if (ItemMisses > 0)
-        --ItemMisses;
-}
-
-void WriteSequencer::stageOver()
-{
-    const StageEntry *current = stage(state.ProgStage);
-    ProgIndex = 0;
-    state.ProgStage = current ? current->next : QStringLiteral("final");
-    state.ReplyLine.clear();
-    state.EchoLine.clear();
-    ItemMisses = LinkState::FullRetries;
-    ItemRetries = 3;
-    m_gravar.setInterval(AtOnce);
+    emit progressNoted(ProgressNote::WriteIncomplete, int(m_unconfirmed.size()));
+    emit passLeftUnconfirmed(m_unconfirmed);
 }
 
 QString WriteSequencer::echoValue(const QString &line)

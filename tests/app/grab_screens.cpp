@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         live.ui().EPortRemot->setText(QString::fromLocal8Bit(argv[2]));
         live.ui().BBConectarRemot->click();
         (void)QTest::qWaitFor([&] { return live.link().SessionOpen; }, 10000);
-        (void)QTest::qWaitFor([&] { return live.link().ProgStage.isEmpty(); }, 10000);
+        (void)QTest::qWaitFor([&] { return live.session().activity().kind() == SessionActivity::Kind::Idle; }, 10000);
         QTest::qWait(2500); // a status report or two
         save(&live, folder, "live_tcp_linked");
         live.ui().BBConectarRemot->click();
@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
     }
 
     // The report of a write that left items unconfirmed, over the window.
-    window.programming().sequencer->reportUnconfirmed(
+    emit window.programming().passLeftUnconfirmed(
         {{QStringLiteral("143"), ItemOutcome::NoAnswer},
          {QStringLiteral("144"), ItemOutcome::Rejected},
          {QStringLiteral("A13"), ItemOutcome::Differs},

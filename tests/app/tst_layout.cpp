@@ -702,16 +702,14 @@ void TestLayout::nonVisualMembers()
     TFPrincipal &w = *m_window;
     QCOMPARE(w.session().TimerCircuit->interval(), 1000);
     QVERIFY(w.session().TimerCircuit->isActive());
-    QCOMPARE(w.session().TimerGravar->interval(), 100);
-    QVERIFY(!w.session().TimerGravar->isActive());
-    QCOMPARE(w.findChild<IntervalTimer *>(QStringLiteral("TimerGravar")), w.session().TimerGravar);
+    QVERIFY(w.session().activity().kind() != SessionActivity::Kind::Writing);
 
     // No module port on a test machine: nothing is opened at start-up.
     QVERIFY(!w.session().serialPortIsOpen());
 
     QVERIFY(w.programming().moduleStatus().ip().isEmpty());
     QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
-    QVERIFY(!w.programming().config->operators().listRead());
+    QVERIFY(!w.programming().config().operators().listRead());
     QVERIFY(!w.link().RemoteMode);
     QVERIFY(!w.link().SessionOpen);
 }

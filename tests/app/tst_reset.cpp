@@ -45,7 +45,7 @@ void dirty(TFPrincipal &w)
         c->setEnabled(true);
     // A read-back enables the parameters it reports.
     for (int tag : {100, 120, 180})
-        w.programming().config->setEnabled(tag, true);
+        w.programming().config().setEnabled(tag, true);
     for (QAction *a : {u.MIILlegir, u.MIIGravar, u.MIIOperadores})
         a->setEnabled(true);
     u.CBBaudrate->setCurrentIndex(4);
@@ -57,7 +57,7 @@ void dirty(TFPrincipal &w)
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 17; ++row) {
             u.SGOperadores->setCell(column, row, QStringLiteral("c%1r%2").arg(column).arg(row));
-            w.programming().config->operators().setSnapshot(column, row, QStringLiteral("s"));
+            w.programming().config().operators().setSnapshot(column, row, QStringLiteral("s"));
         }
     }
     TFPrincipal::showInFront(u.PLlistatOp);
@@ -171,7 +171,7 @@ void TestReset::disconnectedState()
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 17; ++row) {
             QCOMPARE(u.SGOperadores->cell(column, row), QString());
-            QVERIFY(w.programming().config->operators().snapshot(column, row).isEmpty());
+            QVERIFY(w.programming().config().operators().snapshot(column, row).isEmpty());
         }
     }
     QVERIFY(u.PLlistatOp->isHidden());
@@ -301,7 +301,7 @@ void TestReset::resetLeavesAlone()
     setCaptionColour(u.BInfo, QColor(255, 0, 0));
     TFPrincipal::bringToFront(u.REMemo);
     TFPrincipal::showInFront(u.PAjudaCra);
-    w.session().TimerGravar->start();
+    w.programming().writeParameters(); // a write under way
 
     w.Esborra_Camps();
 
@@ -312,8 +312,9 @@ void TestReset::resetLeavesAlone()
     QCOMPARE(captionColour(u.BInfo), QColor(255, 0, 0));
     QCOMPARE(topChildAt(u.ClientArea, centreIn(u.REMemo, u.ClientArea)), u.REMemo);
     QVERIFY(u.PAjudaCra->isVisible());
-    QVERIFY(w.session().TimerGravar->isActive());
-    QVERIFY(w.session().TimerCircuit->isActive());
+    // The write goes on, and the supervisor stays the write's to give back.
+    QVERIFY(w.session().activity().kind() == SessionActivity::Kind::Writing);
+    QVERIFY(!w.session().TimerCircuit->isActive());
 }
 
 void TestReset::statusScreenResetAlone()
@@ -353,7 +354,7 @@ void TestReset::reopenedOperatorListIsEmpty()
         QCOMPARE(u.SGOperadores->cell(column, 0), QString());
         QCOMPARE(u.SGOperadores->cell(column, 16), QString());
     }
-    QVERIFY(!w.programming().config->operators().listRead());
+    QVERIFY(!w.programming().config().operators().listRead());
 }
 
 QTEST_MAIN(TestReset)

@@ -74,7 +74,7 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     QCOMPARE(m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort")), early);
     QCOMPARE(early->parent(), &m_w->session());
     QVERIFY(early->isOpen());
-    QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+ver"));
+    QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
     QCOMPARE(m_w->link().RetryCount, 3);
     QCOMPARE(m_w->session().TimerCircuit->interval(), 100);
 

@@ -1,6 +1,7 @@
 #include "lineassembler.h"
 #include "protocol.h"
 #include "replyrouter.h"
+#include "requestchannel.h"
 #include "requestsender.h"
 #include "serialtransport.h"
 #include "simprocess.h"
@@ -26,7 +27,7 @@ private:
     SerialTransport *m_serial = nullptr;
     LineAssembler *m_assembler = nullptr;
     RequestSender *m_sender = nullptr;
-    ReplyConsumers m_consumers;
+    RequestChannel *m_requests = nullptr;
     QStringList m_traces;
     QStringList m_parameterLines;
     QStringList m_reports;
@@ -42,28 +43,26 @@ void TestSerialHandshake::init()
     m_traces.clear();
     m_parameterLines.clear();
     m_reports.clear();
-    m_consumers = ReplyConsumers{};
-    m_consumers.Llegir_pantalla = [this] { m_parameterLines << m_state.ReplyLine; };
-    m_consumers.Llegir_Inf = [this] { m_reports << m_state.ReplyLine; };
-
     m_serial = new SerialTransport;
-    m_assembler = new LineAssembler(
-        m_state, [this](int, const QString &text) { m_traces << text; },
-        [this](const QString &line) {
-            routeReplyLine(m_state, line, m_consumers, LinkKind::Serial);
-        });
-    connect(m_serial, &SerialTransport::bytesReceived, this,
-            [this](const QByteArray &bytes) { m_assembler->ComPortRxChar(bytes); });
     m_sender = new RequestSender(m_state);
     m_sender->setSerialWriter([this](const QString &r) { m_serial->write(r); });
+    m_requests = new RequestChannel(m_state, *m_sender, SessionClock::system());
+    connect(m_requests, &RequestChannel::statusReport, this,
+            [this](const QString &line) { m_reports << line; });
+    m_assembler = new LineAssembler(
+        m_state, [this](int, const QString &text) { m_traces << text; },
+        [this](const QString &line) { m_requests->route(line, LinkKind::Serial); });
+    connect(m_serial, &SerialTransport::bytesReceived, this,
+            [this](const QByteArray &bytes) { m_assembler->ComPortRxChar(bytes); });
 
     QVERIFY2(m_serial->open(pty), qPrintable(m_serial->port().errorString()));
 }
 
 void TestSerialHandshake::cleanup()
 {
-    delete m_sender;
     delete m_assembler;
+    delete m_requests;
+    delete m_sender;
     delete m_serial;
     QCOMPARE(m_sim->stop(), 0);
     delete m_sim;
@@ -71,8 +70,8 @@ void TestSerialHandshake::cleanup()
 
 void TestSerialHandshake::handshakeRoutesTheVersionReply()
 {
-    m_sender->sendHandshake();
-    QCOMPARE(m_state.PendingCommand, QStringLiteral("+ver"));
+    m_requests->sendHandshake();
+    QCOMPARE(m_requests->awaited(), QStringLiteral("+ver"));
     QTRY_VERIFY_WITH_TIMEOUT(m_state.ReplyLine.contains(u"+ver:"), 5000);
     QVERIFY(m_state.ReplyLine.endsWith(u'\r'));
     QVERIFY(m_state.ReplyLine.contains(u" Ver "));
@@ -83,11 +82,14 @@ void TestSerialHandshake::handshakeRoutesTheVersionReply()
 
 void TestSerialHandshake::readBackLinesReachTheirConsumer()
 {
-    m_state.ProgStage = QStringLiteral("xxx");
-    m_sender->send(protocol::readBack());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !m_parameterLines.isEmpty() && m_parameterLines.last().contains(u"xx:ok"), 5000);
-    QCOMPARE(m_parameterLines.size(), 13);
+    Request *readBack = m_requests->readBack();
+    connect(readBack, &Request::replied, this,
+            [this](const QString &line) { m_parameterLines << line; });
+    bool answered = false;
+    connect(readBack, &Request::finished, this,
+            [&answered](Request::End end) { answered = end == Request::End::Answered; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+    QCOMPARE(m_parameterLines.size(), 12);
     QVERIFY(m_parameterLines.contains(QStringLiteral("+120:10001\r")));
 }
 

@@ -109,7 +109,7 @@ void TestTcp::connectsAndWorksOverTcpOnly()
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(u.BBUSB->isHidden());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
     QVERIFY(m_sim->log().contains(QStringLiteral("<- sp+1xx")));
     QVERIFY(m_serial.isEmpty());
@@ -120,7 +120,7 @@ void TestTcp::connectsAndWorksOverTcpOnly()
 void TestTcp::crlfLineEndsFillEveryField()
 {
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("crlf on"));
     const PrincipalUi &u = m_w->ui();
     const QList<std::pair<QLineEdit *, QString>> expected = {
@@ -130,7 +130,7 @@ void TestTcp::crlfLineEndsFillEveryField()
     for (const auto &[field, text] : expected)
         field->setText(QStringLiteral("x"));
     m_w->programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 10000);
     for (const auto &[field, text] : expected)
         QCOMPARE(field->text(), text);
     QCOMPARE(u.CBBaudrate->currentText(), QStringLiteral("115200"));
@@ -141,12 +141,12 @@ void TestTcp::crlfLineEndsFillEveryField()
 void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
 {
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("split on"));
     m_w->ui().EPort->setText(QStringLiteral("1"));
     m_w->ui().EIPCra->setText(QStringLiteral("x"));
     m_w->programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 10000);
     QCOMPARE(m_w->ui().EPort->text(), QStringLiteral("10001"));
     QCOMPARE(m_w->ui().EIPCra->text(), QStringLiteral("198.51.100.20/9000"));
 }
@@ -154,7 +154,7 @@ void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
 void TestTcp::silentModuleEndsTheSessionNotTheConnection()
 {
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("silent on"));
     QTest::qWait(200);
     int ticks = 0;
@@ -199,7 +199,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
 {
     QFETCH(bool, byTheUser);
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     tick(); // the keep-alive handshake
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
 
@@ -208,7 +208,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     } else {
         QCOMPARE(m_sim->stop(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
-        m_w->session().sender().sendHandshake();
+        m_w->session().send(protocol::versionHandshake());
     }
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(m_w->link().VersionReply.isEmpty());
@@ -257,7 +257,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
 
     linkOverTcp();
     if (point > 0) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
         tick(); // the keep-alive handshake
         QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 10000);
         if (point == 2)
@@ -268,7 +268,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     } else {
         QCOMPARE(m_sim->stop(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(s.modulePlace().isEmpty(), 5000);
-        s.sender().sendHandshake();
+        s.send(protocol::versionHandshake());
     }
     QVERIFY(!m_w->link().RemoteMode);
     QCOMPARE(s.link(), ModuleSession::Link::None);
@@ -359,7 +359,7 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
     const PrincipalUi &u = m_w->ui();
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(!m_w->link().SessionOpen);
-    QVERIFY(m_w->link().ProgStage.isEmpty());
+    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     QVERIFY(!m_w->session().busy());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
@@ -380,28 +380,27 @@ void TestTcp::teardownEndsAWriteOrARead()
 {
     QFETCH(bool, writing);
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("silent on")); // nothing is echoed or read back
     const PrincipalUi &u = m_w->ui();
     if (writing) {
         QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
         QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-        QVERIFY(m_w->session().TimerGravar->isActive());
-        m_w->programming().sequencer->TimerGravarTimer(); // the first write goes out
+        QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Writing);
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+143=")), 5000);
     } else {
         m_w->programming().readBack();
-        QCOMPARE(m_w->link().ProgStage, QStringLiteral("xxx"));
+        QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::ReadingBack);
     }
     QVERIFY(m_w->session().busy());
 
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
-    m_w->session().sender().sendHandshake(); // fails: the link is torn down
+    m_w->session().send(protocol::versionHandshake()); // fails: the link is torn down
     QVERIFY(!m_w->link().RemoteMode);
-    QVERIFY(!m_w->session().TimerGravar->isActive());
-    QVERIFY(m_w->link().ProgStage.isEmpty());
+    QVERIFY(m_w->session().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     QVERIFY(!m_w->session().busy());
     // Serial supervision resumes; no write is retried on the serial port.
     QVERIFY(m_w->session().TimerCircuit->isActive());
@@ -416,7 +415,7 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     const QStringList before = m_messages;
-    m_w->session().sender().sendHandshake();
+    m_w->session().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
     QVERIFY(!m_w->link().RemoteMode);
     QVERIFY(!m_w->link().DeviceLinked);

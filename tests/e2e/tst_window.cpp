@@ -15,6 +15,9 @@
 #include "serialtransport.h"
 #include "simprocess.h"
 #include "statuspanels.h"
+#include "faketransport.h"
+#include "manualclock.h"
+#include "protocol.h"
 #include "writesequencer.h"
 
 #include <QAction>
@@ -96,11 +99,11 @@ void TestWindow::startWindow()
     m_w = std::make_unique<TFPrincipal>(options);
     // The ticks are the test's to give.
     m_w->session().TimerCircuit->stop();
-    ModuleSession &lc = m_w->session();
-    lc.sender().setSerialWriter([this, &lc](const QString &r) {
-        m_wire << r;
-        lc.escriu_port(r);
-    });
+    connect(&m_w->session(), &ModuleSession::requestSent, this,
+            [this](const QString &request, bool tcp) {
+                if (!tcp)
+                    m_wire << request;
+            });
 }
 
 void TestWindow::link()
@@ -114,7 +117,7 @@ void TestWindow::link()
 
 void TestWindow::waitForReadBack()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
 }
 
 QStringList TestWindow::writes() const
@@ -133,7 +136,7 @@ void TestWindow::firstRunStoresTheDefaultPort()
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), ModuleSession::defaultPortName());
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
-    QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+ver"));
+    QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
     QCOMPARE(m_w->link().RetryCount, 3);
     QCOMPARE(m_w->session().TimerCircuit->interval(), 100);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -175,7 +178,7 @@ void TestWindow::linksAndReadsTheParameters()
 
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
-    m_w->session().sender().sendHandshake();
+    m_w->session().send(protocol::versionHandshake());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
@@ -188,7 +191,7 @@ void TestWindow::versionWithoutVerNeverLinks()
     QVERIFY(!m_pty.isEmpty());
     startWindow();
     for (int i = 0; i < 4; ++i) {
-        m_w->session().sender().sendHandshake();
+        m_w->session().send(protocol::versionHandshake());
         QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
         tick();
         QVERIFY(!m_w->link().DeviceLinked);
@@ -212,7 +215,7 @@ void TestWindow::writesExactlyTheChangedFields()
 
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Programando los datos modificados"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     QCOMPARE(m_wire,
              (QStringList{"\rsp+120=10002\r", "\rsp+143=45\r", "\rsp+140=1\r", "\rsp+ver\r"}));
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.ETempsXec),
@@ -243,7 +246,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QTest::keyClicks(u.ETempsPolling, QStringLiteral("15"));
     m_wire.clear();
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     QCOMPARE(writes(), (QStringList{"\rsp+180=4321\r", "\rsp+133=15\r"}));
     QVERIFY(FieldState::isRejected(u.EPasSMS));
     QVERIFY(!u.EPasSMS->isEnabled());
@@ -256,7 +259,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QTest::keyClicks(u.EAbonat, QStringLiteral("9999"));
     m_wire.clear();
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 8000);
     QCOMPARE(writes(), QStringList(3, QStringLiteral("\rsp+142=9999\r")));
     QVERIFY(FieldState::isModified(u.EAbonat));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
@@ -273,33 +276,41 @@ void TestWindow::refusedAndGarbledEchoes()
 // four tries of the item, names it, and leaves it red for the next "Programar".
 void TestWindow::chattyModuleWriteEndsAndSaysWhich()
 {
-    link();
-    waitForReadBack();
+    // The window on a session whose port is a fake, on a clock the test moves on.
+    ManualClock clock;
+    auto *serial = new FakeTransport(clock);
+    StartOptions options;
+    options.session = new ModuleSession(serial, new FakeTransport(clock, true), clock);
+    options.port = QStringLiteral("/dev/pts/fake");
+    m_w = std::make_unique<TFPrincipal>(options);
+    const auto say = [&](const char *line) { serial->feed(line); };
+    say("+ver:ArdeloTex GPRS Ver 2.07:SIM\r");
+    clock.advance(100);
+    say("+1xx:ok\r");
+    QVERIFY(m_w->link().SessionOpen);
+    QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::Idle);
+
     const PrincipalUi &u = m_w->ui();
     u.ETempsXec->clear();
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
-    for (const QByteArray &command :
-         {QByteArray("reports on"), QByteArray("period 100"), QByteArray("drop 100")})
-        QVERIFY(m_sim->control(command));
     QStringList reports;
-    m_w->programming().sequencer->reportUnconfirmed = [&](const QList<UnconfirmedItem> &items) {
-        reports << programmingtexts::unconfirmedReport(items,
-                                     [this](const QString &n) { return m_w->itemCaption(n); });
-    };
-    m_wire.clear();
+    connect(&m_w->programming(), &ProgrammingSession::passLeftUnconfirmed, this,
+            [&](const QList<UnconfirmedItem> &items) {
+                reports << programmingtexts::unconfirmedReport(
+                    items, [this](const QString &n) { return m_w->itemCaption(n); });
+            });
+    serial->clearSent();
 
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-    m_w->session().TimerGravar->stop(); // the ticks are the test's to give
-    const LinkState &state = m_w->link();
-    for (int tick = 0;
-         tick < 12 && m_w->session().activity().kind() == SessionActivity::Kind::Writing; ++tick) {
-        if (tick > 0) // a report in hand: the module is talking, just not answering
-            QTRY_VERIFY_WITH_TIMEOUT(state.ReplyLine.contains(u"+inf"), 5000);
-        m_w->programming().sequencer->TimerGravarTimer();
+    // The module reports every 100 ms and never echoes.
+    for (int i = 0; i < 100 && m_w->session().activity().kind() == SessionActivity::Kind::Writing;
+         ++i) {
+        say("+inft:Polling\r");
+        clock.advance(100);
     }
     QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::Idle);
-    QCOMPARE(m_wire.count(QStringLiteral("\rsp+143=45\r")), 4);
-    QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
+    QCOMPARE(serial->requests().count(QStringLiteral("\rsp+143=45\r")), 4);
+    QCOMPARE(serial->requests().last(), QStringLiteral("\rsp+ver\r"));
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports[0].contains(QStringLiteral("Tiempo polling (CRA): sin respuesta")),
              qPrintable(reports[0]));
@@ -307,7 +318,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Programación incompleta: 1 datos sin confirmar"));
     QVERIFY(!m_w->session().busy());
-    QVERIFY(m_w->session().TimerCircuit->isActive());
+    m_w.reset(); // before the clock its session runs on
 }
 
 // Text with line breaks pasted into a field: one value, one request, nothing else.
@@ -322,7 +333,7 @@ void TestWindow::pastedLineBreaksNeverReachTheWire()
     QVERIFY(FieldState::isModified(u.EIPServidor));
     m_wire.clear();
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     QCOMPARE(m_wire, (QStringList{"\rsp+131=10.9.8.7/6000\r", "\rsp+ver\r"}));
     QVERIFY(!m_sim->log().contains(QStringLiteral("sp+180")));
     QVERIFY(!FieldState::isModified(u.EIPServidor));
@@ -345,7 +356,7 @@ void TestWindow::readDuringAWriteLeavesTheSupervisorOn()
     // The module goes silent, then the user asks for a read-back.
     QVERIFY(m_sim->control("silent on"));
     QTest::mouseClick(u.BBLlegir, Qt::LeftButton);
-    QVERIFY(!m_w->session().TimerGravar->isActive());
+    QVERIFY(m_w->session().activity().kind() != SessionActivity::Kind::Writing);
     QVERIFY(m_w->session().TimerCircuit->isActive());
     QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
     m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
@@ -385,7 +396,7 @@ void TestWindow::silentModuleClosesTheSession()
     QVERIFY(m_sim->control("silent off"));
     // The simulator takes the command in its own time: ask until it answers.
     for (int i = 0; i < 50 && !m_w->link().ReplyLine.contains(u"+ver:"); ++i) {
-        m_w->session().sender().sendHandshake();
+        m_w->session().send(protocol::versionHandshake());
         QTest::qWait(100);
     }
     QVERIFY(m_w->link().ReplyLine.contains(u"+ver:"));
@@ -413,7 +424,7 @@ void TestWindow::pulledCableResetsTheWindow()
     auto *tools = m_w->findChild<ConfigFileTools *>();
     for (QAction *entry : {tools->saveAction(), tools->openAction(), tools->compareAction()})
         QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
-    QVERIFY(!m_w->programming().config->isHeld(120));
+    QVERIFY(!m_w->programming().config().isHeld(120));
 
     m_wire.clear();
     for (int i = 0; i < 3; ++i)
@@ -481,7 +492,7 @@ void TestWindow::operatorTableRoundTrip()
     waitForReadBack();
     OperatorGrid *grid = m_w->ui().SGOperadores;
     m_w->MIIOperadoresClick();
-    const OperatorTableModel &table = m_w->programming().config->operators();
+    const OperatorTableModel &table = m_w->programming().config().operators();
     QTRY_VERIFY_WITH_TIMEOUT(table.listRead(), 5000);
     QCOMPARE(grid->cell(0, 1), QStringLiteral("Movistar"));
     QCOMPARE(grid->cell(1, 1), QStringLiteral("movistar.es"));
@@ -492,7 +503,7 @@ void TestWindow::operatorTableRoundTrip()
     QVERIFY(table.toWrite(3, 5));
     m_wire.clear();
     QTest::mouseClick(m_w->ui().BBGravarOP, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     QCOMPARE(writes(),
              (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
@@ -515,7 +526,7 @@ void TestWindow::configurationFiles()
     link();
     waitForReadBack();
     const PrincipalUi &u = m_w->ui();
-    ModuleConfig &config = *m_w->programming().config;
+    ModuleConfig &config = m_w->programming().config();
     auto *tools = m_w->findChild<ConfigFileTools *>();
     QVERIFY(tools);
     QVERIFY(tools->openAction()->isEnabled());
@@ -596,7 +607,7 @@ void TestWindow::configurationFiles()
     // "Programar" writes what the file changed, with the usual echo check.
     m_wire.clear();
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     QCOMPARE(writes(), QStringList{"\rsp+120=10003\r"});
     QCOMPARE(panelColour(u.EPort), FieldState::cleanField());
     m_w->session().TimerCircuit->stop();
@@ -632,10 +643,10 @@ void TestWindow::theJournalRecordsEachPass()
     u.ETempsXec->clear();
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     // "Programar" with nothing marked gives the module nothing, and writes no line.
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
 
     const Journal::Read read = Journal(data.filePath(QStringLiteral("ardelo-config"))).read();
     QCOMPARE(read.entries.size(), 1);

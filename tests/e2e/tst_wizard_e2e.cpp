@@ -49,7 +49,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     QTRY_VERIFY_WITH_TIMEOUT(w.link().ReplyLine.contains(u"+ver:"), 5000);
     lc.supervisor().TimerCircuitTimer();
     QVERIFY(w.link().SessionOpen);
-    QTRY_VERIFY_WITH_TIMEOUT(w.link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(!w.session().busy());
     // Shown once linked: the first activation asks for the status screen.
     w.show();
@@ -82,7 +82,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     wire.clear();
 
     QTest::mouseClick(w.ui().BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.session().TimerGravar->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() != SessionActivity::Kind::Writing, 5000);
     QStringList writes;
     for (const QString &r : wire)
         if (r.contains(u'='))
@@ -102,9 +102,9 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     u.ETempsXec->clear();
     u.RGProtocol->setItemIndex(1);
     u.CBIPCRA->setCurrentIndex(0);
-    w.programming().config->setClean(ModuleConfig::CraTypeTag);
+    w.programming().config().setClean(ModuleConfig::CraTypeTag);
     w.programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(w.link().ProgStage.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QCOMPARE(u.CBIPCRA->currentIndex(), 2);
     QCOMPARE(u.RGProtocol->itemIndex(), 0);
     QCOMPARE(u.EIPCra->text(), QStringLiteral("198.51.100.7/6000"));

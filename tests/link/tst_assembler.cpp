@@ -1,4 +1,5 @@
 #include "lineassembler.h"
+#include "requestchannel.h"
 #include "replyrouter.h"
 
 #include <QTest>
@@ -215,15 +216,17 @@ void TestAssembler::halfLineSurvivesBetweenNotifications()
 void TestAssembler::routesThroughTheSharedRuleOrder()
 {
     LinkState state;
-    state.PendingCommand = QStringLiteral("+Axx");
     state.SessionOpen = false;
+    RequestSender sender(state);
+    RequestChannel requests(state, sender, SessionClock::system());
+    Request *list = requests.readOperators();
     QStringList events;
-    ReplyConsumers consumers;
-    consumers.Llegir_Inf = [&] { events << "inf:" + state.ReplyLine; };
-    consumers.Llegir_LlistaOper = [&] { events << "oper:" + state.ReplyLine; };
+    QObject::connect(&requests, &RequestChannel::statusReport,
+                     [&](const QString &line) { events << "inf:" + line; });
+    QObject::connect(list, &Request::replied, [&](const QString &line) { events << "oper:" + line; });
     LineAssembler assembler(
         state, [&](int, const QString &text) { events << "trace" + text; },
-        [&](const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); });
+        [&](const QString &line) { requests.route(line, LinkKind::Serial); });
 
     assembler.ComPortRxChar("+A10:apn\r");
     QCOMPARE(events, QStringList{"trace-->+A10:apn\r"});

@@ -1,4 +1,5 @@
 #include "protocol.h"
+#include "requestchannel.h"
 #include "requestsender.h"
 
 #include <QTest>
@@ -136,20 +137,21 @@ void TestProtocol::sendChoosesTransportByRemoteMode()
 {
     LinkState state;
     RequestSender sender(state);
+    RequestChannel requests(state, sender, SessionClock::system());
     QStringList serial, tcp;
     sender.setSerialWriter([&](const QString &r) { serial << r; });
     sender.setTcpWriter([&](const QString &r) { tcp << r; });
 
     sender.send(statusReportsOn());
     state.RemoteMode = true;
-    state.PendingCommand = QStringLiteral("+Axx");
-    sender.sendHandshake();
-    QCOMPARE(state.PendingCommand, QStringLiteral("+ver"));
+    requests.readOperators();
+    requests.sendHandshake();
+    QCOMPARE(requests.awaited(), QStringLiteral("+ver"));
     state.RemoteMode = false;
     sender.send(testCommand());
 
     QCOMPARE(serial, QStringList({"\rsp+Sinf\r", "\rsp+tst\r"}));
-    QCOMPARE(tcp, QStringList({"\rsp+ver\r"}));
+    QCOMPARE(tcp, QStringList({"\rsp+Axx\r", "\rsp+ver\r"}));
 }
 
 // While a TCP attempt is pending nothing goes out, and nothing is awaited either: a
@@ -159,19 +161,21 @@ void TestProtocol::heldSenderSendsAndAwaitsNothing()
 {
     LinkState state;
     RequestSender sender(state);
+    RequestChannel requests(state, sender, SessionClock::system());
     QStringList serial;
     sender.setSerialWriter([&](const QString &r) { serial << r; });
-    state.PendingCommand = QStringLiteral("+120");
+    requests.writeItem(QStringLiteral("120"), QStringLiteral("10001"));
+    serial.clear();
     sender.setHeld(true);
-    sender.sendAwaiting(QStringLiteral("+A"), operatorList());
-    sender.sendHandshake();
+    requests.readOperators();
+    requests.sendHandshake();
     sender.send(testCommand());
     QVERIFY(serial.isEmpty());
-    QCOMPARE(state.PendingCommand, QStringLiteral("+120"));
+    QCOMPARE(requests.awaited(), QStringLiteral("+120"));
 
     sender.setHeld(false);
-    sender.sendAwaiting(QStringLiteral("+A"), operatorList());
-    QCOMPARE(state.PendingCommand, QStringLiteral("+A"));
+    requests.readOperators();
+    QCOMPARE(requests.awaited(), QStringLiteral("+Axx"));
     QCOMPARE(serial, QStringList{operatorList()});
 }
 

@@ -20,7 +20,7 @@ void TestRouter::ruleOrder_data()
     QTest::addColumn<bool>("session");
     QTest::addColumn<LinkKind>("kind");
     QTest::addColumn<ReplyRule>("rule");
-    QTest::addColumn<QString>("consumer"); // which consumer ran, empty for none
+    QTest::addColumn<QString>("consumer"); // who takes it, empty for no one
     QTest::addColumn<bool>("stored");      // ReplyLine and RetryCount updated
 
     const auto S = LinkKind::Serial;
@@ -126,33 +126,19 @@ void TestRouter::ruleOrder()
     QFETCH(bool, stored);
 
     LinkState state;
-    state.PendingCommand = pending;
-    state.ProgStage = stage;
     state.SessionOpen = session;
     state.RetryCount = 1;
     state.ReplyLine = QStringLiteral("earlier");
+    // The stages of a write pass claim nothing by shape; only a read-back does.
+    const bool readingBack = stage == u"xxx";
 
-    QStringList called;
-    QString seenByConsumer;
-    auto record = [&](const char *name) {
-        return [&, name] {
-            called << QString::fromLatin1(name);
-            seenByConsumer = state.ReplyLine;
-        };
-    };
-    ReplyConsumers consumers{record("inf"), record("oper"), record("echo"), record("param")};
-
-    QCOMPARE(routeReplyLine(state, line, consumers, kind), rule);
-    QCOMPARE(called, consumer.isEmpty() ? QStringList() : QStringList{consumer});
-    if (!consumer.isEmpty())
-        QCOMPARE(seenByConsumer, line);
+    const Routed routed = routeReplyLine(state, line, pending, readingBack, kind);
+    QCOMPARE(routed.rule, rule);
+    QCOMPARE(classifyReply(line, pending, readingBack), rule);
+    QCOMPARE(routed.deliver, !consumer.isEmpty());
     QCOMPARE(state.ReplyLine, stored ? line : QStringLiteral("earlier"));
     QCOMPARE(state.RetryCount, stored ? 3 : 1);
-
-    // With nothing attached the router still does its own part.
-    LinkState bare = state;
-    bare.ReplyLine.clear();
-    QCOMPARE(routeReplyLine(bare, line, ReplyConsumers{}, kind), rule);
+    QCOMPARE(state.VersionReply, rule == ReplyRule::Version ? line : QString());
 }
 
 QTEST_GUILESS_MAIN(TestRouter)

@@ -318,8 +318,8 @@ void TestSession::endOfTcpEndsWhatWasUnderWay()
     ProgrammingSession programming(r.session);
     r.openTcpSession();
     if (writing) {
-        programming.config->setText(143, QStringLiteral("30"));
-        programming.config->mark(143);
+        programming.config().setText(143, QStringLiteral("30"));
+        programming.config().mark(143);
         programming.writeParameters();
         r.clock.advance(100);
         QCOMPARE(r.remote->requests().last(), QStringLiteral("\rsp+143=30\r"));

@@ -42,8 +42,9 @@ struct Rig {
     LinkState state;
     IntervalTimer timer{1000ms, true};
     RequestSender sender{state};
+    RequestChannel requests{state, sender, SessionClock::system()};
     FakeHost host;
-    LinkSupervisor supervisor{state, timer, sender, host};
+    LinkSupervisor supervisor{state, timer, requests, host};
     QStringList serialSent, tcpSent;
 
     Rig()
@@ -106,7 +107,7 @@ void TestSupervisor::versionReplyOpensTheSessionOnce()
 void TestSupervisor::versionWithoutVerNeverLinks()
 {
     Rig r;
-    r.state.PendingCommand = QStringLiteral("+ver");
+    r.requests.awaitVersionReply();
     for (int i = 0; i < 5; ++i) {
         r.tick(QStringLiteral("+ver:ArdeloTex 2.07:x\r"));
         QVERIFY(!r.state.DeviceLinked);
@@ -119,7 +120,7 @@ void TestSupervisor::threeSilentTicksCloseTheSession()
 {
     Rig r;
     r.tick(Version);
-    r.state.PendingCommand = QStringLiteral("+ver");
+    r.requests.awaitVersionReply();
 
     const QList<int> retries{2, 1, 0};
     for (int i = 0; i < 3; ++i) {
@@ -148,11 +149,11 @@ void TestSupervisor::threeSilentTicksCloseTheSession()
 void TestSupervisor::silentTickWithNothingPendingCountsNothing()
 {
     Rig r;
-    r.state.PendingCommand.clear(); // a read-back has just started
+    r.requests.forgetAwaited(); // a read-back has just started
     r.tick();
     QCOMPARE(r.state.RetryCount, 3);
     QCOMPARE(r.timer.interval(), 3000);
-    QCOMPARE(r.state.PendingCommand, QStringLiteral("+ver"));
+    QCOMPARE(r.requests.awaited(), QStringLiteral("+ver"));
     QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
     r.tick();
     QCOMPARE(r.state.RetryCount, 2);
@@ -178,7 +179,7 @@ void TestSupervisor::unlistedPortGetsNoHandshake()
 {
     Rig r;
     r.host.portText.clear();
-    r.state.PendingCommand = QStringLiteral("+ver");
+    r.requests.awaitVersionReply();
     r.tick();
     QVERIFY(r.serialSent.isEmpty());
     QCOMPARE(r.state.RetryCount, 2);
@@ -194,7 +195,7 @@ void TestSupervisor::overTcp()
 {
     Rig r;
     r.state.RemoteMode = true;
-    r.state.PendingCommand = QStringLiteral("+ver");
+    r.requests.awaitVersionReply();
     r.tick();
     QCOMPARE(r.state.RetryCount, 2);
     QCOMPARE(r.timer.interval(), 3000);
@@ -208,9 +209,8 @@ void TestSupervisor::versionReplyFollowedByAReportStillLinks()
     // A module reporting more often than the tick: its version reply is followed by a
     // report before every tick, and it must link all the same.
     Rig r;
-    ReplyConsumers none;
-    routeReplyLine(r.state, Version, none, LinkKind::Serial);
-    routeReplyLine(r.state, QStringLiteral("+infv:#15#27\r"), none, LinkKind::Serial);
+    r.requests.route(Version, LinkKind::Serial);
+    r.requests.route(QStringLiteral("+infv:#15#27\r"), LinkKind::Serial);
     QVERIFY(!r.state.ReplyLine.contains(u"+ver:"));
     r.tick();
     QVERIFY(r.state.DeviceLinked);

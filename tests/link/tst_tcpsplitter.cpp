@@ -16,7 +16,7 @@ private slots:
 void TestTcpSplitter::lines_data()
 {
     QTest::addColumn<Reads>("reads");
-    QTest::addColumn<QStringList>("routed"); // the lines the parameter consumer saw
+    QTest::addColumn<QStringList>("routed"); // the lines handed on, from their '+' 
     QTest::newRow("two replies in one read")
         << Reads{"+120:10001\r+131:192.0.2.1/5000\r"}
         << QStringList{"+120:10001\r", "+131:192.0.2.1/5000\r"};
@@ -42,11 +42,8 @@ void TestTcpSplitter::lines()
     QFETCH(Reads, reads);
     QFETCH(QStringList, routed);
     LinkState state;
-    state.ProgStage = QStringLiteral("xxx");
     QStringList seen;
-    ReplyConsumers consumers;
-    consumers.Llegir_pantalla = [&] { seen << state.ReplyLine; };
-    TcpLineSplitter splitter(state, consumers);
+    TcpLineSplitter splitter(state, [&](const QString &line) { seen << line; });
     for (const QString &read : reads)
         splitter.RebutIP(read);
     QCOMPARE(seen, routed);
@@ -55,11 +52,8 @@ void TestTcpSplitter::lines()
 void TestTcpSplitter::overlongCarriedLineIsAbandoned()
 {
     LinkState state;
-    state.ProgStage = QStringLiteral("xxx");
     QStringList seen;
-    ReplyConsumers consumers;
-    consumers.Llegir_pantalla = [&] { seen << state.ReplyLine; };
-    TcpLineSplitter splitter(state, consumers);
+    TcpLineSplitter splitter(state, [&](const QString &line) { seen << line; });
 
     const QString chunk(5000, u'x');
     splitter.RebutIP(QStringLiteral("+131:"));
@@ -81,8 +75,7 @@ void TestTcpSplitter::everyLineResetsRetriesEvenUnrouted()
 {
     LinkState state;
     state.RetryCount = 0;
-    ReplyConsumers none;
-    TcpLineSplitter splitter(state, none);
+    TcpLineSplitter splitter(state, {});
     splitter.RebutIP(QStringLiteral("garbage"));
     QCOMPARE(state.RetryCount, 0);
     splitter.RebutIP(QStringLiteral("\r"));

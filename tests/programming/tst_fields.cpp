@@ -52,7 +52,7 @@ private slots:
     void droppedTextMarks();
 
 private:
-    ModuleConfig &config() { return *m_w->programming().config; }
+    ModuleConfig &config() { return m_w->programming().config(); }
     void connectedState();
     void route(const QString &line);
 
@@ -156,7 +156,7 @@ void TestFields::radioGroupClickRule()
     group->setItemIndex(1);
     QVERIFY(!FieldState::isModified(group));
     route(QStringLiteral("+1xx:ok\r"));
-    QVERIFY(m_w->link().ProgStage.isEmpty());
+    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     group->setItemIndex(0);
     QVERIFY(FieldState::isModified(group));
 }
@@ -352,13 +352,11 @@ void TestFields::refusedFieldLosesFocusWithoutACheck()
     QTest::keyClicks(edit, QStringLiteral("12")); // too short for either check
     QVERIFY(FieldState::isModified(edit));
 
-    WriteSequencer &seq = *m_w->programming().sequencer;
-    seq.startParameterPass();
-    seq.TimerGravarTimer();
-    QCOMPARE(m_sent.last(), QStringLiteral("\rsp+%1=12\r").arg(tag));
+    m_w->programming().writeParameters();
+    QTRY_COMPARE(m_sent.isEmpty() ? QString() : m_sent.last(),
+                 QStringLiteral("\rsp+%1=12\r").arg(tag));
     route(QStringLiteral("+%1:errprg\r").arg(tag));
-    seq.TimerGravarTimer();
-    QVERIFY(!edit->isEnabled());
+    QTRY_VERIFY(!edit->isEnabled());
     QVERIFY(QApplication::focusWidget() != edit);
     QCOMPARE(m_errors, QStringList());
 }
@@ -475,7 +473,7 @@ void TestFields::readBackEndsOnItsClosingLine()
     route(QStringLiteral("+1xx:ok\r"));
     QVERIFY(!m_w->session().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
-    QVERIFY(m_w->link().ProgStage.isEmpty());
+    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     // No longer handed over afterwards.
     route(QStringLiteral("+120:5\r"));
     QVERIFY(u.EPort->text().isEmpty());
@@ -486,11 +484,9 @@ void TestFields::menuProgramarStartsTheWrite()
     const PrincipalUi &u = m_w->ui();
     QTest::keyClicks(u.EPort, QStringLiteral("10002"));
     u.MIIGravar->trigger();
-    QCOMPARE(m_w->link().ProgStage, QStringLiteral("edit"));
-    QVERIFY(m_w->session().TimerGravar->isActive());
+    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Writing);
     QVERIFY(!m_w->session().TimerCircuit->isActive());
-    m_w->programming().sequencer->TimerGravarTimer();
-    QCOMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
+    QTRY_COMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
 }
 
 // What the program sets in the configuration shows in the field, as the value, the

@@ -1,7 +1,6 @@
 #include "fieldrules.h"
 #include "moduleconfig.h"
-#include "readback.h"
-#include "replyrouter.h"
+#include "programmingrig.h"
 #include "wizards.h"
 
 #include <QSignalSpy>
@@ -14,28 +13,19 @@ Q_DECLARE_METATYPE(SessionActivity::Kind)
 
 namespace {
 
-// The configuration with its rules and read-back, and no widget.
-struct ConfigRig {
-    LinkState state;
-    RequestSender sender{state};
-    SessionActivity activity;
-    ModuleConfig config;
+// The configuration with its rules and read-back, and no widget, on a session whose
+// port is a fake the test holds.
+struct ConfigRig : ProgrammingRig {
+    SessionActivity &activity = session.activity();
     FieldRules rules{activity, config};
-    ParameterReadBack readBack{state, sender, activity, config};
     QStringList errors;
-    QStringList sent;
 
-    ConfigRig()
+    ConfigRig() : ProgrammingRig(false)
     {
         rules.showError = [this](const QString &t) { errors << t; };
-        sender.setSerialWriter([this](const QString &r) { sent << r; });
     }
-    // One line of the module's read-back report, as the router hands it over.
-    void report(const QString &line)
-    {
-        state.ReplyLine = line;
-        readBack.Llegir_pantalla();
-    }
+    // One line of the module's read-back report.
+    void report(const QString &line) { say(line); }
 };
 
 } // namespace
@@ -194,8 +184,8 @@ void TestModuleConfig::readBack()
     QFETCH(QString, text);
     QFETCH(int, index);
     ConfigRig r;
-    r.readBack.start();
-    QCOMPARE(r.sent, QStringList{"\rsp+1xx\r"});
+    r.programming.readBack();
+    QCOMPARE(r.sent(), QStringList{"\rsp+1xx\r"});
     r.config.setText(tag, QStringLiteral("old"));
     r.config.setIndex(tag, 1);
     r.config.mark(tag);
@@ -223,9 +213,8 @@ void TestModuleConfig::readBack()
 void TestModuleConfig::readBackEndsOnItsClosingLine()
 {
     ConfigRig r;
-    QList<ProgressNote> shown;
-    r.readBack.showProgress = [&](ProgressNote note, int) { shown << note; };
-    r.readBack.start();
+    QSignalSpy shown(&r.programming, &ProgrammingSession::progressNoted);
+    r.programming.readBack();
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
     r.report(QStringLiteral("+1234:x\r")); // no tag of three digits: ignored
     r.report(QStringLiteral("+150:x\r"));  // no such parameter
@@ -236,11 +225,14 @@ void TestModuleConfig::readBackEndsOnItsClosingLine()
     QCOMPARE(complete.size(), 1);
     QVERIFY(!r.activity.busy());
     QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
-    QVERIFY(r.state.ProgStage.isEmpty());
-    QCOMPARE(shown.first(), ProgressNote::ReadingParameters);
-    QCOMPARE(shown.last(), ProgressNote::None);
+    QCOMPARE(shown.first().at(0).value<ProgressNote>(), ProgressNote::ReadingParameters);
+    QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::None);
+    // Ended: a parameter line is no longer the read-back's.
+    r.report(QStringLiteral("+120:10001\r"));
+    QVERIFY(!r.config.isHeld(120));
     // Another module may come next: nothing of this one is taken as known.
     QVERIFY(r.config.isHeld(150) == false);
+    r.programming.readBack();
     r.report(QStringLiteral("+120:10001\r"));
     QVERIFY(r.config.isHeld(120));
     r.config.forgetModule();

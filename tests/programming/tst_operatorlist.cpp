@@ -1,35 +1,21 @@
 #include "operatorlist.h"
 #include "operatortablemodel.h"
-#include "replyrouter.h"
-#include "writesequencer.h"
+#include "programmingrig.h"
 
+#include <QSignalSpy>
 #include <QTest>
-
-using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(OperatorLine::Kind)
 
 namespace {
 
-// The grid pass on the configuration's operator table, the transport recorded.
-struct GridRig {
-    LinkState state;
-    IntervalTimer gravar{100ms, false};
-    IntervalTimer circuit{1000ms, true};
-    RequestSender sender{state};
-    SessionActivity activity;
-    QStringList sent;
-    OperatorTableModel table;
+// The grid pass on the configuration's operator table, over a fake serial port.
+struct GridRig : ProgrammingRig {
+    OperatorTableModel &table = config.operators();
     QStringList repainted; // cells a view would draw again
-    WriteSequencer seq{state, sender, activity, gravar, circuit};
-    OperatorGridStage stage{table};
-    ReplyConsumers consumers;
 
     GridRig()
     {
-        seq.addStage("StringGrid", "final", &stage);
-        sender.setSerialWriter([this](const QString &r) { sent << r; });
-        consumers.writeEchoArrived = [this] { gravar.setInterval(WriteSequencer::AtOnce); };
         QObject::connect(&table, &QAbstractItemModel::dataChanged, &table,
                          [this](const QModelIndex &from, const QModelIndex &to) {
                              if (from == to)
@@ -39,16 +25,16 @@ struct GridRig {
     }
     QString cell(int c, int r) const { return table.cell(c, r); }
     QString snapshot(int c, int r) const { return table.snapshot(c, r); }
-    void tick() { seq.TimerGravarTimer(); }
+    // The module's echo, and what follows at once.
     void echo(const QString &line)
     {
-        routeReplyLine(state, line, consumers, LinkKind::Serial);
-        tick();
+        say(line);
+        clock.advance(0);
     }
     void start()
     {
-        OperatorGridStage::startPass(seq);
-        tick();
+        programming.writeOperators();
+        clock.advance(WriteSequencer::FirstStep);
     }
 };
 
@@ -115,17 +101,14 @@ void TestOperatorList::oneChangedCell()
     r.table.setCell(3, 2, QStringLiteral("clave"));
     r.repainted.clear();
     r.start();
-    QCOMPARE(r.sent, QStringList{"\rsp+A31=clave\r"});
-    QCOMPARE(r.state.PendingCommand, QStringLiteral("+A31"));
+    QCOMPARE(r.sent(), QStringList{"\rsp+A31=clave\r"});
     r.echo(QStringLiteral("+A31:clave\r"));
     QCOMPARE(r.snapshot(3, 2), QStringLiteral("clave"));
     QVERIFY(r.repainted.contains("3,2"));
-    QCOMPARE(r.seq.ProgIndex, 0);
-    QCOMPARE(r.seq.GridRow, 3);
-    r.tick();
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+ver\r"));
-    QVERIFY(!r.gravar.isActive());
-    QVERIFY(r.circuit.isActive());
+    // Nothing else differs: the pass ends with the handshake, at once.
+    QCOMPARE(r.sent(), (QStringList{"\rsp+A31=clave\r", "\rsp+ver\r"}));
+    QCOMPARE(r.times().last(), r.times().first());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
 }
 
 void TestOperatorList::firstAndLastRowsInOnePass()
@@ -135,11 +118,9 @@ void TestOperatorList::firstAndLastRowsInOnePass()
     r.table.setCell(2, 16, QStringLiteral("user"));
     r.start();
     r.echo(QStringLiteral("+A00:Movistar\r"));
-    r.tick();
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+A2F=user\r"));
+    QCOMPARE(r.last(), QStringLiteral("\rsp+A2F=user\r"));
     r.echo(QStringLiteral("+A2F:user\r"));
-    r.tick();
-    QCOMPARE(r.sent, (QStringList{"\rsp+A00=Movistar\r", "\rsp+A2F=user\r", "\rsp+ver\r"}));
+    QCOMPARE(r.sent(), (QStringList{"\rsp+A00=Movistar\r", "\rsp+A2F=user\r", "\rsp+ver\r"}));
     QCOMPARE(r.snapshot(2, 16), QStringLiteral("user"));
 }
 
@@ -149,14 +130,16 @@ void TestOperatorList::rightTextForTheWrongCellDoesNotConfirm()
     r.table.setCell(1, 3, QStringLiteral("apn"));
     r.table.setCell(1, 4, QStringLiteral("apn"));
     r.start();
-    // Row 4's echo while row 3 is being written (set as a router would hand it over).
-    r.state.ReplyLine = QStringLiteral("+A13:apn\r");
-    r.tick();
+    QCOMPARE(r.sent(), QStringList{"\rsp+A12=apn\r"});
+    // Row 4's echo while row 3 is being written.
+    r.echo(QStringLiteral("+A13:apn\r"));
     QVERIFY(r.snapshot(1, 3).isEmpty());
     QVERIFY(r.snapshot(1, 4).isEmpty());
-    // It does not answer the pending cell either: a silent tick for the write.
-    QCOMPARE(r.seq.ItemRetries, 3);
-    QCOMPARE(r.seq.ItemMisses, 2);
+    // It does not answer the pending cell either: silence for the write, which sends
+    // the cell again 2 s after it went out, not at once.
+    QCOMPARE(r.sent().size(), 1);
+    r.clock.advance(Request::ResendAfter);
+    QCOMPARE(r.sent(), (QStringList{"\rsp+A12=apn\r", "\rsp+A12=apn\r"}));
 }
 
 void TestOperatorList::threeDisagreeingEchoesSkipTheCell()
@@ -166,11 +149,10 @@ void TestOperatorList::threeDisagreeingEchoesSkipTheCell()
     r.table.setCell(1, 5, QStringLiteral("orangeworld"));
     r.start();
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(r.sent.last(), QStringLiteral("\rsp+A04=Orange\r"));
+        QCOMPARE(r.last(), QStringLiteral("\rsp+A04=Orange\r"));
         r.echo(QStringLiteral("+A04:errprg\r")); // refused is just another wrong value
-        r.tick();
     }
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+A14=orangeworld\r"));
+    QCOMPARE(r.last(), QStringLiteral("\rsp+A14=orangeworld\r"));
     QVERIFY(r.snapshot(0, 5).isEmpty()); // still differs: tried again next pass
 }
 
@@ -265,30 +247,31 @@ void TestOperatorList::headerRowIsNotEditedByHand()
 void TestOperatorList::listReadFillsCellsAndSnapshot()
 {
     GridRig r;
-    r.state.SessionOpen = true;
-    QList<ProgressNote> shown;
-    OperatorListRead read(r.state, r.sender, r.activity, r.table);
-    read.showProgress = [&](ProgressNote note, int) { shown << note; };
-    r.consumers.Llegir_LlistaOper = [&] { read.Llegir_LlistaOper(); };
-    read.start();
-    QCOMPARE(r.sent, QStringList{"\rsp+Axx\r"});
-    QVERIFY(r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingOperators);
+    QSignalSpy shown(&r.programming, &ProgrammingSession::progressNoted);
+    QSignalSpy taken(&r.programming, &ProgrammingSession::replyTaken);
+    r.programming.readOperators();
+    QCOMPARE(r.sent(), QStringList{"\rsp+Axx\r"});
+    QVERIFY(r.session.busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::ReadingOperators);
 
     for (const char *line : {"+A00:Movistar\r", "+A10:movistar.es\r", "+A3F:pw\r"})
-        routeReplyLine(r.state, QString::fromLatin1(line), r.consumers, LinkKind::Serial);
+        r.say(QString::fromLatin1(line));
     QCOMPARE(r.cell(1, 1), QStringLiteral("movistar.es"));
     QCOMPARE(r.snapshot(3, 16), QStringLiteral("pw"));
     QVERIFY(!r.table.listRead());
-    QVERIFY(r.activity.busy());
+    QVERIFY(r.session.busy());
 
-    routeReplyLine(r.state, QStringLiteral("+Axx:ok\r"), r.consumers, LinkKind::Serial);
+    r.say(QStringLiteral("+Axx:ok\r"));
     QVERIFY(r.table.listRead());
     QCOMPARE(r.cell(3, 0), QStringLiteral("Password"));
-    QVERIFY(!r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
-    QCOMPARE(shown.first(), ProgressNote::ReadingOperators);
-    QCOMPARE(shown.last(), ProgressNote::None);
+    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(shown.first().at(0).value<ProgressNote>(), ProgressNote::ReadingOperators);
+    QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::None);
+    QCOMPARE(taken.count(), 4);
+    // The list has ended: a late cell belongs to nothing.
+    r.say(QStringLiteral("+A00:Orange\r"));
+    QCOMPARE(r.cell(0, 1), QStringLiteral("Movistar"));
     // Nothing differs from what was read.
     for (int row = 1; row < OperatorRows; ++row)
         for (int column = 0; column < OperatorColumns; ++column)

@@ -41,7 +41,7 @@ private:
     }
     bool red(int column, int row) const { return table().toWrite(column, row); }
 
-    OperatorTableModel &table() const { return m_w->programming().config->operators(); }
+    OperatorTableModel &table() const { return m_w->programming().config().operators(); }
     QModelIndex at(int column, int row) const { return table().index(row, column); }
 
     std::unique_ptr<TFPrincipal> m_w;
@@ -73,7 +73,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     u.MIIOperadores->setEnabled(true); // as a session opening leaves it
     u.MIIOperadores->trigger();
     QCOMPARE(m_sent, QStringList{"\rsp+Axx\r"});
-    QCOMPARE(m_w->link().PendingCommand, QStringLiteral("+Axx"));
+    QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+Axx"));
     QVERIFY(u.PLlistatOp->isVisible() || !u.PLlistatOp->isHidden());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la lista de operadoras"));
     QVERIFY(m_w->session().busy());

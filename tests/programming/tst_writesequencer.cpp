@@ -1,42 +1,20 @@
-#include "moduleconfig.h"
-#include "parameterstage.h"
-#include "readback.h"
-#include "replyrouter.h"
-#include "sessionactivity.h"
-#include "writesequencer.h"
+// Write passes on a module session whose serial port is a fake the test holds, on
+// a clock the test moves on: every item is checked on the wire, with its time.
 
-#include <QCoreApplication>
+#include "programmingrig.h"
+
+#include <QSignalSpy>
 #include <QTest>
-
-using namespace std::chrono_literals;
 
 namespace {
 
-// The sequencer on the module's configuration, with no widget, and the transport
-// replaced by a recorder. Echoes go through the real router.
-struct Rig {
-    LinkState state;
-    IntervalTimer gravar{100ms, false};
-    IntervalTimer circuit{1000ms, true};
-    RequestSender sender{state};
-    SessionActivity activity;
-    QStringList sent;
-    ModuleConfig config;
-    WriteSequencer seq{state, sender, activity, gravar, circuit};
-    ParameterStage editStage{ParameterStage::Kind::Text, config};
-    ParameterStage comboStage{ParameterStage::Kind::List, config};
-    ParameterStage radioStage{ParameterStage::Kind::Radio, config};
-    ReplyConsumers consumers;
-    QStringList ports;
+const QString Handshake = protocol::versionHandshake();
 
+struct Rig : ProgrammingRig {
     Rig()
+        : progress(&programming, &ProgrammingSession::progressNoted),
+          reports(&programming, &ProgrammingSession::passLeftUnconfirmed)
     {
-        sender.setSerialWriter([this](const QString &r) { sent << r; });
-        seq.addStage("edit", "ComboBox", &editStage);
-        seq.addStage("ComboBox", "RadioGroup", &comboStage);
-        seq.addStage("RadioGroup", "final", &radioStage);
-        editStage.showGprsPort = [this](const QString &p) { ports << p; };
-        consumers.writeEchoArrived = [this] { gravar.setInterval(WriteSequencer::AtOnce); };
     }
 
     static QList<int> allTags()
@@ -45,43 +23,44 @@ struct Rig {
                + ModuleConfig::tagsOf(ModuleConfig::Kind::List)
                + ModuleConfig::tagsOf(ModuleConfig::Kind::Radio);
     }
-    // A value the user typed or picked: set and marked.
-    void type(int tag, const QString &text)
+    // "Programar": the first item goes out 100 ms later.
+    void write()
     {
-        config.setText(tag, text);
-        config.mark(tag);
+        started = clock.now();
+        programming.writeParameters();
+        clock.advance(WriteSequencer::FirstStep);
     }
-    void pick(int tag, int index)
-    {
-        config.setIndex(tag, index);
-        config.mark(tag);
-    }
-    void tick() { seq.TimerGravarTimer(); }
     // A pass of two fields under way, the first sent and not yet answered.
     void startTwoFieldPass(const QString &port)
     {
         type(120, port);
         type(143, QStringLiteral("30"));
-        seq.startParameterPass();
-        tick();
+        write();
     }
-    void echo(const QString &line) { routeReplyLine(state, line, consumers, LinkKind::Serial); }
-    // "+120" from "\rsp+120=10001\r"
-    static QString nameOf(const QString &command)
+    // Times relative to the pass's start.
+    QList<qint64> passTimes() const
     {
-        return command.mid(4, command.indexOf(u'=') - 4);
+        QList<qint64> at;
+        for (qint64 t : times())
+            at << t - started;
+        return at;
     }
-    static QString valueOf(const QString &command)
+    bool writing() const { return session.activity().kind() == SessionActivity::Kind::Writing; }
+    // The supervisor is back: it ticks 3 s after the pass's end, and its handshake
+    // goes out then only because the module was silent.
+    bool supervisorBackAfter(qint64 ended)
     {
-        return command.mid(command.indexOf(u'=') + 1).chopped(1);
+        serial->clearSent();
+        clock.advance(ended + 3000 - clock.now() - 1);
+        if (!sent().isEmpty())
+            return false;
+        clock.advance(1);
+        return sent() == QStringList{Handshake};
     }
-    // Echo the last command as the module would and tick.
-    void answer(const QString &value = QString())
-    {
-        const QString last = sent.last();
-        echo(u'+' + nameOf(last) + u':' + (value.isNull() ? valueOf(last) : value) + u'\r');
-        tick();
-    }
+
+    QSignalSpy progress;
+    QSignalSpy reports;
+    qint64 started = 0;
 };
 
 } // namespace
@@ -124,40 +103,37 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     for (int tag : Rig::allTags())
         r.config.mark(tag);
 
-    r.seq.startParameterPass();
-    QVERIFY(!r.circuit.isActive());
-    QVERIFY(r.gravar.isActive());
-    QCOMPARE(r.gravar.interval(), 100);
-    QVERIFY(r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Writing);
-    r.tick();
-    for (int guard = 0; guard < 20 && r.gravar.isActive(); ++guard) {
-        if (r.sent.last() == u"\rsp+ver\r")
-            break;
-        QCOMPARE(r.state.PendingCommand, u'+' + Rig::nameOf(r.sent.last()));
+    r.programming.writeParameters();
+    r.started = r.clock.now();
+    QVERIFY(r.session.busy());
+    QVERIFY(r.writing());
+    r.clock.advance(99);
+    QVERIFY(r.sent().isEmpty());
+    r.clock.advance(1);
+    for (int guard = 0; guard < 20 && r.writing(); ++guard) {
+        r.clock.advance(7); // the module takes 7 ms to echo
         r.answer();
-        QCOMPARE(r.gravar.interval(), WriteSequencer::AtOnce);
-        r.tick(); // the send step that follows at once
     }
     QStringList names;
-    for (const QString &c : r.sent)
-        names << (c == u"\rsp+ver\r" ? QStringLiteral("ver") : Rig::nameOf(c));
+    for (const QString &c : r.sent())
+        names << (c == Handshake ? QStringLiteral("ver") : Rig::nameOf(c));
     QCOMPARE(names, (QStringList{"120", "180", "131", "132", "133", "141", "142", "143", "100",
                                  "130", "140", "144", "ver"}));
-    QCOMPARE(r.sent[0], QStringLiteral("\rsp+120=10001\r"));
-    QCOMPARE(r.sent[8], QStringLiteral("\rsp+100=19200\r"));
-    QCOMPARE(r.sent[9], QStringLiteral("\rsp+130=2\r"));
-    QCOMPARE(r.sent[11], QStringLiteral("\rsp+144=1\r"));
+    QCOMPARE(r.sent()[0], QStringLiteral("\rsp+120=10001\r"));
+    QCOMPARE(r.sent()[8], QStringLiteral("\rsp+100=19200\r"));
+    QCOMPARE(r.sent()[9], QStringLiteral("\rsp+130=2\r"));
+    QCOMPARE(r.sent()[11], QStringLiteral("\rsp+144=1\r"));
+    // Each item as soon as the one before is confirmed; the handshake after the last.
+    QList<qint64> expected;
+    for (int i = 0; i < 13; ++i)
+        expected << 100 + 7 * i;
+    QCOMPARE(r.passTimes(), expected);
     for (int tag : Rig::allTags())
         QVERIFY2(!r.config.isModified(tag), qPrintable(QString::number(tag)));
-    QCOMPARE(r.ports, QStringList{"10001"});
-    QCOMPARE(r.state.ProgStage, QStringLiteral("final"));
-    QCOMPARE(r.state.PendingCommand, QStringLiteral("+ver"));
-    QVERIFY(!r.gravar.isActive());
-    QVERIFY(r.circuit.isActive());
-    QCOMPARE(r.circuit.interval(), 3000);
-    QVERIFY(!r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(r.programming.moduleStatus().gprsPort(), QStringLiteral("10001"));
+    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(r.supervisorBackAfter(r.started + 100 + 7 * 12));
 }
 
 void TestWriteSequencer::valueForms_data()
@@ -199,9 +175,9 @@ void TestWriteSequencer::valueForms()
     Rig r;
     r.pick(tag, index);
 
-    r.seq.startParameterPass();
-    r.tick();
-    QCOMPARE(r.sent, QStringList{"\rsp+" + QString::number(tag) + "=" + sent + "\r"});
+    r.write();
+    const QString request = "\rsp+" + QString::number(tag) + "=" + sent + "\r";
+    QCOMPARE(r.sent(), QStringList{request});
     r.answer(echo);
     QCOMPARE(r.config.isModified(tag), !confirmed);
     if (index < 0) // what was sent is what the configuration holds from then on
@@ -210,42 +186,38 @@ void TestWriteSequencer::valueForms()
     QCOMPARE(r.config.isHeld(tag), confirmed);
     if (confirmed)
         QCOMPARE(r.config.heldIndex(tag), r.config.index(tag));
-    QCOMPARE(r.seq.ItemRetries, confirmed ? 3 : 2);
+    // Confirmed, the pass ends; disagreeing, the item goes again at once.
+    QCOMPARE(r.sent(), (QStringList{request, confirmed ? Handshake : request}));
+    QCOMPARE(r.passTimes().last(), 100);
 }
 
 void TestWriteSequencer::refusedFieldIsRejectedAndThePassGoesOn()
 {
     Rig r;
-    r.config.setText(180, "12a4");
-    r.config.setText(131, "192.0.2.1/5000");
-    r.config.mark(180);
-    r.config.mark(131);
-    r.seq.startParameterPass();
-    r.tick();
+    r.type(180, "12a4");
+    r.type(131, "192.0.2.1/5000");
+    r.write();
+    QCOMPARE(r.sent(), QStringList{"\rsp+180=12a4\r"});
     r.answer("errprg");
     QVERIFY(r.config.isRejected(180));
     QVERIFY(r.config.text(180).isEmpty());
     QVERIFY(!r.config.isEnabled(180));
-    r.tick();
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+131=192.0.2.1/5000\r"));
+    QCOMPARE(r.last(), QStringLiteral("\rsp+131=192.0.2.1/5000\r"));
 }
 
 void TestWriteSequencer::threeDisagreeingEchoesSkipTheField()
 {
     Rig r;
-    r.config.setText(143, "30");
+    r.type(143, "30");
     r.config.setIndex(130, 1);
-    r.config.mark(143);
     r.config.mark(130);
-    r.seq.startParameterPass();
-    r.tick();
+    r.write();
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(r.sent.last(), QStringLiteral("\rsp+143=30\r"));
+        QCOMPARE(r.last(), QStringLiteral("\rsp+143=30\r"));
         r.answer("31");
-        r.tick();
     }
-    QCOMPARE(r.sent.size(), 4);
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+130=1\r"));
+    QCOMPARE(r.sent().size(), 4);
+    QCOMPARE(r.last(), QStringLiteral("\rsp+130=1\r"));
     QVERIFY(r.config.isModified(143));
 }
 
@@ -254,54 +226,51 @@ void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
 {
     Rig r;
     r.startTwoFieldPass(QStringLiteral("10001"));
-    QCOMPARE(r.sent, QStringList{"\rsp+120=10001\r"});
-    r.seq.stopAfterCurrentItem();
-    r.tick(); // no answer yet: the same item again, not the next
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+120=10001\r"));
+    QCOMPARE(r.sent(), QStringList{"\rsp+120=10001\r"});
+    r.programming.stopAfterCurrentItem();
+    r.clock.advance(Request::ResendAfter); // no answer yet: the same item again, not the next
+    QCOMPARE(r.last(), QStringLiteral("\rsp+120=10001\r"));
     r.answer("10001");
-    r.tick();
-    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+120=10001\r", "\rsp+ver\r"}));
+    QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", "\rsp+120=10001\r", Handshake}));
+    QCOMPARE(r.passTimes(), (QList<qint64>{100, 2100, 2100}));
     QVERIFY(!r.config.isModified(120));
     QVERIFY(r.config.isModified(143));
-    QCOMPARE(r.seq.unconfirmed(), (QList<UnconfirmedItem>{{"143", ItemOutcome::NoAnswer}}));
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(r.reports.count(), 1);
+    QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(),
+             (Outcomes{{"143", ItemOutcome::NoAnswer}}));
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     // The next pass is not stopped.
-    r.seq.startParameterPass();
-    r.tick();
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+143=30\r"));
+    r.write();
+    QCOMPARE(r.last(), QStringLiteral("\rsp+143=30\r"));
 }
 
 void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
 {
     Rig r;
-    QList<std::pair<ProgressNote, int>> activity;
-    r.seq.showProgress = [&](ProgressNote note, int count) { activity.append({note, count}); };
-    r.config.setText(120, "10001");
-    r.config.mark(120);
-    r.seq.startParameterPass();
-    for (int i = 0; i < 4; ++i) {
-        QVERIFY(r.gravar.isActive());
-        r.tick();
-        QCOMPARE(r.gravar.interval(), WriteSequencer::EchoWait);
-    }
-    // Four tries, then the ending every pass has: the handshake, the supervisor,
-    // the normal cursor, and what was left unconfirmed said.
-    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+120=10001\r", "\rsp+120=10001\r",
-                                  "\rsp+120=10001\r", "\rsp+ver\r"}));
-    QVERIFY(!r.gravar.isActive());
-    QVERIFY(r.circuit.isActive());
-    QCOMPARE(r.circuit.interval(), 3000);
-    QCOMPARE(r.state.RetryCount, 3);
+    r.type(120, "10001");
+    r.write();
+    r.clock.advance(10000);
+    // Four sends, 2 s apart, then the ending every pass has: the handshake, the
+    // supervisor, the normal cursor, and what was left unconfirmed said.
+    const QString item = QStringLiteral("\rsp+120=10001\r");
+    QCOMPARE(r.sent().mid(0, 5), (QStringList{item, item, item, item, Handshake}));
+    QCOMPARE(r.passTimes().mid(0, 5), (QList<qint64>{100, 2100, 4100, 6100, 6100}));
     QVERIFY(r.config.isModified(120));
-    QCOMPARE(activity, (QList<std::pair<ProgressNote, int>>{{ProgressNote::Writing, 0},
-                                                            {ProgressNote::WriteIncomplete, 1}}));
-    QVERIFY(!r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QList<std::pair<ProgressNote, int>> notes;
+    for (const QList<QVariant> &note : r.progress)
+        notes.append({note.at(0).value<ProgressNote>(), note.at(1).toInt()});
+    QCOMPARE(notes, (QList<std::pair<ProgressNote, int>>{{ProgressNote::Writing, 0},
+                                                         {ProgressNote::WriteIncomplete, 1}}));
+    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    // The supervisor's first tick after it, 3 s on, finds the module silent.
+    QCOMPARE(r.passTimes().value(5), 9100);
+    QCOMPARE(r.sent().value(5), Handshake);
 }
 
 void TestWriteSequencer::noModuleKeepsAWriteGoing_data()
 {
-    QTest::addColumn<QString>("noise"); // what the module says before every tick
+    QTest::addColumn<QString>("noise"); // what the module says every half second
     QTest::addColumn<bool>("second");   // the unanswered item follows a confirmed one
     const struct {
         const char *name;
@@ -326,72 +295,57 @@ void TestWriteSequencer::noModuleKeepsAWriteGoing()
     QFETCH(QString, noise);
     QFETCH(bool, second);
     Rig r;
-    r.config.setText(120, "10001");
-    r.config.mark(120);
-    if (second) {
-        r.config.setText(143, "30");
-        r.config.mark(143);
-    }
-    r.seq.startParameterPass();
-    r.tick();
-    if (second) {
-        r.answer(); // 120 confirmed
-        r.tick();   // the send step that follows at once: 143
-    }
-    const QString unanswered = r.sent.last();
-    for (int tick = 0; tick < 20 && r.gravar.isActive(); ++tick) {
+    r.type(120, "10001");
+    if (second)
+        r.type(143, "30");
+    r.write();
+    if (second)
+        r.answer(); // 120 confirmed; 143 goes out at once
+    const QString unanswered = r.last();
+    for (int i = 0; i < 40 && r.writing(); ++i) {
         if (!noise.isEmpty())
-            r.echo(noise);
-        r.tick();
+            r.say(noise);
+        r.clock.advance(500);
     }
-    QVERIFY(!r.gravar.isActive());
-    QCOMPARE(r.sent.count(unanswered), 4);
-    QVERIFY(r.circuit.isActive());
-    QCOMPARE(r.circuit.interval(), 3000);
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.writing());
+    QCOMPARE(r.sent().count(unanswered), 4);
+    QCOMPARE(r.last(), Handshake);
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.config.isModified(second ? 143 : 120));
 }
 
 void TestWriteSequencer::nothingRedSendsOnlyTheHandshake()
 {
     Rig r;
-    r.seq.startParameterPass();
-    r.tick();
-    QCOMPARE(r.sent, QStringList{"\rsp+ver\r"});
-    QVERIFY(!r.gravar.isActive());
-    QCOMPARE(r.circuit.interval(), 3000);
-    QVERIFY(r.circuit.isActive());
+    r.write();
+    QCOMPARE(r.sent(), QStringList{Handshake});
+    QCOMPARE(r.passTimes(), QList<qint64>{100});
+    QVERIFY(!r.writing());
+    QVERIFY(r.supervisorBackAfter(r.started + 100));
 }
 
 void TestWriteSequencer::readBackDuringAPassEndsIt()
 {
     Rig r;
-    QList<Outcomes> reports;
-    r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
-    ParameterReadBack readBack(r.state, r.sender, r.activity, r.config);
-    readBack.setWriteSequencer(&r.seq);
-    r.config.setText(120, "10001");
-    r.config.setText(143, "30");
-    r.config.mark(120);
-    r.config.mark(143);
-    r.seq.startParameterPass();
-    r.tick();
+    r.startTwoFieldPass(QStringLiteral("10001"));
 
-    readBack.start();
+    r.programming.readBack();
     // The pass's ending, then the read-back; the supervisor runs again.
-    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+ver\r", "\rsp+1xx\r"}));
-    QVERIFY(!r.gravar.isActive());
-    QVERIFY(r.circuit.isActive());
-    QCOMPARE(r.circuit.interval(), 3000);
-    QVERIFY(reports.isEmpty());
-    QCOMPARE(r.state.ProgStage, QStringLiteral("xxx"));
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
-    QVERIFY(r.activity.busy());
+    QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", Handshake, "\rsp+1xx\r"}));
+    QCOMPARE(r.reports.count(), 0);
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::ReadingBack);
+    QVERIFY(r.session.busy());
+    // The read-back takes the module's lines; the echo of the abandoned item is no
+    // longer awaited.
+    r.say(QStringLiteral("+120:10001\r"));
+    QCOMPARE(r.config.text(120), QStringLiteral("10001"));
+    QVERIFY(!r.config.isModified(120));
+    r.clock.advance(5000);
+    QVERIFY(!r.sent().contains(QStringLiteral("\rsp+143=30\r")));
 
     // With no pass under way a read-back starts as always.
-    readBack.start();
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+1xx\r"));
-    QCOMPARE(r.sent.count(QStringLiteral("\rsp+ver\r")), 1);
+    r.programming.readBack();
+    QCOMPARE(r.last(), QStringLiteral("\rsp+1xx\r"));
 }
 
 // The transport goes away mid-pass: the pass ends as an abandoned one, at once, and
@@ -400,22 +354,23 @@ void TestWriteSequencer::lostTransportEndsThePass()
 {
     Rig r;
     r.startTwoFieldPass(QStringLiteral("10002"));
-    QCOMPARE(r.sent, QStringList{"\rsp+120=10002\r"});
+    QCOMPARE(r.sent(), QStringList{"\rsp+120=10002\r"});
 
-    r.seq.transportLost();
-    QVERIFY(!r.gravar.isActive());
-    QVERIFY(r.circuit.isActive());
-    QCOMPARE(r.circuit.interval(), 3000);
-    QVERIFY(r.state.ProgStage.isEmpty());
-    QVERIFY(!r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    r.serial->drop();
+    QVERIFY(!r.writing());
+    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.config.isModified(120));
     QVERIFY(r.config.isModified(143));
-
-    // Nothing under way: nothing to end, the supervisor is left alone.
-    r.circuit.setInterval(1000);
-    r.seq.transportLost();
-    QCOMPARE(r.circuit.interval(), 1000);
+    // Nothing of the pass goes on; the supervisor reopens the port 3 s later and
+    // greets whatever is there.
+    const qint64 lost = r.clock.now();
+    r.clock.advance(2999);
+    QCOMPARE(r.sent().size(), 1);
+    r.clock.advance(1);
+    QCOMPARE(r.serial->openings(), 2);
+    QCOMPARE(r.sent().mid(1), QStringList{Handshake});
+    QCOMPARE(r.times().last() - lost, 3000);
 }
 
 void TestWriteSequencer::endingSaysHowItWent_data()
@@ -456,40 +411,33 @@ void TestWriteSequencer::endingSaysHowItWent()
     QFETCH(Outcomes, unconfirmed);
     QFETCH(QStringList, stillRed);
     Rig r;
-    QList<Outcomes> reports;
-    QList<std::pair<ProgressNote, int>> activity;
-    r.seq.reportUnconfirmed = [&](const Outcomes &items) { reports << items; };
-    r.seq.showProgress = [&](ProgressNote note, int count) { activity.append({note, count}); };
-    r.config.setText(120, port);
-    r.config.setText(143, "30");
-    r.config.mark(120);
-    r.config.mark(143);
-    r.seq.startParameterPass();
-    r.tick();
-    for (int guard = 0; guard < 30 && r.gravar.isActive(); ++guard) {
-        const QString last = r.sent.isEmpty() ? QString() : r.sent.last();
+    r.type(120, port);
+    r.type(143, "30");
+    r.write();
+    for (int guard = 0; guard < 30 && r.writing(); ++guard) {
+        const QString last = r.last();
         const QString answer = last.startsWith(u"\rsp+120=")   ? answer120
                                : last.startsWith(u"\rsp+143=") ? answer143
                                                                : QString();
         if (answer.isNull())
-            r.tick();
+            r.clock.advance(Request::ResendAfter);
         else
             r.answer(answer);
     }
-    QVERIFY(!r.gravar.isActive());
-    QCOMPARE(r.sent.last(), QStringLiteral("\rsp+ver\r"));
-    for (const QString &request : std::as_const(r.sent))
+    QVERIFY(!r.writing());
+    QCOMPARE(r.last(), Handshake);
+    for (const QString &request : r.sent())
         QVERIFY2(!request.mid(1).contains(u'\r') || request.indexOf(u'\r', 1) == request.size() - 1,
                  qPrintable(request));
-    QVERIFY(!r.sent.contains(QStringLiteral("\rsp+180=0000\r")));
-    QCOMPARE(r.seq.unconfirmed(), unconfirmed);
-    QCOMPARE(reports.size(), unconfirmed.isEmpty() ? 0 : 1);
-    QCOMPARE(activity.last(),
-             unconfirmed.isEmpty()
-                 ? std::pair(ProgressNote::None, 0)
-                 : std::pair(ProgressNote::WriteIncomplete, int(unconfirmed.size())));
-    QVERIFY(!r.activity.busy());
-    QCOMPARE(r.circuit.interval(), 3000);
+    QVERIFY(!r.sent().contains(QStringLiteral("\rsp+180=0000\r")));
+    QCOMPARE(r.reports.count(), unconfirmed.isEmpty() ? 0 : 1);
+    if (!unconfirmed.isEmpty())
+        QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(), unconfirmed);
+    const QList<QVariant> note = r.progress.last();
+    QCOMPARE(note.at(0).value<ProgressNote>(),
+             unconfirmed.isEmpty() ? ProgressNote::None : ProgressNote::WriteIncomplete);
+    QCOMPARE(note.at(1).toInt(), int(unconfirmed.size()));
+    QVERIFY(!r.session.busy());
     for (int tag : {120, 143})
         QCOMPARE(r.config.isModified(tag), stillRed.contains(QString::number(tag)));
 }
@@ -498,13 +446,16 @@ void TestWriteSequencer::endingSaysHowItWent()
 // sequencer all the same, nothing goes out for it and it is reported as not valid.
 void TestWriteSequencer::valueWithALineBreakIsNeverSent()
 {
-    Rig r;
-    r.seq.startPass(QStringLiteral("edit"));
-    QVERIFY(!r.seq.sendItem(QStringLiteral("131"), QStringLiteral("10.9.8.7/6000\rsp+180=0000")));
-    QVERIFY(!r.seq.sendItem(QStringLiteral("A13"), QStringLiteral("apn\n")));
-    QVERIFY(r.sent.isEmpty());
-    QCOMPARE(r.seq.unconfirmed(),
+    ProgrammingRig r;
+    WriteSequencer seq(r.session);
+    QSignalSpy ended(&seq, &WriteSequencer::itemEnded);
+    seq.startPass({});
+    QVERIFY(!seq.sendItem(QStringLiteral("131"), QStringLiteral("10.9.8.7/6000\rsp+180=0000")));
+    QVERIFY(!seq.sendItem(QStringLiteral("A13"), QStringLiteral("apn\n")));
+    QVERIFY(r.sent().isEmpty());
+    QCOMPARE(seq.unconfirmed(),
              (Outcomes{{"131", ItemOutcome::NotValid}, {"A13", ItemOutcome::NotValid}}));
+    QCOMPARE(ended.count(), 2);
 }
 
 // The echo confirms its item even when a status report comes in before the pass
@@ -513,12 +464,11 @@ void TestWriteSequencer::anEchoIsNotLostToAReportBeforeTheNextStep()
 {
     Rig r;
     r.startTwoFieldPass(QStringLiteral("10001"));
-    QCOMPARE(r.sent, QStringList{"\rsp+120=10001\r"});
-    r.echo(QStringLiteral("+120:10001\r"));
-    r.echo(QStringLiteral("+infc:#1B4#25#31#40#51#60#\r")); // before the step at once
-    r.tick(); // takes the echo
-    r.tick(); // the next item
-    QCOMPARE(r.sent, (QStringList{"\rsp+120=10001\r", "\rsp+143=30\r"}));
+    QCOMPARE(r.sent(), QStringList{"\rsp+120=10001\r"});
+    r.say(QStringLiteral("+120:10001\r"));
+    r.say(QStringLiteral("+infc:#1B4#25#31#40#51#60#\r")); // before the step at once
+    r.clock.advance(0);
+    QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", "\rsp+143=30\r"}));
     QCOMPARE(r.config.state(120), ModuleConfig::State::Clean);
 }
 

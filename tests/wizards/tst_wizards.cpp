@@ -122,7 +122,7 @@ void TestWizards::setAppGroup(int option, const QStringList &texts)
     u.ECompte->setText(texts[1]);
     u.ETempsPolling->setText(texts[2]);
     for (const QString &name : AppFields)
-        m_w->programming().config->setClean(tagOf(find(name)));
+        m_w->programming().config().setClean(tagOf(find(name)));
 }
 
 void TestWizards::setCraGroup(int option, int type, const QStringList &texts)
@@ -134,7 +134,7 @@ void TestWizards::setCraGroup(int option, int type, const QStringList &texts)
     u.EAbonat->setText(texts[1]);
     u.ETempsXec->setText(texts[2]);
     for (const QString &name : CraFields)
-        m_w->programming().config->setClean(tagOf(find(name)));
+        m_w->programming().config().setClean(tagOf(find(name)));
 }
 
 QStringList TestWizards::redFields(const QStringList &names) const
@@ -369,7 +369,7 @@ void TestWizards::typeRuleHeldOff()
         m_w->programming().readBack();
         m_w->session().activity().setBusy(false);
     } else
-        m_w->programming().config->reject(ModuleConfig::CraTypeTag);
+        m_w->programming().config().reject(ModuleConfig::CraTypeTag);
     run({"BprogCra2"});
     QCOMPARE(u.RGProtocol->itemIndex(), 0);
     QVERIFY(!FieldState::isModified(u.RGProtocol));
