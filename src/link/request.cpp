@@ -6,13 +6,6 @@ Request::Request(RequestChannel &channel, Kind kind, QString name, QString bytes
     : QObject(&channel), m_channel(channel), m_kind(kind), m_name(std::move(name)),
       m_bytes(std::move(bytes)), m_awaited(std::move(awaited))
 {
-    if (m_kind != Kind::ItemWrite)
-        return;
-    m_deadline = m_channel.m_clock.createTimer(this);
-    connect(m_deadline, &ClockTimer::timeout, this, [this] {
-        if (!m_over)
-            send();
-    });
 }
 
 void Request::send()
@@ -28,7 +21,7 @@ void Request::send()
     if (m_sends >= MaxSends)
         finish(End::TimedOut);
     else
-        m_deadline->start(ResendAfter, true);
+        m_channel.armDeadline(*this, ResendAfter);
 }
 
 void Request::sendAgain()
@@ -43,8 +36,6 @@ void Request::finish(End end)
         return;
     m_over = true;
     m_end = end;
-    if (m_deadline)
-        m_deadline->stop();
     m_channel.ended(*this);
     emit finished(end);
     deleteLater();

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-class ClockTimer;
 class RequestChannel;
 
 // One request to the module that awaits its reply: the read-back, the operator list
@@ -63,7 +62,6 @@ private:
     QString m_name;
     QString m_bytes;
     QString m_awaited;
-    ClockTimer *m_deadline = nullptr;
     int m_sends = 0;
     bool m_over = false;
     End m_end = End::Cancelled;

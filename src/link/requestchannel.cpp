@@ -2,8 +2,19 @@
 
 RequestChannel::RequestChannel(LinkState &state, RequestSender &sender, SessionClock &clock,
                                QObject *parent)
-    : QObject(parent), m_state(state), m_sender(sender), m_clock(clock)
+    : QObject(parent), m_state(state), m_sender(sender), m_deadline(clock.createTimer(this))
 {
+    connect(m_deadline, &ClockTimer::timeout, this, [this] {
+        Request *request = m_deadlineFor;
+        if (request && !request->isOver())
+            request->send();
+    });
+}
+
+void RequestChannel::armDeadline(Request &request, int ms)
+{
+    m_deadlineFor = &request;
+    m_deadline->start(ms, true);
 }
 
 Request *RequestChannel::start(Request *request)
@@ -78,6 +89,10 @@ void RequestChannel::ended(Request &request)
 {
     if (m_current == &request)
         m_current = nullptr;
+    if (m_deadlineFor == &request) {
+        m_deadline->stop();
+        m_deadlineFor = nullptr;
+    }
     // An item answered either way is awaited no more; the next one has not gone out.
     if (request.kind() == Request::Kind::ItemWrite
         && (request.end() == Request::End::Answered || request.end() == Request::End::Refused)

@@ -65,10 +65,13 @@ private:
     Request *start(Request *request);
     void write(Request &request);
     void ended(Request &request);
+    // One deadline serves every request: only one awaits a reply at a time.
+    void armDeadline(Request &request, int ms);
 
     LinkState &m_state;
     RequestSender &m_sender;
-    SessionClock &m_clock;
     QString m_awaited;
     QPointer<Request> m_current;
+    ClockTimer *m_deadline;
+    QPointer<Request> m_deadlineFor;
 };

@@ -118,7 +118,9 @@ void WriteSequencer::itemDone()
     m_pendingName.clear();
     m_disagreementsLeft = Disagreements;
     m_echo.clear();
-    m_step->start(0, true);
+    // The next item goes out now: judging runs on its own turn of the event loop, not
+    // inside the routing of the echo.
+    step();
 }
 
 void WriteSequencer::echoDisagreed()
@@ -136,7 +138,7 @@ void WriteSequencer::echoDisagreed()
     m_disagreementsLeft = Disagreements;
     if (WriteStage *current = stage())
         current->skipItem(*this);
-    m_step->start(0, true);
+    step();
 }
 
 void WriteSequencer::transportLost()
