@@ -6,49 +6,60 @@
 #include <QPushButton>
 #include <QToolButton>
 
-// Attaches the APP-server and CRA wizards to the window's controls.
+#include <utility>
+#include <vector>
+
+// Attaches the APP-server and CRA wizards to the window's controls: each opening
+// button, each page's buttons, and the cancel button.
 void TFPrincipal::attachWizards()
 {
     const PrincipalUi &u = m_ui;
     auto *host = new WizardHost(this);
-
     ModuleConfig &config = m_programming->config();
     host->appUi = buildAppWizard(u.PAjudaAPP);
-    host->app = std::make_unique<AppWizard>(config);
-    bindWizardView(*host->app, host->appUi.fields, &TFPrincipal::showInFront);
-
+    host->app = std::make_unique<Wizard>(Wizard::appTable(), config);
     host->craUi = buildCraWizard(u.PAjudaCra);
-    host->cra = std::make_unique<CraWizard>(config);
-    bindWizardView(*host->cra, host->craUi.fields, &TFPrincipal::showInFront);
+    host->cra = std::make_unique<Wizard>(Wizard::craTable(), config);
 
-    AppWizard *app = host->app.get();
+    using B = WizardButton;
     const AppWizardUi &a = host->appUi;
-    const auto onClick = [host](QAbstractButton *button, auto handler) {
-        connect(button, &QAbstractButton::clicked, host, handler);
-    };
-    onClick(u.BAjudaAPP, [app] { app->BAjudaAPPClick(); });
-    onClick(a.BSITexecom, [app] { app->BSITexecomClick(); });
-    onClick(a.BNOTexecom, [app] { app->BNOTexecomClick(); });
-    onClick(a.BEndarreraArdelo, [app] { app->BEndarreraClick(); });
-    onClick(a.BEndarreraProg, [app] { app->BEndarreraClick(); });
-    onClick(a.BSIArdelo, [app] { app->BSIArdeloClick(); });
-    onClick(a.BNOArdelo, [app] { app->BNOArdeloClick(); });
-    onClick(a.BProgAPP, [app] { app->BProgAPPClick(); });
-    onClick(a.BTancarAJudaAPP, [app] { app->BTancarAJudaAPPClick(); });
-    onClick(a.BSortirAjudaApp, [app] { app->BSortirAjudaAppClick(); });
-
-    CraWizard *cra = host->cra.get();
     const CraWizardUi &c = host->craUi;
-    onClick(u.BAjudaCra, [cra] { cra->BAjudaCraClick(); });
-    onClick(c.BSITexecomCra, [cra] { cra->BSITexecomCraClick(); });
-    onClick(c.BNOTexecomCra, [cra] { cra->BNOTexecomCraClick(); });
-    onClick(c.BEndarreraCra, [cra] { cra->BEndarreraCraClick(); });
-    onClick(c.BEndarreraProgCra, [cra] { cra->BEndarreraCraClick(); });
-    onClick(c.BSIArdeloCra, [cra] { cra->BSIArdeloCraClick(); });
-    onClick(c.BNoArdeloCra, [cra] { cra->BNoArdeloCraClick(); });
-    onClick(c.BProgCra, [cra] { cra->BProgCraClick(); });
-    onClick(c.BEndarreraProgCra1, [cra] { cra->BEndarreraProgCra1Click(); });
-    onClick(c.BprogCra2, [cra] { cra->BprogCra2Click(); });
-    onClick(c.BAjudaTancarCra, [cra] { cra->BAjudaTancarCraClick(); });
-    onClick(c.BSortirAjudaCra, [cra] { cra->BSortirAjudaCraClick(); });
+    struct Attached {
+        Wizard *wizard;
+        const WizardWidgets &view;
+        QAbstractButton *open;
+        QAbstractButton *cancel;
+        std::vector<std::pair<QAbstractButton *, WizardButton>> buttons;
+    };
+    const Attached wizards[] = {
+        {host->app.get(), a.fields, u.BAjudaAPP, a.BSortirAjudaApp,
+         {{a.BSITexecom, B::Si},
+          {a.BNOTexecom, B::No},
+          {a.BEndarreraArdelo, B::Atras},
+          {a.BSIArdelo, B::Si},
+          {a.BNOArdelo, B::No},
+          {a.BEndarreraProg, B::Atras},
+          {a.BProgAPP, B::Programar},
+          {a.BTancarAJudaAPP, B::Cerrar}}},
+        {host->cra.get(), c.fields, u.BAjudaCra, c.BSortirAjudaCra,
+         {{c.BSITexecomCra, B::Si},
+          {c.BNOTexecomCra, B::No},
+          {c.BEndarreraCra, B::Atras},
+          {c.BSIArdeloCra, B::Si},
+          {c.BNoArdeloCra, B::No},
+          {c.BEndarreraProgCra, B::Atras},
+          {c.BProgCra, B::Programar},
+          {c.BEndarreraProgCra1, B::Atras},
+          {c.BprogCra2, B::Programar},
+          {c.BAjudaTancarCra, B::Cerrar}}},
+    };
+    for (const Attached &w : wizards) {
+        Wizard *wizard = w.wizard;
+        bindWizardView(*wizard, w.view, &TFPrincipal::showInFront);
+        connect(w.open, &QAbstractButton::clicked, host, [wizard] { wizard->open(); });
+        connect(w.cancel, &QAbstractButton::clicked, host, [wizard] { wizard->cancel(); });
+        for (const auto &[button, which] : w.buttons)
+            connect(button, &QAbstractButton::clicked, host,
+                    [wizard, which = which] { wizard->press(which); });
+    }
 }

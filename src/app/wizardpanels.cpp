@@ -224,12 +224,12 @@ QColor wizardStripColour()
 AppWizardUi buildAppWizard(QFrame *panel)
 {
     AppWizardUi ui;
-    AppWizardWidgets &f = ui.fields;
-    f.PAjudaAPP = panel;
-    f.PCAJudaAPP = frameWizard(panel, "LAjudaAPP", 15,
-                               QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"),
-                               "PCAJudaAPP", ui.LAjudaAPP);
-    QStackedWidget *stack = f.PCAJudaAPP;
+    AppWizardUi &f = ui;
+    ui.fields.panel = panel;
+    ui.fields.pages = frameWizard(panel, "LAjudaAPP", 15,
+                                  QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"),
+                                  "PCAJudaAPP", ui.LAjudaAPP);
+    QStackedWidget *stack = ui.fields.pages;
     const QString question = QStringLiteral("pregunta");
 
     QWidget *p0 = addPage(stack, "TSAjudaAPP1", question);
@@ -269,19 +269,21 @@ AppWizardUi buildAppWizard(QFrame *panel)
         makeWizardButton(p3, "BTancarAJudaAPP", 150, 116, QStringLiteral("CERRAR"), 83);
 
     ui.BSortirAjudaApp = makeCancelButton(panel, "BSortirAjudaApp");
+    ui.fields.edits = {f.EAjudaIPServidor, f.EAjudaCompte, f.EAjudaTempsPolling};
+    ui.fields.firstOnEntry = f.EAjudaIPServidor;
     return ui;
 }
 
 CraWizardUi buildCraWizard(QFrame *panel)
 {
     CraWizardUi ui;
-    CraWizardWidgets &f = ui.fields;
-    f.PAjudaCra = panel;
-    f.PCAjudaCra =
+    CraWizardUi &f = ui;
+    ui.fields.panel = panel;
+    ui.fields.pages =
         frameWizard(panel, "LAjudaCra", 30,
                     QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"),
                     "PCAjudaCra", ui.LAjudaCra);
-    QStackedWidget *stack = f.PCAjudaCra;
+    QStackedWidget *stack = ui.fields.pages;
     const QString question = QStringLiteral("pregunta");
 
     QWidget *p0 = addPage(stack, "TSAjudaCra1", question);
@@ -329,6 +331,9 @@ CraWizardUi buildCraWizard(QFrame *panel)
                ui.BEndarreraProgCra1});
 
     ui.BSortirAjudaCra = makeCancelButton(panel, "BSortirAjudaCra");
+    ui.fields.edits = {f.EAjudaIPCra, f.EAjudaAbonat, f.EAjudaTempsXec};
+    ui.fields.groups = {f.RGAjudaProtocol, f.RGAjudaProtocol1};
+    ui.fields.firstOnEntry = f.RGAjudaProtocol->button(1); // "Ardelo"
     return ui;
 }
 
@@ -350,45 +355,27 @@ void bindPages(Wizard &wizard, QWidget *panel, QStackedWidget *pages,
 
 } // namespace
 
-void bindWizardView(AppWizard &wizard, const AppWizardWidgets &view,
-                    void (*showPanel)(QWidget *panel))
+void bindWizardView(Wizard &wizard, const WizardWidgets &view, void (*showPanel)(QWidget *panel))
 {
-    bindPages(wizard, view.PAjudaAPP, view.PCAJudaAPP, showPanel);
-    const auto take = [&wizard, view] {
-        wizard.setAnswers({view.EAjudaIPServidor->text(), view.EAjudaCompte->text(),
-                           view.EAjudaTempsPolling->text()});
-    };
-    for (QLineEdit *box : {view.EAjudaIPServidor, view.EAjudaCompte, view.EAjudaTempsPolling})
-        QObject::connect(box, &QLineEdit::textChanged, view.PAjudaAPP, take);
-    QObject::connect(&wizard, &Wizard::entryStarted, view.PAjudaAPP, [&wizard, view] {
-        const AppWizardAnswers &a = wizard.answers();
-        view.EAjudaIPServidor->setText(a.address);
-        view.EAjudaCompte->setText(a.account);
-        view.EAjudaTempsPolling->setText(a.pollingTime);
-        view.EAjudaIPServidor->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void bindWizardView(CraWizard &wizard, const CraWizardWidgets &view,
-                    void (*showPanel)(QWidget *panel))
-{
-    bindPages(wizard, view.PAjudaCra, view.PCAjudaCra, showPanel);
-    const auto take = [&wizard, view] {
-        wizard.setAnswers({view.RGAjudaProtocol->itemIndex(), view.EAjudaIPCra->text(),
-                           view.EAjudaAbonat->text(), view.EAjudaTempsXec->text(),
-                           view.RGAjudaProtocol1->itemIndex()});
-    };
-    for (QLineEdit *box : {view.EAjudaIPCra, view.EAjudaAbonat, view.EAjudaTempsXec})
-        QObject::connect(box, &QLineEdit::textChanged, view.PAjudaCra, take);
-    for (RadioGroup *group : {view.RGAjudaProtocol, view.RGAjudaProtocol1})
-        QObject::connect(group, &RadioGroup::itemIndexChanged, view.PAjudaCra, take);
-    QObject::connect(&wizard, &Wizard::entryStarted, view.PAjudaCra, [&wizard, view] {
-        const CraWizardAnswers a = wizard.answers();
-        view.RGAjudaProtocol->setItemIndex(a.type);
-        view.EAjudaIPCra->setText(a.address);
-        view.EAjudaAbonat->setText(a.subscriber);
-        view.EAjudaTempsXec->setText(a.pollingTime);
-        view.RGAjudaProtocol->button(1)->setFocus(Qt::OtherFocusReason);
+    bindPages(wizard, view.panel, view.pages, showPanel);
+    for (QLineEdit *box : view.edits)
+        QObject::connect(box, &QLineEdit::textChanged, view.panel,
+                         [&wizard, box](const QString &text) {
+                             wizard.setAnswer(box->objectName(), text);
+                         });
+    for (RadioGroup *group : view.groups)
+        QObject::connect(group, &RadioGroup::itemIndexChanged, view.panel, [&wizard, group] {
+            wizard.setAnswer(group->objectName(), group->itemIndex());
+        });
+    QObject::connect(&wizard, &Wizard::entryStarted, view.panel, [&wizard, view] {
+        const QVariantHash answers = wizard.answers();
+        for (RadioGroup *group : view.groups)
+            if (answers.contains(group->objectName()))
+                group->setItemIndex(answers.value(group->objectName()).toInt());
+        for (QLineEdit *box : view.edits)
+            if (answers.contains(box->objectName()))
+                box->setText(answers.value(box->objectName()).toString());
+        view.firstOnEntry->setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "wizards.h"
 
 #include <QColor>
+#include <QList>
 
 class QFrame;
 class QLabel;
@@ -12,29 +13,23 @@ class QStackedWidget;
 class QToolButton;
 class RadioGroup;
 
-// A wizard's own panel, page stack and entry controls.
-struct AppWizardWidgets {
-    QWidget *PAjudaAPP = nullptr;
-    QStackedWidget *PCAJudaAPP = nullptr;
-    QLineEdit *EAjudaIPServidor = nullptr;
-    QLineEdit *EAjudaCompte = nullptr;
-    QLineEdit *EAjudaTempsPolling = nullptr;
-};
-
-struct CraWizardWidgets {
-    QWidget *PAjudaCra = nullptr;
-    QStackedWidget *PCAjudaCra = nullptr;
-    RadioGroup *RGAjudaProtocol = nullptr;
-    QLineEdit *EAjudaIPCra = nullptr;
-    QLineEdit *EAjudaAbonat = nullptr;
-    QLineEdit *EAjudaTempsXec = nullptr;
-    RadioGroup *RGAjudaProtocol1 = nullptr;
+// A wizard's own panel, page stack and entry controls; each control's objectName
+// is the name of the answer it holds.
+struct WizardWidgets {
+    QWidget *panel = nullptr;
+    QStackedWidget *pages = nullptr;
+    QList<QLineEdit *> edits;
+    QList<RadioGroup *> groups;
+    QWidget *firstOnEntry = nullptr; // where the keyboard goes when the entry starts
 };
 
 // The controls of the APP-server wizard, under the names they carry (also their
 // objectNames), built inside the window's PAjudaAPP panel.
 struct AppWizardUi {
-    AppWizardWidgets fields; // the panel, its page stack and its entry boxes
+    WizardWidgets fields; // the panel, its page stack and its entry boxes
+    QLineEdit *EAjudaIPServidor = nullptr;
+    QLineEdit *EAjudaCompte = nullptr;
+    QLineEdit *EAjudaTempsPolling = nullptr;
     QLabel *LAjudaAPP = nullptr;
     QToolButton *BSortirAjudaApp = nullptr;
     QPushButton *BSITexecom = nullptr;
@@ -48,7 +43,12 @@ struct AppWizardUi {
 };
 
 struct CraWizardUi {
-    CraWizardWidgets fields;
+    WizardWidgets fields;
+    RadioGroup *RGAjudaProtocol = nullptr;
+    QLineEdit *EAjudaIPCra = nullptr;
+    QLineEdit *EAjudaAbonat = nullptr;
+    QLineEdit *EAjudaTempsXec = nullptr;
+    RadioGroup *RGAjudaProtocol1 = nullptr;
     QLabel *LAjudaCra = nullptr;
     QToolButton *BSortirAjudaCra = nullptr;
     QPushButton *BSITexecomCra = nullptr;
@@ -69,10 +69,7 @@ CraWizardUi buildCraWizard(QFrame *panel);
 
 // Shows a wizard's pages as it walks them and keeps its answers with its entry
 // controls; `showPanel` puts the panel on top of the window.
-void bindWizardView(AppWizard &wizard, const AppWizardWidgets &view,
-                    void (*showPanel)(QWidget *panel));
-void bindWizardView(CraWizard &wizard, const CraWizardWidgets &view,
-                    void (*showPanel)(QWidget *panel));
+void bindWizardView(Wizard &wizard, const WizardWidgets &view, void (*showPanel)(QWidget *panel));
 
 // The colours of the wizard pages: the page and the strip down its left edge.
 QColor wizardPageColour();
@@ -92,8 +89,8 @@ public:
 
     AppWizardUi appUi;
     CraWizardUi craUi;
-    std::unique_ptr<AppWizard> app;
-    std::unique_ptr<CraWizard> cra;
+    std::unique_ptr<Wizard> app;
+    std::unique_ptr<Wizard> cra;
 };
 
 WizardHost *wizardsOf(const QObject *window);

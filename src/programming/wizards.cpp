@@ -14,10 +14,81 @@ constexpr int Subscriber = 142;
 constexpr int CraPolling = 143;
 constexpr int CraType = ModuleConfig::CraTypeTag;
 
+using E = WizardEffect;
+using From = Wizard::Set::From;
+
+Wizard::Set item(int tag, int item)
+{
+    return {tag, From::Item, item, {}};
+}
+
+Wizard::Set empty(int tag)
+{
+    return {tag, From::Empty, -1, {}};
+}
+
+Wizard::Set answer(int tag, const char *name)
+{
+    return {tag, From::Answer, -1, QString::fromLatin1(name)};
+}
+
 } // namespace
 
-Wizard::Wizard(const std::vector<WizardStep> &steps, ModuleConfig &config, QObject *parent)
-    : QObject(parent), m_config(config), m_steps(steps)
+const Wizard::Table &Wizard::appTable()
+{
+    static const Table table{
+        appWizardSteps(),
+        {
+            {E::ServerInTexecom,
+             {item(ServerOption, 1), empty(ServerAddress), empty(Account), empty(AppPolling)}},
+            {E::NoServer,
+             {item(ServerOption, 0), empty(ServerAddress), empty(Account), empty(AppPolling)}},
+            {E::StartAppEntry, {}, true},
+            // Whole, past the main fields' typing limits: their checks are for the user.
+            {E::CopyAppAnswers,
+             {item(ServerOption, 2), answer(ServerAddress, "EAjudaIPServidor"),
+              answer(Account, "EAjudaCompte"), answer(AppPolling, "EAjudaTempsPolling")}},
+            {E::MarkAppGroup, {}, false, true},
+        },
+        {ServerOption, ServerAddress, Account, AppPolling},
+        {{QStringLiteral("EAjudaIPServidor"), QString()},
+         {QStringLiteral("EAjudaCompte"), QString()},
+         {QStringLiteral("EAjudaTempsPolling"), QString()}},
+    };
+    return table;
+}
+
+const Wizard::Table &Wizard::craTable()
+{
+    static const Table table{
+        craWizardSteps(),
+        {
+            {E::NoCra,
+             {item(CraOption, 0), item(CraType, -1), empty(CraAddress), empty(Subscriber),
+              empty(CraPolling)}},
+            {E::ClearCraFields,
+             {item(CraType, -1), empty(CraAddress), empty(Subscriber), empty(CraPolling)}},
+            {E::StartCraEntry, {}, true},
+            {E::CopyCraAnswers,
+             {item(CraOption, 2), answer(CraType, "RGAjudaProtocol"),
+              answer(CraAddress, "EAjudaIPCra"), answer(Subscriber, "EAjudaAbonat"),
+              answer(CraPolling, "EAjudaTempsXec")}},
+            {E::CopyCraType, {item(CraOption, 1), answer(CraType, "RGAjudaProtocol1")}},
+            {E::MarkCraGroup, {}, false, true},
+        },
+        // Putting a type back is a selection like any other: the type's rule may mark it.
+        {CraOption, CraType, CraAddress, Subscriber, CraPolling},
+        // "Ardelo" offered first.
+        {{QStringLiteral("RGAjudaProtocol"), 1},
+         {QStringLiteral("EAjudaIPCra"), QString()},
+         {QStringLiteral("EAjudaAbonat"), QString()},
+         {QStringLiteral("EAjudaTempsXec"), QString()}},
+    };
+    return table;
+}
+
+Wizard::Wizard(const Table &table, ModuleConfig &config, QObject *parent)
+    : QObject(parent), m_table(table), m_config(config)
 {
 }
 
@@ -29,20 +100,28 @@ void Wizard::setPage(int page)
 
 void Wizard::open()
 {
+    m_backup.clear();
+    for (int tag : m_table.group)
+        m_backup.insert(tag, ModuleConfig::kind(tag) == ModuleConfig::Kind::Text
+                                 ? QVariant(m_config.text(tag))
+                                 : QVariant(m_config.index(tag)));
     setPage(0);
     emit opened();
 }
 
-void Wizard::close()
+void Wizard::cancel()
 {
+    // Values and selections only: a field that turned red meanwhile stays red.
+    for (int tag : m_table.group)
+        put(tag, m_backup.value(tag));
     setPage(WizardClosed);
 }
 
-void Wizard::step(WizardButton button)
+void Wizard::press(WizardButton button)
 {
     if (!isOpen())
         return;
-    const WizardStep *row = findWizardStep(m_steps, m_page, button);
+    const WizardStep *row = findWizardStep(m_table.steps, m_page, button);
     if (!row)
         return;
     // The page changes first: a step that moves the focus needs its page showing.
@@ -50,130 +129,43 @@ void Wizard::step(WizardButton button)
         setPage(row->next);
     apply(row->effect);
     if (row->next == WizardClosed)
-        close();
+        setPage(WizardClosed);
 }
 
-// APP-server wizard
-
-AppWizard::AppWizard(ModuleConfig &config, QObject *parent)
-    : Wizard(appWizardSteps(), config, parent)
+void Wizard::put(int tag, const QVariant &value)
 {
+    if (ModuleConfig::kind(tag) == ModuleConfig::Kind::Text)
+        m_config.setText(tag, value.toString());
+    else
+        m_config.setIndex(tag, value.isValid() ? value.toInt() : -1);
 }
 
-void AppWizard::BAjudaAPPClick()
+void Wizard::apply(WizardEffect effect)
 {
-    m_backup = {m_config.index(ServerOption), m_config.text(ServerAddress), m_config.text(Account),
-                m_config.text(AppPolling)};
-    open();
-}
-
-void AppWizard::BSortirAjudaAppClick()
-{
-    // Values and selection only: a field that turned red meanwhile stays red.
-    setServer(m_backup.serverOption, m_backup.serverAddress, m_backup.account,
-              m_backup.pollingTime);
-    close();
-}
-
-void AppWizard::setServer(int option, const QString &address, const QString &account,
-                          const QString &pollingTime)
-{
-    m_config.setIndex(ServerOption, option);
-    m_config.setText(ServerAddress, address);
-    m_config.setText(Account, account);
-    m_config.setText(AppPolling, pollingTime);
-}
-
-void AppWizard::apply(WizardEffect effect)
-{
-    switch (effect) {
-    case WizardEffect::ServerInTexecom:
-        setServer(1, {}, {}, {});
-        break;
-    case WizardEffect::NoServer:
-        setServer(0, {}, {}, {});
-        break;
-    case WizardEffect::StartAppEntry:
-        m_answers = {};
-        emit entryStarted();
-        break;
-    case WizardEffect::CopyAppAnswers:
-        // Whole, past the main fields' typing limits: their checks are for the user.
-        setServer(2, m_answers.address, m_answers.account, m_answers.pollingTime);
-        break;
-    case WizardEffect::MarkAppGroup:
-        for (int tag : {ServerOption, ServerAddress, Account, AppPolling})
-            m_config.mark(tag);
-        break;
-    default:
-        break;
-    }
-}
-
-// CRA wizard
-
-CraWizard::CraWizard(ModuleConfig &config, QObject *parent)
-    : Wizard(craWizardSteps(), config, parent)
-{
-}
-
-void CraWizard::BAjudaCraClick()
-{
-    m_backup = {m_config.index(CraOption), m_config.index(CraType), m_config.text(CraAddress),
-                m_config.text(Subscriber), m_config.text(CraPolling)};
-    open();
-}
-
-void CraWizard::BSortirAjudaCraClick()
-{
-    m_config.setIndex(CraOption, m_backup.craOption);
-    // Putting a type back is a selection like any other: the type's rule may mark it.
-    m_config.setIndex(CraType, m_backup.craType);
-    setCraTexts(m_backup.craAddress, m_backup.subscriber, m_backup.pollingTime);
-    close();
-}
-
-void CraWizard::setCraTexts(const QString &address, const QString &subscriber,
-                            const QString &pollingTime)
-{
-    m_config.setText(CraAddress, address);
-    m_config.setText(Subscriber, subscriber);
-    m_config.setText(CraPolling, pollingTime);
-}
-
-void CraWizard::apply(WizardEffect effect)
-{
-    switch (effect) {
-    case WizardEffect::NoCra:
-        m_config.setIndex(CraOption, 0);
-        m_config.setIndex(CraType, -1);
-        setCraTexts({}, {}, {});
-        break;
-    case WizardEffect::ClearCraFields:
-        m_config.setIndex(CraType, -1);
-        setCraTexts({}, {}, {});
-        break;
-    case WizardEffect::StartCraEntry:
-        m_answers.type = 1;
-        m_answers.address.clear();
-        m_answers.subscriber.clear();
-        m_answers.pollingTime.clear();
-        emit entryStarted();
-        break;
-    case WizardEffect::CopyCraAnswers:
-        m_config.setIndex(CraOption, 2);
-        m_config.setIndex(CraType, m_answers.type);
-        setCraTexts(m_answers.address, m_answers.subscriber, m_answers.pollingTime);
-        break;
-    case WizardEffect::CopyCraType:
-        m_config.setIndex(CraOption, 1);
-        m_config.setIndex(CraType, m_answers.typeOnly);
-        break;
-    case WizardEffect::MarkCraGroup:
-        for (int tag : {CraOption, CraType, CraAddress, Subscriber, CraPolling})
-            m_config.mark(tag);
-        break;
-    default:
-        break;
+    for (const Effect &row : m_table.effects) {
+        if (row.effect != effect)
+            continue;
+        for (const Set &set : row.sets) {
+            switch (set.from) {
+            case From::Item:
+                put(set.tag, set.item);
+                break;
+            case From::Empty:
+                put(set.tag, QString());
+                break;
+            case From::Answer:
+                put(set.tag, m_answers.value(set.answer));
+                break;
+            }
+        }
+        if (row.startsEntry) {
+            for (auto it = m_table.entryStart.begin(); it != m_table.entryStart.end(); ++it)
+                m_answers[it.key()] = it.value();
+            emit entryStarted();
+        }
+        if (row.marksGroup)
+            for (int tag : m_table.group)
+                m_config.mark(tag);
+        return;
     }
 }

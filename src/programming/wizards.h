@@ -2,136 +2,89 @@
 
 #include "wizardsteps.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantHash>
 
 #include <vector>
 
 class ModuleConfig;
 
-// What the APP group held when its wizard was opened; only its cancel reads it.
-struct AppWizardBackup {
-    int serverOption = -1; // selected item of CBIPServidor
-    QString serverAddress;
-    QString account;
-    QString pollingTime;
-};
-
-// What the CRA group held when its wizard was opened; only its cancel reads it.
-struct CraWizardBackup {
-    int craOption = -1; // selected item of CBIPCRA
-    int craType = -1;   // selected item of RGProtocol
-    QString craAddress;
-    QString subscriber;
-    QString pollingTime;
-};
-
-// What the installer typed into a wizard's own entry page.
-struct AppWizardAnswers {
-    QString address;     // EAjudaIPServidor
-    QString account;     // EAjudaCompte
-    QString pollingTime; // EAjudaTempsPolling
-};
-
-struct CraWizardAnswers {
-    int type = -1;       // RGAjudaProtocol, on the entry page
-    QString address;     // EAjudaIPCra
-    QString subscriber;  // EAjudaAbonat
-    QString pollingTime; // EAjudaTempsXec
-    int typeOnly = -1;   // RGAjudaProtocol1, on the page that asks for the type alone
-};
-
-// Base of both wizards: the pages walked through a state table. Everything a
-// wizard puts into the configuration goes in as the program's change, so the
-// user-edit rules stay quiet; only the CRA type's rule answers, as it does to any
-// selection. The window shows the pages and binds the entry boxes.
+// A wizard: pages walked through a state table, the entry page's answers, and the
+// group of fields it fills. The APP-server and the CRA wizards are this one class
+// on two tables. Everything a wizard puts into the configuration goes in as the
+// program's change, so the user-edit rules stay quiet; only the CRA type's rule
+// answers, as it does to any selection. The window shows the pages and binds the
+// entry controls, whose names are the answers' names.
 class Wizard : public QObject {
     Q_OBJECT
 public:
-    Wizard(const std::vector<WizardStep> &steps, ModuleConfig &config, QObject *parent = nullptr);
+    // One field a step sets: to an item of its list (-1: none), emptied, or to an
+    // answer typed on the entry page.
+    struct Set {
+        enum class From { Item, Empty, Answer };
+        int tag;
+        From from;
+        int item = -1;
+        QString answer;
+    };
+    // What a step's effect does, in order: the fields it sets, then whether it
+    // starts the entry page afresh and whether it marks the whole group to write.
+    struct Effect {
+        WizardEffect effect;
+        QList<Set> sets;
+        bool startsEntry = false;
+        bool marksGroup = false;
+    };
+    struct Table {
+        std::vector<WizardStep> steps;
+        std::vector<Effect> effects;
+        // Backed up at the opening, put back by cancel, marked at the end; in that
+        // order.
+        QList<int> group;
+        // The entry page's answers when it starts, by the entry control's name.
+        QVariantHash entryStart;
+    };
+    static const Table &appTable();
+    static const Table &craTable();
+
+    Wizard(const Table &table, ModuleConfig &config, QObject *parent = nullptr);
+
+    // Opens at page 0, backing up what the group holds now.
+    void open();
+    // A button of the page showing; a page without that button ignores it.
+    void press(WizardButton button);
+    // Closes from any page, putting back the values and selections of the opening.
+    // A field that turned red meanwhile stays red.
+    void cancel();
 
     int page() const { return m_page; } // WizardClosed while the panel is hidden
     bool isOpen() const { return m_page != WizardClosed; }
 
+    // What the installer typed, by the entry control's name.
+    const QVariantHash &answers() const { return m_answers; }
+    void setAnswer(const QString &name, const QVariant &value) { m_answers[name] = value; }
+    void setAnswers(const QVariantHash &answers) { m_answers = answers; }
+    // What a field of the group held at the opening: its item, or its text.
+    QVariant backup(int tag) const { return m_backup.value(tag); }
+
 signals:
     void opened();              // at page 0: the panel is shown on top of the window
     void pageChanged(int page); // WizardClosed: the panel is hidden
-    // The entry page's answers were set afresh: the boxes show them and the keyboard
-    // goes to the first one.
+    // The entry page's answers were set afresh: the controls show them and the
+    // keyboard goes to the first one.
     void entryStarted();
-
-protected:
-    void open();
-    void step(WizardButton button);
-    void close();
-    virtual void apply(WizardEffect effect) = 0;
-
-    ModuleConfig &m_config;
 
 private:
     void setPage(int page);
+    void apply(WizardEffect effect);
+    void put(int tag, const QVariant &value);
 
-    const std::vector<WizardStep> &m_steps;
+    const Table &m_table;
+    ModuleConfig &m_config;
     int m_page = WizardClosed;
-};
-
-class AppWizard : public Wizard {
-    Q_OBJECT
-public:
-    explicit AppWizard(ModuleConfig &config, QObject *parent = nullptr);
-
-    void BAjudaAPPClick();
-    void BSITexecomClick() { step(WizardButton::Si); }
-    void BNOTexecomClick() { step(WizardButton::No); }
-    void BEndarreraClick() { step(WizardButton::Atras); }
-    void BSIArdeloClick() { step(WizardButton::Si); }
-    void BNOArdeloClick() { step(WizardButton::No); }
-    void BProgAPPClick() { step(WizardButton::Programar); }
-    void BTancarAJudaAPPClick() { step(WizardButton::Cerrar); }
-    void BSortirAjudaAppClick();
-
-    const AppWizardBackup &backup() const { return m_backup; }
-    const AppWizardAnswers &answers() const { return m_answers; }
-    void setAnswers(const AppWizardAnswers &answers) { m_answers = answers; }
-
-protected:
-    void apply(WizardEffect effect) override;
-
-private:
-    void setServer(int option, const QString &address, const QString &account,
-                   const QString &pollingTime);
-
-    AppWizardBackup m_backup;
-    AppWizardAnswers m_answers;
-};
-
-class CraWizard : public Wizard {
-    Q_OBJECT
-public:
-    explicit CraWizard(ModuleConfig &config, QObject *parent = nullptr);
-
-    void BAjudaCraClick();
-    void BSITexecomCraClick() { step(WizardButton::Si); }
-    void BNOTexecomCraClick() { step(WizardButton::No); }
-    void BEndarreraCraClick() { step(WizardButton::Atras); }
-    void BSIArdeloCraClick() { step(WizardButton::Si); }
-    void BNoArdeloCraClick() { step(WizardButton::No); }
-    void BProgCraClick() { step(WizardButton::Programar); }
-    void BEndarreraProgCra1Click() { step(WizardButton::Atras); }
-    void BprogCra2Click() { step(WizardButton::Programar); }
-    void BAjudaTancarCraClick() { step(WizardButton::Cerrar); }
-    void BSortirAjudaCraClick();
-
-    const CraWizardBackup &backup() const { return m_backup; }
-    const CraWizardAnswers &answers() const { return m_answers; }
-    void setAnswers(const CraWizardAnswers &answers) { m_answers = answers; }
-
-protected:
-    void apply(WizardEffect effect) override;
-
-private:
-    void setCraTexts(const QString &address, const QString &subscriber, const QString &pollingTime);
-
-    CraWizardBackup m_backup;
-    CraWizardAnswers m_answers;
+    QHash<int, QVariant> m_backup;
+    QVariantHash m_answers;
 };

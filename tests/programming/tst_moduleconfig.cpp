@@ -362,34 +362,35 @@ void TestModuleConfig::lengthChecks()
 void TestModuleConfig::appWizardPathsOnTheConfiguration()
 {
     ConfigRig r;
-    AppWizard wizard(r.config);
+    Wizard wizard(Wizard::appTable(), r.config);
     QSignalSpy pages(&wizard, &Wizard::pageChanged);
     r.config.setIndex(130, 1);
     r.config.setText(131, QStringLiteral("192.0.2.10/5000"));
-    wizard.BAjudaAPPClick();
+    wizard.open();
     QCOMPARE(wizard.page(), 0);
-    wizard.BNOTexecomClick();
-    wizard.BSIArdeloClick();
+    wizard.press(WizardButton::No);
+    wizard.press(WizardButton::Si);
     QCOMPARE(wizard.page(), 2);
-    wizard.setAnswers(
-        {QStringLiteral("203.0.113.5/7000\r\nx"), QStringLiteral("1234567"), QStringLiteral("15")});
-    wizard.BProgAPPClick();
+    wizard.setAnswers({{QStringLiteral("EAjudaIPServidor"), QStringLiteral("203.0.113.5/7000\r\nx")},
+                       {QStringLiteral("EAjudaCompte"), QStringLiteral("1234567")},
+                       {QStringLiteral("EAjudaTempsPolling"), QStringLiteral("15")}});
+    wizard.press(WizardButton::Programar);
     QCOMPARE(r.config.index(130), 2);
     QCOMPARE(r.config.text(131), QStringLiteral("203.0.113.5/7000")); // one line
     QCOMPARE(r.config.text(132), QStringLiteral("1234567")); // whole, past the typing limit
     QVERIFY(!r.config.isModified(131));
-    wizard.BTancarAJudaAPPClick();
+    wizard.press(WizardButton::Cerrar);
     QVERIFY(!wizard.isOpen());
     for (int tag : {130, 131, 132, 133})
         QVERIFY(r.config.isModified(tag));
     QCOMPARE(pages.last().first().toInt(), int(WizardClosed));
 
     // Cancel puts back the values of the opening and leaves the marks.
-    wizard.BAjudaAPPClick();
-    wizard.BSITexecomClick();
+    wizard.open();
+    wizard.press(WizardButton::Si);
     QCOMPARE(r.config.index(130), 1);
     QVERIFY(r.config.text(131).isEmpty());
-    wizard.BSortirAjudaAppClick();
+    wizard.cancel();
     QCOMPARE(r.config.index(130), 2);
     QCOMPARE(r.config.text(131), QStringLiteral("203.0.113.5/7000"));
     QVERIFY(r.config.isModified(131));
@@ -398,24 +399,22 @@ void TestModuleConfig::appWizardPathsOnTheConfiguration()
 void TestModuleConfig::craWizardPathsOnTheConfiguration()
 {
     ConfigRig r;
-    CraWizard wizard(r.config);
+    Wizard wizard(Wizard::craTable(), r.config);
     QSignalSpy entry(&wizard, &Wizard::entryStarted);
-    wizard.BAjudaCraClick();
-    wizard.BNOTexecomCraClick();
-    wizard.BSIArdeloCraClick();
+    wizard.open();
+    wizard.press(WizardButton::No);
+    wizard.press(WizardButton::Si);
     QCOMPARE(entry.count(), 1);
-    QCOMPARE(wizard.answers().type, 1); // "Ardelo" offered first
-    CraWizardAnswers answers = wizard.answers();
-    answers.address = QStringLiteral("198.51.100.40/5001");
-    answers.subscriber = QStringLiteral("0421");
-    wizard.setAnswers(answers);
-    wizard.BProgCraClick();
+    QCOMPARE(wizard.answers().value(QStringLiteral("RGAjudaProtocol")).toInt(), 1); // "Ardelo" first
+    wizard.setAnswer(QStringLiteral("EAjudaIPCra"), QStringLiteral("198.51.100.40/5001"));
+    wizard.setAnswer(QStringLiteral("EAjudaAbonat"), QStringLiteral("0421"));
+    wizard.press(WizardButton::Programar);
     QCOMPARE(r.config.index(140), 2);
     QCOMPARE(r.config.index(144), 1);
     // The type's selection runs its rule: the program's selection marks it.
     QVERIFY(r.config.isModified(144));
     QCOMPARE(r.config.text(142), QStringLiteral("0421"));
-    wizard.BAjudaTancarCraClick();
+    wizard.press(WizardButton::Cerrar);
     for (int tag : {140, 141, 142, 143, 144})
         QVERIFY(r.config.isModified(tag));
 }

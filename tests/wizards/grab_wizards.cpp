@@ -37,14 +37,14 @@ int main(int argc, char *argv[])
         }
         panel->hide();
     };
-    host->appUi.fields.EAjudaIPServidor->setText(QStringLiteral("203.0.113.25/9000"));
-    host->appUi.fields.EAjudaCompte->setText(QStringLiteral("100237"));
-    host->appUi.fields.EAjudaTempsPolling->setText(QStringLiteral("15"));
-    grabPages(u.PAjudaAPP, host->appUi.fields.PCAJudaAPP, "wizard_app");
-    host->craUi.fields.RGAjudaProtocol->setItemIndex(1);
-    host->craUi.fields.EAjudaIPCra->setText(QStringLiteral("198.51.100.40/5001"));
-    host->craUi.fields.EAjudaAbonat->setText(QStringLiteral("0421"));
-    host->craUi.fields.EAjudaTempsXec->setText(QStringLiteral("999"));
-    grabPages(u.PAjudaCra, host->craUi.fields.PCAjudaCra, "wizard_cra");
+    host->appUi.EAjudaIPServidor->setText(QStringLiteral("203.0.113.25/9000"));
+    host->appUi.EAjudaCompte->setText(QStringLiteral("100237"));
+    host->appUi.EAjudaTempsPolling->setText(QStringLiteral("15"));
+    grabPages(u.PAjudaAPP, host->appUi.fields.pages, "wizard_app");
+    host->craUi.RGAjudaProtocol->setItemIndex(1);
+    host->craUi.EAjudaIPCra->setText(QStringLiteral("198.51.100.40/5001"));
+    host->craUi.EAjudaAbonat->setText(QStringLiteral("0421"));
+    host->craUi.EAjudaTempsXec->setText(QStringLiteral("999"));
+    grabPages(u.PAjudaCra, host->craUi.fields.pages, "wizard_cra");
     return 0;
 }

@@ -64,8 +64,8 @@ private:
     void setAppGroup(int option, const QStringList &texts);
     void setCraGroup(int option, int type, const QStringList &texts);
     QStringList redFields(const QStringList &names) const;
-    QStackedWidget *appPages() const { return wizardsOf(m_w.get())->appUi.fields.PCAJudaAPP; }
-    QStackedWidget *craPages() const { return wizardsOf(m_w.get())->craUi.fields.PCAjudaCra; }
+    QStackedWidget *appPages() const { return wizardsOf(m_w.get())->appUi.fields.pages; }
+    QStackedWidget *craPages() const { return wizardsOf(m_w.get())->craUi.fields.pages; }
     int shownPage(QWidget *panel, QStackedWidget *pages) const;
 
     QTemporaryDir m_config;
@@ -439,7 +439,7 @@ void TestWizards::eachOpeningTakesAFreshBackup()
     // Cancelled on page 2, opened again: page 0.
     run({"BAjudaAPP", "BNOTexecom", "BSIArdelo", "BSortirAjudaApp", "BAjudaAPP"});
     QCOMPARE(shownPage(u.PAjudaAPP, appPages()), 0);
-    QCOMPARE(wizardsOf(m_w.get())->app->backup().account, AppAtOpening[1]);
+    QCOMPARE(wizardsOf(m_w.get())->app->backup(132).toString(), AppAtOpening[1]);
 }
 
 void TestWizards::wizardBoxesKeepTheirTextsUntilSi()
