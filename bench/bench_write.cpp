@@ -62,15 +62,15 @@ int main(int argc, char *argv[])
     StartOptions options;
     options.port = pty;
     TFPrincipal w(options);
-    w.session().TimerCircuit->stop();
     ModuleSession &lc = w.session();
     QStringList commands;
     QObject::connect(&lc, &ModuleSession::requestSent,
                      [&](const QString &r, bool) { commands << r; });
-    if (!waitFor([&] { return w.link().ReplyLine.contains(u"+ver:"); }))
-        return 1;
-    lc.supervisor().TimerCircuitTimer();
-    if (!waitFor([&] { return w.session().activity().kind() == SessionActivity::Kind::Idle; }))
+    // The supervisor's first tick, 100 ms in, links the module and reads it back.
+    if (!waitFor([&] {
+            return w.link().SessionOpen
+                   && w.session().activity().kind() == SessionActivity::Kind::Idle;
+        }))
         return 1;
 
     ModuleConfig &values = w.programming().config();
@@ -98,7 +98,6 @@ int main(int argc, char *argv[])
         if (!waitFor([&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; }, 20000))
             return 1;
         times << t.elapsed();
-        w.session().TimerCircuit->stop();
         if (commands.size() != 13 || commands.last() != u"\rsp+ver\r") {
             std::fprintf(stderr, "unexpected traffic: %d commands\n", int(commands.size()));
             return 1;

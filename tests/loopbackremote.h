@@ -20,9 +20,5 @@ inline bool connectOverLoopback(TFPrincipal &window, QTcpServer &server)
     window.ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
     window.ui().EPortRemot->setText(QString::number(server.serverPort()));
     window.ui().BBConectarRemot->click();
-    if (!QTest::qWaitFor([&] { return window.link().RemoteMode; }, 5000))
-        return false;
-    // The ticks are the test's to give.
-    window.session().TimerCircuit->stop();
-    return true;
+    return QTest::qWaitFor([&] { return window.link().RemoteMode; }, 5000);
 }

@@ -20,10 +20,10 @@ void showInformationBox(const QString &text)
 
 ConsoleController::ConsoleController(const StatusScreenWidgets &screen,
                                      const TrafficConsoleWidgets &console,
-                                     const ModuleStatus &status, RequestSender &sender,
+                                     const ModuleStatus &status, ModuleSession &session,
                                      QObject *parent)
     : QObject(parent), showInformation(showInformationBox),
-      m_statusScreen(screen, status), m_console(console, sender)
+      m_statusScreen(screen, status), m_console(console, session)
 {
     setObjectName(QStringLiteral("ConsoleController"));
 }

@@ -77,7 +77,7 @@ void TFPrincipal::attachStatusAndConsole()
 {
     auto *controller =
         new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui),
-                              m_programming->moduleStatus(), m_session->sender(), this);
+                              m_programming->moduleStatus(), *m_session, this);
     StatusScreen &screen = controller->statusScreen();
     m_statusScreen = &screen;
     const PrincipalUi &u = m_ui;

@@ -25,17 +25,17 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
 
 ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock &clock,
                              bool serialGreeted, QObject *parent)
-    : QObject(parent), TimerCircuit(new IntervalTimer(1000ms, true, this, clock)),
-      m_clock(clock), m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)),
-      m_sender(m_state), m_requests(m_state, m_sender, clock),
+    : QObject(parent), m_circuit(new IntervalTimer(1000ms, true, this, clock)), m_clock(clock),
+      m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)), m_sender(m_state),
+      m_requests(m_state, m_sender, clock),
       m_assembler(
           m_state, [this](int colour, const QString &text) { emit traceLine(colour, text); },
           [this](const QString &line) { m_requests.route(line, LinkKind::Serial); }),
-      m_supervisor(m_state, *TimerCircuit, m_requests, *this),
+      m_supervisor(m_state, *m_circuit, m_requests, *this),
       m_splitter(m_state, [this](const QString &line) { m_requests.route(line, LinkKind::Tcp); })
 {
     setObjectName(QStringLiteral("ModuleSession"));
-    TimerCircuit->setObjectName(QStringLiteral("TimerCircuit"));
+    m_circuit->setObjectName(QStringLiteral("TimerCircuit"));
     m_port->setParent(this);
     m_port->setObjectName(QStringLiteral("ComPort"));
     m_remote->setParent(this);
@@ -62,7 +62,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     // A pulled cable ends the serial link as a failed write does; the supervisor
     // reopens the port when it is back, and links again only on a version reply.
     connect(m_port, &Transport::lost, this, [this] { serialLinkFailed(); });
-    connect(TimerCircuit, &IntervalTimer::timeout, this,
+    connect(m_circuit, &IntervalTimer::timeout, this,
             [this] { m_supervisor.TimerCircuitTimer(); });
 
     m_splitter.onLine = [this](const QString &line) { emit tcpLineReceived(line); };
@@ -217,7 +217,7 @@ void ModuleSession::openSavedPort()
     }
     m_state.RetryCount = LinkState::FullRetries;
     m_state.ReplyLine.clear();
-    TimerCircuit->setInterval(100);
+    m_circuit->setInterval(100);
 }
 
 void ModuleSession::holdSerialSide(bool hold)
@@ -250,7 +250,7 @@ void ModuleSession::CCBPortChange(const QString &name)
     m_state.RetryCount = LinkState::FullRetries;
     m_state.ReplyLine.clear();
     m_state.VersionReply.clear(); // the previous port's module must not link this one
-    TimerCircuit->setInterval(500);
+    m_circuit->setInterval(500);
 }
 
 void ModuleSession::CCBPortDropDown()
@@ -300,7 +300,7 @@ void ModuleSession::endActivity(EndReason reason)
 
 void ModuleSession::beginWritePass()
 {
-    TimerCircuit->stop();
+    m_circuit->stop();
     m_requests.forgetAwaited();
     m_state.RetryCount = LinkState::FullRetries;
     m_requests.forgetHeard();
@@ -311,8 +311,8 @@ void ModuleSession::endWritePass(bool sendHandshake)
     m_state.RetryCount = LinkState::FullRetries;
     if (sendHandshake)
         m_requests.sendHandshake();
-    TimerCircuit->setInterval(LinkSupervisor::NormalInterval);
-    TimerCircuit->start();
+    m_circuit->setInterval(LinkSupervisor::NormalInterval);
+    m_circuit->start();
 }
 
 void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
@@ -353,7 +353,7 @@ void ModuleSession::endConversation()
     m_tcpConnecting = false;
     m_connectBound->stop();
     m_remote->close();
-    TimerCircuit->stop();
+    m_circuit->stop();
     m_requests.cancelCurrent();
 }
 

@@ -60,8 +60,6 @@ public:
     const SessionActivity &activity() const { return m_activity; }
     bool busy() const { return m_activity.busy(); }
 
-    IntervalTimer *const TimerCircuit; // link supervisor: running, 1000 ms
-
     // Requests that await a reply, one at a time (see RequestChannel); each returns
     // the request under way, which ends exactly once. The caller owns its verdicts;
     // the session owns the object.
@@ -92,9 +90,6 @@ public:
     QString serialPortHolder() const { return m_port->holder(); }
     // A TCP connection attempt is under way.
     bool tcpConnecting() const { return m_tcpConnecting; }
-    RequestSender &sender() { return m_sender; }
-    LineAssembler &assembler() { return m_assembler; }
-    LinkSupervisor &supervisor() { return m_supervisor; }
 
     // Where the module is reached now: the serial port's name as given, or HOST:PORT
     // while a TCP connection is open; empty when nothing is linked.
@@ -249,6 +244,7 @@ private:
     LinkState m_state;
     Link m_linkPhase = Link::None;
     SessionActivity m_activity;
+    IntervalTimer *const m_circuit; // the supervisor's tick ("TimerCircuit"): running, 1000 ms
     SessionClock &m_clock;
     Transport *m_port;
     Transport *m_remote;

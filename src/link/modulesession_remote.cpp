@@ -44,8 +44,8 @@ void ModuleSession::connectToModule(const QString &host, const QString &portText
 
     // The attempt is one step: the serial side waits for its outcome, its
     // supervisor included, as it would behind a blocking connect.
-    m_circuitWasActive = TimerCircuit->isActive();
-    TimerCircuit->stop();
+    m_circuitWasActive = m_circuit->isActive();
+    m_circuit->stop();
     holdSerialSide(true);
     m_tcpConnecting = true;
     m_tcpLossReported = false;
@@ -58,7 +58,7 @@ void ModuleSession::tcpAttemptFailed()
     m_connectBound->stop();
     holdSerialSide(false);
     if (std::exchange(m_circuitWasActive, false))
-        TimerCircuit->start();
+        m_circuit->start();
     m_activity.setBusy(false);
     m_remote->close();
     emit noticeRaised(Notice::ConnectFailed, {});
@@ -86,15 +86,15 @@ void ModuleSession::tcpConnected()
     m_requests.sendHandshake();
     if (!m_state.RemoteMode)
         return; // the handshake's write failed and took the link down
-    TimerCircuit->setInterval(500);
-    TimerCircuit->start();
+    m_circuit->setInterval(500);
+    m_circuit->start();
 }
 
 void ModuleSession::resumeSerialSupervision()
 {
     // With the Internet link gone, a module plugged into USB is looked for again.
-    TimerCircuit->setInterval(1000);
-    TimerCircuit->start();
+    m_circuit->setInterval(1000);
+    m_circuit->start();
 }
 
 void ModuleSession::disconnectFromModule()

@@ -2,7 +2,7 @@
 
 #include "colours.h"
 #include "protocol.h"
-#include "requestsender.h"
+#include "modulesession.h"
 #include "tracewriter.h"
 
 #include <QLineEdit>
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QStringList>
 
-TrafficConsole::TrafficConsole(const TrafficConsoleWidgets &widgets, RequestSender &sender)
-    : m_w(widgets), m_sender(sender)
+TrafficConsole::TrafficConsole(const TrafficConsoleWidgets &widgets, ModuleSession &session)
+    : m_w(widgets), m_session(session)
 {
 }
 
@@ -24,12 +24,12 @@ void TrafficConsole::bringToFront()
 void TrafficConsole::BEnviarArdeloClick()
 {
     // Sent as typed, empty or not; the box keeps the text for the next try.
-    m_sender.send(protocol::typedModuleCommand(m_w.EEnviarArdelo->text()));
+    m_session.send(protocol::typedModuleCommand(m_w.EEnviarArdelo->text()));
 }
 
 void TrafficConsole::BEnviarModulClick()
 {
-    m_sender.send(protocol::gsmPassThrough(m_w.EEnviarModul->text()));
+    m_session.send(protocol::gsmPassThrough(m_w.EEnviarModul->text()));
 }
 
 void TrafficConsole::BInfoClick()
@@ -49,7 +49,7 @@ void TrafficConsole::BUartClick()
 
 void TrafficConsole::BTestClick()
 {
-    m_sender.send(protocol::testCommand());
+    m_session.send(protocol::testCommand());
 }
 
 void TrafficConsole::BEsborrarREportSerieClick()
@@ -67,10 +67,10 @@ void TrafficConsole::flip(QPushButton *toggle, const QString &switchOff, const Q
     // The colour changes once the command is handed over, whether or not it
     // reaches the module: a failed write is the transport's business.
     if (isOn(toggle)) {
-        m_sender.send(switchOff);
+        m_session.send(switchOff);
         setCaptionColour(toggle, windowTextColour());
     } else {
-        m_sender.send(switchOn);
+        m_session.send(switchOn);
         setCaptionColour(toggle, fromToolkitColour(ToolkitColour::Red));
     }
 }

@@ -2,6 +2,7 @@
 // as it starts, each page in front, the operator list, and the controls enabled
 // and filled as they are while a module is linked.
 //   app_grab_screens [output folder]
+#include "fakewindow.h"
 #include "gauge.h"
 #include "intervaltimer.h"
 #include "journaltools.h"
@@ -64,9 +65,11 @@ int main(int argc, char *argv[])
         save(&live, folder, "live_tcp_ended");
     }
 
-    TFPrincipal window;
-    // No module here: the supervisor's ticks would reset what the pictures fill in.
-    window.session().TimerCircuit->stop();
+    // No module here: the supervisor's ticks would reset what the pictures fill in, so
+    // its clock stands still.
+    ManualClock clock;
+    const std::unique_ptr<TFPrincipal> held = windowOnClock(clock);
+    TFPrincipal &window = *held;
     window.show();
     // The first activation shows the status screen; let it pass before anything is
     // filled in.

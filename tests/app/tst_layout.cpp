@@ -1,5 +1,6 @@
 // The main window as it is built: geometry, captions, list items, input limits,
 // tags, fixed colours, fonts, tab order, menu, status bar and the hidden members.
+#include "fakewindow.h"
 #include "apptest.h"
 #include "colours.h"
 #include "gauge.h"
@@ -700,9 +701,13 @@ void TestLayout::statusScreenGauge()
 void TestLayout::nonVisualMembers()
 {
     TFPrincipal &w = *m_window;
-    QCOMPARE(w.session().TimerCircuit->interval(), 1000);
-    QVERIFY(w.session().TimerCircuit->isActive());
     QVERIFY(w.session().activity().kind() != SessionActivity::Kind::Writing);
+    {
+        // The supervisor looks for a module once a second from the start.
+        ManualClock clock;
+        const auto other = windowOnClock(clock);
+        QCOMPARE(clock.untilNext(), 1000);
+    }
 
     // No module port on a test machine: nothing is opened at start-up.
     QVERIFY(!w.session().serialPortIsOpen());

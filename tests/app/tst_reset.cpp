@@ -312,9 +312,8 @@ void TestReset::resetLeavesAlone()
     QCOMPARE(captionColour(u.BInfo), QColor(255, 0, 0));
     QCOMPARE(topChildAt(u.ClientArea, centreIn(u.REMemo, u.ClientArea)), u.REMemo);
     QVERIFY(u.PAjudaCra->isVisible());
-    // The write goes on, and the supervisor stays the write's to give back.
+    // The write goes on.
     QVERIFY(w.session().activity().kind() == SessionActivity::Kind::Writing);
-    QVERIFY(!w.session().TimerCircuit->isActive());
 }
 
 void TestReset::statusScreenResetAlone()

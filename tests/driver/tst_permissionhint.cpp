@@ -1,3 +1,4 @@
+#include "fakewindow.h"
 #include "driverinstall.h"
 #include "linksupervisor.h"
 #include "modulesession.h"
@@ -50,7 +51,7 @@ private:
         uid_t m_user;
     };
 
-    void tick() { m_w->session().supervisor().TimerCircuitTimer(); }
+    void tick() { QVERIFY(m_clock.advanceToNext()); }
     void setMode(mode_t mode)
     {
         AsOwner owner(m_unprivileged);
@@ -61,6 +62,7 @@ private:
     int m_master = -1;
     QByteArray m_slave;
     uid_t m_unprivileged = uid_t(-1); // set when running as root
+    ManualClock m_clock;
     std::unique_ptr<TFPrincipal> m_w;
 };
 
@@ -102,8 +104,7 @@ void TestPermissionHint::hintWhileThePortIsRefused()
 
     StartOptions options;
     options.port = port;
-    m_w = std::make_unique<TFPrincipal>(options);
-    m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
+    m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
     StatusPanels *bar = m_w->ui().SBEstat;
 
     QVERIFY(!m_w->session().serialPortIsOpen());

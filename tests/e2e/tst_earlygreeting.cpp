@@ -1,3 +1,4 @@
+#include "fakewindow.h"
 #include "earlygreeting.h"
 #include "linksupervisor.h"
 #include "modulesession.h"
@@ -36,13 +37,13 @@ private:
         StartOptions options;
         options.port = port;
         options.greetedPort = greeted;
-        m_w = std::make_unique<TFPrincipal>(options);
-        m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
+        m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
     }
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<SimProcess> m_sim;
     QString m_pty;
+    ManualClock m_clock;
     std::unique_ptr<TFPrincipal> m_w;
 };
 
@@ -76,12 +77,12 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     QVERIFY(early->isOpen());
     QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
     QCOMPARE(m_w->link().RetryCount, 3);
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 100);
+    QCOMPARE(m_clock.untilNext(), 100); // the first tick
 
     // The answer that came while the window was being built is read, not lost.
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QCOMPARE(handshakes(*m_sim), 1);
-    m_w->session().supervisor().TimerCircuitTimer();
+    QVERIFY(m_clock.advanceToNext());
     QVERIFY(m_w->link().SessionOpen);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     QCOMPARE(handshakes(*m_sim), 1);

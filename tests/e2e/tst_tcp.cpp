@@ -1,4 +1,8 @@
 #include "colours.h"
+#include "faketransport.h"
+#include "fakewindow.h"
+#include "startoptions.h"
+#include "tcptransport.h"
 #include "modulesession.h"
 #include "linktexts.h"
 #include "principal.h"
@@ -47,13 +51,15 @@ private slots:
     void serialSupervisedAgainAfterwards();
 
 private:
+    void startWindow(const StartOptions &options);
     void connectTo(quint16 port);
     void linkOverTcp();
-    void tick() { m_w->session().supervisor().TimerCircuitTimer(); }
+    void tick() { QVERIFY(m_clock.advanceToNext()); }
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<SimProcess> m_sim;
     quint16 m_port = 0;
+    ManualClock m_clock;
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_serial;
     QStringList m_messages;
@@ -67,11 +73,26 @@ void TestTcp::init()
     m_port = m_sim->startTcp(
         {QStringLiteral("--verbose"), QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(m_port != 0);
-    m_w = std::make_unique<TFPrincipal>();
-    m_w->session().TimerCircuit->stop();
+    // No USB module: the serial side is a fake port, open, that hears what is sent
+    // to it and answers nothing.
+    auto *serial = new FakeTransport(m_clock);
+    serial->open(QStringLiteral("/dev/pts/fake"));
+    StartOptions options;
+    options.session = new ModuleSession(serial, new TcpTransport, m_clock);
+    startWindow(options);
+}
+
+void TestTcp::startWindow(const StartOptions &options)
+{
+    // The ticks are the test's to give: the session's clock stands still.
+    m_w = options.session ? std::make_unique<TFPrincipal>(options) : windowOnClock(m_clock, options);
     m_serial.clear();
     m_messages.clear();
-    m_w->session().sender().setSerialWriter([this](const QString &r) { m_serial << r; });
+    connect(&m_w->session(), &ModuleSession::requestSent, this,
+            [this](const QString &request, bool tcp) {
+                if (!tcp)
+                    m_serial << request;
+            });
     m_w->showMessage = [this](QMessageBox::Icon, const QString &t) { m_messages << t; };
 }
 
@@ -93,8 +114,7 @@ void TestTcp::linkOverTcp()
     connectTo(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 500);
-    m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
+    QCOMPARE(m_clock.untilNext(), 500); // the first tick after the connection
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);
@@ -249,11 +269,10 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     const QString pty = usb.start({QStringLiteral("--verbose")});
     QVERIFY(!pty.isEmpty());
     QVERIFY(usb.control("silent on"));
+    startWindow({}); // on the real serial port this time
     ModuleSession &s = m_w->session();
-    s.sender().setSerialWriter([&s](const QString &r) { s.escriu_port(r); });
     s.selectPort(pty);
     s.openSavedPort();
-    s.TimerCircuit->stop();
 
     linkOverTcp();
     if (point > 0) {
@@ -293,17 +312,15 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
 // before the attempt ends, so it cannot link beside the TCP module.
 void TestTcp::serialSideWaitsForTheAttempt()
 {
-    m_w->session().TimerCircuit->setInterval(3000);
-    m_w->session().TimerCircuit->start();
     connectTo(m_port);
     QVERIFY(m_w->session().tcpConnecting());
-    QVERIFY(!m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Conectándose a internet. Un momento, por favor"));
 
-    m_w->session().sender().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
+    m_w->session().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
@@ -312,9 +329,7 @@ void TestTcp::serialSideWaitsForTheAttempt()
 
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
     QVERIFY(!m_w->link().VersionReply.contains(u"USB"));
-    QVERIFY(m_w->session().TimerCircuit->isActive());
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 500);
-    m_w->session().TimerCircuit->stop();
+    QCOMPARE(m_clock.untilNext(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QVERIFY(m_w->link().SessionOpen);
@@ -329,16 +344,13 @@ void TestTcp::failedAttemptResumesTheSerialSide()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 nobodyThere = closed.serverPort();
     closed.close();
-    m_w->session().TimerCircuit->setInterval(3000);
-    m_w->session().TimerCircuit->start();
 
     connectTo(nobodyThere);
-    QVERIFY(!m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().tcpConnecting(), 5000);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
-    QVERIFY(m_w->session().TimerCircuit->isActive());
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
-    m_w->session().sender().send(QStringLiteral("\rsp+tst\r"));
+    QCOMPARE(m_clock.untilNext(), 1000); // the supervisor goes on as it was
+    m_w->session().send(QStringLiteral("\rsp+tst\r"));
     QCOMPARE(m_serial, QStringList{"\rsp+tst\r"});
 }
 
@@ -349,7 +361,6 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
-    m_w->session().TimerCircuit->stop();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
@@ -387,7 +398,7 @@ void TestTcp::teardownEndsAWriteOrARead()
         QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
         QTest::mouseClick(u.BBGravar, Qt::LeftButton);
         QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Writing);
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+143=")), 5000);
+        QVERIFY(runUntil(m_clock, [this] { return m_sim->log().contains(QStringLiteral("<- sp+143=")); }));
     } else {
         m_w->programming().readBack();
         QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::ReadingBack);
@@ -403,8 +414,7 @@ void TestTcp::teardownEndsAWriteOrARead()
     QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     QVERIFY(!m_w->session().busy());
     // Serial supervision resumes; no write is retried on the serial port.
-    QVERIFY(m_w->session().TimerCircuit->isActive());
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 1000);
+    QCOMPARE(m_clock.untilNext(), 1000);
     for (const QString &request : std::as_const(m_serial))
         QVERIFY2(!request.contains(u'='), qPrintable(request));
 }
@@ -488,9 +498,10 @@ void TestTcp::eventLoopRunsWhileConnecting()
 
 void TestTcp::serialSupervisedAgainAfterwards()
 {
+    startWindow({}); // on the real serial port
     linkOverTcp();
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
-    QVERIFY(m_w->session().TimerCircuit->isActive());
+    QCOMPARE(m_clock.untilNext(), 1000); // the serial side is looked at again
     QVERIFY(!m_w->link().RemoteMode);
 
     // A module on the serial side is found by the supervisor's next ticks.
@@ -498,9 +509,7 @@ void TestTcp::serialSupervisedAgainAfterwards()
     const QString pty = serialModule.start();
     QVERIFY(!pty.isEmpty());
     ModuleSession &lc = m_w->session();
-    lc.sender().setSerialWriter([&lc](const QString &r) { lc.escriu_port(r); });
     lc.selectPort(pty);
-    m_w->session().TimerCircuit->stop();
     tick();
     QVERIFY(m_w->session().serialPortIsOpen());
     QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);

@@ -16,6 +16,7 @@
 #include "simprocess.h"
 #include "statuspanels.h"
 #include "faketransport.h"
+#include "fakewindow.h"
 #include "manualclock.h"
 #include "protocol.h"
 #include "writesequencer.h"
@@ -60,7 +61,13 @@ private slots:
 
 private:
     void startWindow();
-    void tick() { m_w->session().supervisor().TimerCircuitTimer(); }
+    void tick() { QVERIFY(m_clock.advanceToNext()); }
+    bool writeEnds()
+    {
+        return runUntil(m_clock, [this] {
+            return m_w->session().activity().kind() != SessionActivity::Kind::Writing;
+        });
+    }
     void link();
     void waitForReadBack();
     QStringList writes() const;
@@ -68,6 +75,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<SimProcess> m_sim;
     QString m_pty;
+    ManualClock m_clock;
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_wire;
 };
@@ -96,9 +104,7 @@ void TestWindow::startWindow()
 {
     StartOptions options;
     options.port = m_pty;
-    m_w = std::make_unique<TFPrincipal>(options);
-    // The ticks are the test's to give.
-    m_w->session().TimerCircuit->stop();
+    m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
     connect(&m_w->session(), &ModuleSession::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
@@ -138,7 +144,7 @@ void TestWindow::firstRunStoresTheDefaultPort()
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
     QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
     QCOMPARE(m_w->link().RetryCount, 3);
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 100);
+    QCOMPARE(m_clock.untilNext(), 100); // the first tick
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
 
@@ -215,15 +221,14 @@ void TestWindow::writesExactlyTheChangedFields()
 
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Programando los datos modificados"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
     QCOMPARE(m_wire,
              (QStringList{"\rsp+120=10002\r", "\rsp+143=45\r", "\rsp+140=1\r", "\rsp+ver\r"}));
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.ETempsXec),
                        static_cast<QWidget *>(u.CBIPCRA)})
         QCOMPARE(panelColour(f), FieldState::cleanField());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
-    QVERIFY(m_w->session().TimerCircuit->isActive());
-    m_w->session().TimerCircuit->stop();
+    QCOMPARE(m_clock.untilNext(), 3000); // the supervisor is back
 
     // A second read-back shows what the module now holds.
     u.EPort->setText(QStringLiteral("1"));
@@ -246,7 +251,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QTest::keyClicks(u.ETempsPolling, QStringLiteral("15"));
     m_wire.clear();
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
     QCOMPARE(writes(), (QStringList{"\rsp+180=4321\r", "\rsp+133=15\r"}));
     QVERIFY(FieldState::isRejected(u.EPasSMS));
     QVERIFY(!u.EPasSMS->isEnabled());
@@ -259,7 +264,7 @@ void TestWindow::refusedAndGarbledEchoes()
     QTest::keyClicks(u.EAbonat, QStringLiteral("9999"));
     m_wire.clear();
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 8000);
+    QVERIFY(writeEnds());
     QCOMPARE(writes(), QStringList(3, QStringLiteral("\rsp+142=9999\r")));
     QVERIFY(FieldState::isModified(u.EAbonat));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
@@ -333,7 +338,7 @@ void TestWindow::pastedLineBreaksNeverReachTheWire()
     QVERIFY(FieldState::isModified(u.EIPServidor));
     m_wire.clear();
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
     QCOMPARE(m_wire, (QStringList{"\rsp+131=10.9.8.7/6000\r", "\rsp+ver\r"}));
     QVERIFY(!m_sim->log().contains(QStringLiteral("sp+180")));
     QVERIFY(!FieldState::isModified(u.EIPServidor));
@@ -350,25 +355,22 @@ void TestWindow::readDuringAWriteLeavesTheSupervisorOn()
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
     QVERIFY(m_sim->control("drop 100"));
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-    QVERIFY(!m_w->session().TimerCircuit->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(m_wire.contains(QStringLiteral("\rsp+143=45\r")), 5000);
+    QVERIFY(runUntil(m_clock, [this] { return m_wire.contains(QStringLiteral("\rsp+143=45\r")); }));
+    QVERIFY(!m_wire.contains(QStringLiteral("\rsp+ver\r"))); // the supervisor waits
 
     // The module goes silent, then the user asks for a read-back.
     QVERIFY(m_sim->control("silent on"));
     QTest::mouseClick(u.BBLlegir, Qt::LeftButton);
     QVERIFY(m_w->session().activity().kind() != SessionActivity::Kind::Writing);
-    QVERIFY(m_w->session().TimerCircuit->isActive());
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 3000);
-    m_w->session().TimerCircuit->stop(); // the ticks are the test's to give
+    QCOMPARE(m_clock.untilNext(), 3000); // the supervisor is back
+    const qint64 writeEnded = m_clock.now();
     QCOMPARE(m_wire.mid(m_wire.size() - 2),
              (QStringList{"\rsp+ver\r", "\rsp+1xx\r"})); // the write's ending, the read
     QTest::qWait(100);                                   // let anything already on the way arrive
-    int sinceWriteEnd = 0; // ms, counted in the supervisor's own intervals
-    while (u.SBEstat->panelText(0) != u"SIN CONEXION" && sinceWriteEnd < 20000) {
-        sinceWriteEnd += m_w->session().TimerCircuit->interval();
+    while (u.SBEstat->panelText(0) != u"SIN CONEXION" && m_clock.now() - writeEnded < 20000)
         tick();
-    }
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
+    const qint64 sinceWriteEnd = m_clock.now() - writeEnded;
     QVERIFY2(sinceWriteEnd <= 9000, qPrintable(QString::number(sinceWriteEnd)));
 }
 
@@ -466,7 +468,7 @@ void TestWindow::portChangeEndsTheSession()
     emit list->activated(list->currentIndex());
     QVERIFY(!m_w->link().SessionOpen);
     QVERIFY(!m_w->ui().EPort->isEnabled());
-    QCOMPARE(m_w->session().TimerCircuit->interval(), 500);
+    QCOMPARE(m_clock.untilNext(), 500); // the new port's first tick
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), otherPty);
 
@@ -503,13 +505,12 @@ void TestWindow::operatorTableRoundTrip()
     QVERIFY(table.toWrite(3, 5));
     m_wire.clear();
     QTest::mouseClick(m_w->ui().BBGravarOP, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
     QCOMPARE(writes(),
              (QStringList{"\rsp+A11=ac.vodafone.es\r", QStringLiteral("\rsp+A34=cláveñ\r")}));
     QCOMPARE(m_wire.last(), QStringLiteral("\rsp+ver\r"));
     for (const auto &[c, r] : {std::pair{1, 2}, std::pair{3, 5}})
         QVERIFY(!table.toWrite(c, r));
-    m_w->session().TimerCircuit->stop();
 
     // A second read shows what the module now holds.
     grid->setCell(1, 2, QStringLiteral("x"));
@@ -607,10 +608,9 @@ void TestWindow::configurationFiles()
     // "Programar" writes what the file changed, with the usual echo check.
     m_wire.clear();
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
     QCOMPARE(writes(), QStringList{"\rsp+120=10003\r"});
     QCOMPARE(panelColour(u.EPort), FieldState::cleanField());
-    m_w->session().TimerCircuit->stop();
 
     // A bad file changes nothing and says where it is wrong.
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -643,10 +643,10 @@ void TestWindow::theJournalRecordsEachPass()
     u.ETempsXec->clear();
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
     // "Programar" with nothing marked gives the module nothing, and writes no line.
     m_w->programming().writeParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(writeEnds());
 
     const Journal::Read read = Journal(data.filePath(QStringLiteral("ardelo-config"))).read();
     QCOMPARE(read.entries.size(), 1);

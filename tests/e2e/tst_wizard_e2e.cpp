@@ -1,3 +1,4 @@
+#include "fakewindow.h"
 #include "colours.h"
 #include "configbinder.h"
 #include "moduleconfig.h"
@@ -38,16 +39,17 @@ void TestWizardEndToEnd::craWizardThenProgramar()
 
     StartOptions options;
     options.port = pty;
-    TFPrincipal w(options);
-    w.session().TimerCircuit->stop();
+    ManualClock clock; // the ticks are the test's to give
+    const std::unique_ptr<TFPrincipal> window = windowOnClock(clock, options);
+    TFPrincipal &w = *window;
     QStringList wire;
     ModuleSession &lc = w.session();
-    lc.sender().setSerialWriter([&wire, &lc](const QString &r) {
-        wire << r;
-        lc.escriu_port(r);
+    QObject::connect(&lc, &ModuleSession::requestSent, [&wire](const QString &r, bool tcp) {
+        if (!tcp)
+            wire << r;
     });
     QTRY_VERIFY_WITH_TIMEOUT(w.link().ReplyLine.contains(u"+ver:"), 5000);
-    lc.supervisor().TimerCircuitTimer();
+    QVERIFY(clock.advanceToNext());
     QVERIFY(w.link().SessionOpen);
     QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(!w.session().busy());
@@ -82,7 +84,9 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     wire.clear();
 
     QTest::mouseClick(w.ui().BBGravar, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() != SessionActivity::Kind::Writing, 5000);
+    QVERIFY(runUntil(clock, [&w] {
+        return w.session().activity().kind() != SessionActivity::Kind::Writing;
+    }));
     QStringList writes;
     for (const QString &r : wire)
         if (r.contains(u'='))
@@ -94,7 +98,6 @@ void TestWizardEndToEnd::craWizardThenProgramar()
                        static_cast<QWidget *>(u.EIPCra), static_cast<QWidget *>(u.EAbonat),
                        static_cast<QWidget *>(u.ETempsXec)})
         QVERIFY(!FieldState::isModified(f));
-    w.session().TimerCircuit->stop();
 
     // What the module now holds, read back over fields emptied first.
     u.EIPCra->clear();

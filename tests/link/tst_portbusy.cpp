@@ -1,5 +1,6 @@
 // A port another program holds is told apart from a port that is not ours to open
 // and from one that is gone; the window and the command line say which.
+#include "fakewindow.h"
 #include "principal.h"
 #include "serialtransport.h"
 #include "statuspanels.h"
@@ -125,8 +126,9 @@ void TestPortBusy::theWindowSaysItOnce()
     QVERIFY(::flock(other, LOCK_EX | LOCK_NB) == 0);
     StartOptions options;
     options.port = m_slave;
-    TFPrincipal w(options);
-    w.session().TimerCircuit->stop();
+    ManualClock clock; // the ticks are the test's to give
+    const std::unique_ptr<TFPrincipal> window = windowOnClock(clock, options);
+    TFPrincipal &w = *window;
     StatusPanels *bar = w.ui().SBEstat;
     const QString said = bar->panelText(1);
     QVERIFY2(said.startsWith(QStringLiteral("El puerto %1 está en uso por otro programa (")
@@ -136,11 +138,11 @@ void TestPortBusy::theWindowSaysItOnce()
     QVERIFY(!said.contains(QStringLiteral("Instalar driver")));
     // The supervisor's retries keep the one text; nothing new pops up.
     for (int i = 0; i < 3; ++i) {
-        w.session().supervisor().TimerCircuitTimer();
+        QVERIFY(clock.advanceToNext());
         QCOMPARE(bar->panelText(1), said);
     }
     ::close(other);
-    w.session().supervisor().TimerCircuitTimer();
+    QVERIFY(clock.advanceToNext());
     QVERIFY(w.session().serialPortIsOpen());
     QVERIFY(bar->panelText(1) != said);
 }

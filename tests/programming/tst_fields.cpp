@@ -1,4 +1,5 @@
 #include "colours.h"
+#include "fakewindow.h"
 #include "configbinder.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
@@ -56,6 +57,8 @@ private:
     void connectedState();
     void route(const QString &line);
 
+    ManualClock m_clock;
+    std::unique_ptr<FakeModule> m_module;
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_sent;
     QStringList m_errors;
@@ -63,10 +66,15 @@ private:
 
 void TestFields::init()
 {
-    m_w = std::make_unique<TFPrincipal>();
+    m_module = std::make_unique<FakeModule>(m_clock);
+    m_w = m_module->makeWindow(m_clock);
     m_sent.clear();
     m_errors.clear();
-    m_w->session().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
+    connect(&m_w->session(), &ModuleSession::requestSent, this,
+            [this](const QString &request, bool tcp) {
+                if (!tcp)
+                    m_sent << request;
+            });
     m_w->programming().rules->showError = [this](const QString &t) { m_errors << t; };
     connectedState();
 }
@@ -80,7 +88,7 @@ void TestFields::connectedState()
 {
     // A module answers the handshake and the supervisor's tick opens the session.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
-    m_w->session().supervisor().TimerCircuitTimer();
+    m_clock.advanceToNext();
     QVERIFY(m_w->link().SessionOpen);
     // The session's read-back is under way; end it so the tests start idle.
     route(QStringLiteral("+1xx:ok\r"));
@@ -94,10 +102,9 @@ void TestFields::route(const QString &line)
     const bool beyondLatin1 =
         std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() > 0xff; });
     if (beyondLatin1)
-        emit m_w->session().findChild<Transport *>(QStringLiteral("ClientTCP"))
-            ->bytesReceived(protocol::encodeTcp(line).replace('?', '\x80'));
+        m_module->sayOverTcp(line);
     else
-        m_w->session().assembler().ComPortRxChar(protocol::encodeSerial(line));
+        m_module->say(line);
 }
 
 void TestFields::typingMarksProgramChangesDoNot()
@@ -353,10 +360,11 @@ void TestFields::refusedFieldLosesFocusWithoutACheck()
     QVERIFY(FieldState::isModified(edit));
 
     m_w->programming().writeParameters();
-    QTRY_COMPARE(m_sent.isEmpty() ? QString() : m_sent.last(),
-                 QStringLiteral("\rsp+%1=12\r").arg(tag));
+    m_clock.advance(WriteSequencer::FirstStep);
+    QCOMPARE(m_sent.last(), QStringLiteral("\rsp+%1=12\r").arg(tag));
     route(QStringLiteral("+%1:errprg\r").arg(tag));
-    QTRY_VERIFY(!edit->isEnabled());
+    m_clock.advance(0);
+    QVERIFY(!edit->isEnabled());
     QVERIFY(QApplication::focusWidget() != edit);
     QCOMPARE(m_errors, QStringList());
 }
@@ -485,8 +493,8 @@ void TestFields::menuProgramarStartsTheWrite()
     QTest::keyClicks(u.EPort, QStringLiteral("10002"));
     u.MIIGravar->trigger();
     QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Writing);
-    QVERIFY(!m_w->session().TimerCircuit->isActive());
-    QTRY_COMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
+    m_clock.advance(WriteSequencer::FirstStep);
+    QCOMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
 }
 
 // What the program sets in the configuration shows in the field, as the value, the

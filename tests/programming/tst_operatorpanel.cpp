@@ -1,3 +1,4 @@
+#include "fakewindow.h"
 #include "colours.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
@@ -35,28 +36,32 @@ private slots:
     void panelStaysOverThePages();
 
 private:
-    void route(const QString &line)
-    {
-        m_w->session().assembler().ComPortRxChar(protocol::encodeSerial(line));
-    }
+    void route(const QString &line) { m_module->say(line); }
     bool red(int column, int row) const { return table().toWrite(column, row); }
 
     OperatorTableModel &table() const { return m_w->programming().config().operators(); }
     QModelIndex at(int column, int row) const { return table().index(row, column); }
 
+    ManualClock m_clock;
+    std::unique_ptr<FakeModule> m_module;
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_sent;
 };
 
 void TestOperatorPanel::init()
 {
-    m_w = std::make_unique<TFPrincipal>();
+    m_module = std::make_unique<FakeModule>(m_clock);
+    m_w = m_module->makeWindow(m_clock);
     m_sent.clear();
-    m_w->session().sender().setSerialWriter([this](const QString &r) { m_sent << r; });
+    connect(&m_w->session(), &ModuleSession::requestSent, this,
+            [this](const QString &request, bool tcp) {
+                if (!tcp)
+                    m_sent << request;
+            });
     // A module answers the handshake and the supervisor's tick opens the session;
     // its read-back ends at once.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
-    m_w->session().supervisor().TimerCircuitTimer();
+    m_clock.advanceToNext();
     QVERIFY(m_w->link().SessionOpen);
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();

@@ -56,7 +56,7 @@ private:
 
 void TestConsole::init()
 {
-    m_window = std::make_unique<TFPrincipal>();
+    m_window = makeTestWindow();
     m_window->show();
     m_sent = {};
     m_sent.attachTo(*m_window);

@@ -79,7 +79,7 @@ void TestConsoleTools::init()
                             ConsoleTools::GsmHistoryKey, ConsoleTools::LineLimitKey})
         settings.remove(QLatin1String(key));
     settings.sync();
-    m_window = std::make_unique<TFPrincipal>();
+    m_window = makeTestWindow();
     m_window->show();
     m_sent = {};
     m_sent.attachTo(*m_window);
@@ -194,7 +194,7 @@ void TestConsoleTools::logFileIsPickedOnce()
     // Cancelling the choice leaves the log off.
     QSettings(QStringLiteral("Ardelo"), QString()).remove(QLatin1String(ConsoleTools::LogFileKey));
     m_window.reset();
-    m_window = std::make_unique<TFPrincipal>();
+    m_window = makeTestWindow();
     tools().pickLogFile = [] { return QString(); };
     tools().logAction()->trigger();
     QVERIFY(!tools().log().isRunning());
@@ -293,7 +293,7 @@ void TestConsoleTools::history()
     QCOMPARE(settings.value(QStringLiteral("Historial GSM")).toStringList(), QStringList{"AT+CSQ"});
 
     // A new window recalls them.
-    m_window = std::make_unique<TFPrincipal>();
+    m_window = makeTestWindow();
     QTest::keyClick(m_window->ui().EEnviarModul, Qt::Key_Up);
     QCOMPARE(m_window->ui().EEnviarModul->text(), QStringLiteral("AT+CSQ"));
 }
@@ -311,7 +311,7 @@ void TestConsoleTools::findShortcutActsOnTheConsolePage()
     // The line limit is a setting.
     QSettings(QStringLiteral("Ardelo"), QString())
         .setValue(QLatin1String(ConsoleTools::LineLimitKey), 500);
-    m_window = std::make_unique<TFPrincipal>();
+    m_window = makeTestWindow();
     QCOMPARE(m_window->ui().REPortserie->lineLimit(), 500);
     QCOMPARE(m_window->ui().MInformacio->maximumBlockCount(), 500);
     QCOMPARE(TraceView::DefaultLineLimit, 20000);

@@ -75,7 +75,7 @@ void TestStatusScreen::initTestCase_data()
 
 void TestStatusScreen::init()
 {
-    m_window = std::make_unique<TFPrincipal>();
+    m_window = makeTestWindow();
     m_window->show();
     consoleController(*m_window).statusScreen().timeOfDay = [] { return Stamp; };
 }

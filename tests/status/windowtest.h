@@ -4,10 +4,16 @@
 // real main window.
 
 #include "consolecontroller.h"
+#include "faketransport.h"
+#include "manualclock.h"
 #include "modulesession.h"
 #include "principal.h"
 #include "protocol.h"
+#include "startoptions.h"
+#include "tcptransport.h"
 #include "tracewriter.h"
+
+#include <memory>
 
 #include <QPoint>
 #include <QString>
@@ -15,11 +21,33 @@
 #include <QTest>
 #include <QWidget>
 
+// The clock the test windows' sessions run on: it stands still, so no supervisor
+// tick and no write step comes unless a test moves it.
+inline ManualClock &testClock()
+{
+    static ManualClock clock;
+    return clock;
+}
+
+// The window as these tests use it: no module, its serial side a fake port (open,
+// hearing what is sent and answering nothing), its Internet side real, for a server
+// on loopback; on the test clock.
+inline std::unique_ptr<TFPrincipal> makeTestWindow()
+{
+    auto *serial = new FakeTransport(testClock());
+    serial->open(QStringLiteral("/dev/pts/fake"));
+    StartOptions options;
+    options.session = new ModuleSession(serial, new TcpTransport, testClock());
+    return std::make_unique<TFPrincipal>(options);
+}
+
 // Bytes from the module, as the serial port hands them over; then the trace shows
 // what it holds back, as the event loop would have it do a moment later.
 inline void receiveSerial(TFPrincipal &window, const QString &text)
 {
-    window.session().assembler().ComPortRxChar(protocol::encodeSerial(text));
+    auto *serial = window.session().findChild<FakeTransport *>(QStringLiteral("ComPort"));
+    Q_ASSERT(serial);
+    serial->feed(protocol::encodeSerial(text));
     flushTrace(window.ui().REPortserie);
     window.findChild<ConsoleController *>()->statusScreen().flushEvents();
 }
@@ -38,9 +66,10 @@ struct SentRequests {
 
     void attachTo(TFPrincipal &window)
     {
-        RequestSender &sender = window.session().sender();
-        sender.setSerialWriter([this](const QString &text) { serial << text; });
-        sender.setTcpWriter([this](const QString &text) { tcp << text; });
+        QObject::connect(&window.session(), &ModuleSession::requestSent, &window,
+                         [this](const QString &text, bool remote) {
+                             (remote ? tcp : serial) << text;
+                         });
     }
 };
 

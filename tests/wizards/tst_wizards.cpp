@@ -1,3 +1,4 @@
+#include "fakewindow.h"
 #include "colours.h"
 #include "configbinder.h"
 #include "moduleconfig.h"
@@ -69,6 +70,8 @@ private:
     int shownPage(QWidget *panel, QStackedWidget *pages) const;
 
     QTemporaryDir m_config;
+    ManualClock m_clock;
+    std::unique_ptr<FakeModule> m_module;
     std::unique_ptr<TFPrincipal> m_w;
 };
 
@@ -91,9 +94,8 @@ void TestWizards::initTestCase()
 
 void TestWizards::init()
 {
-    m_w = std::make_unique<TFPrincipal>();
-    m_w->session().sender().setSerialWriter([](const QString &) {});
-    m_w->session().TimerCircuit->stop();
+    m_module = std::make_unique<FakeModule>(m_clock);
+    m_w = m_module->makeWindow(m_clock); // nothing ticks: the test's clock stands still
     // As while a module is linked: the groups, and so the wizard buttons, usable.
     m_w->ui().PServidorAPP->setEnabled(true);
     m_w->ui().PIPReceptora->setEnabled(true);
