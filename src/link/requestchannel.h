@@ -49,7 +49,6 @@ public:
     bool cancelCurrent();
 
     QString awaited() const { return m_awaited; }
-    Request *current() const { return m_current; }
 
     // One line, from its first character up to and including its CR.
     ReplyRule route(const QString &line, LinkKind kind);

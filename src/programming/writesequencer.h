@@ -68,7 +68,6 @@ public:
     // Interrupted: the item under way ends (answered, refused, or out of tries), then
     // the pass ends as an abandoned one, the items not yet sent left to write.
     void stopAfterCurrentItem() { m_stopping = true; }
-    bool running() const { return m_running; }
 
     // For the stages. False when the value cannot be sent (it holds a line break):
     // nothing goes out, the item is reported as not valid and the stage moves on.
