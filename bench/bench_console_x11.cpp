@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
     int phase = 0; // 0 linking, 1 settling, 2 measuring
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
-        if (phase == 0 && window.link().SessionOpen && window.session().activity().kind() == SessionActivity::Kind::Idle) {
+        if (phase == 0 && window.session().sessionOpen() && window.session().activity().kind() == SessionActivity::Kind::Idle) {
             window.ui().BBUSB->click(); // "COM": the console page in front
             kill(module, SIGUSR1);
             phase = 1;

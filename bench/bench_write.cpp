@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
                      [&](const QString &r, bool) { commands << r; });
     // The supervisor's first tick, 100 ms in, links the module and reads it back.
     if (!waitFor([&] {
-            return w.link().SessionOpen
+            return w.session().sessionOpen()
                    && w.session().activity().kind() == SessionActivity::Kind::Idle;
         }))
         return 1;

@@ -84,7 +84,7 @@ ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSessi
 
 void ConfigFileTools::updateActions()
 {
-    const bool idle = m_session.state().SessionOpen
+    const bool idle = m_session.sessionOpen()
                       && m_session.activity().kind() == SessionActivity::Kind::Idle
                       && m_afterList == AfterList::Nothing;
     m_open->setEnabled(idle);
@@ -114,7 +114,7 @@ void ConfigFileTools::saveConfiguration()
         return;
 
     ConfigProfile profile = configfile::fromConfig(m_config, withPasswords);
-    profile.module = ConfigProfile::ModuleInfo{QString::fromLatin1(m_session.state().VersionTitle),
+    profile.module = ConfigProfile::ModuleInfo{QString::fromLatin1(m_session.versionTitle()),
                                                imei, QDateTime::currentDateTime()};
     QString error;
     if (!configfile::save(path, profile, &error)) {

@@ -35,7 +35,6 @@ public:
 
     const PrincipalUi &ui() const { return m_ui; }
     ModuleSession &session() { return *m_session; }
-    const LinkState &link() const { return m_session->state(); }
 
     ProgrammingParts &programming() { return *m_programming; }
     // The journal's part of the "Programación" menu.

@@ -62,7 +62,7 @@ void TFPrincipal::Esborra_Camps()
     u.BBUSB->show();
 
     Inicialitza_PEstat();
-    if (!link().RemoteMode)
+    if (!m_session->remote())
         Inicialitza_PPortserie();
 }
 

@@ -48,6 +48,14 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     connect(&m_requests, &RequestChannel::replyDelivered, this, &ModuleSession::requestReplied);
     connect(&m_activity, &SessionActivity::busyChanged, this, &ModuleSession::busyChanged);
     connect(&m_activity, &SessionActivity::kindChanged, this, &ModuleSession::activityChanged);
+    connect(&m_requests, &RequestChannel::requestEnded, this,
+            [this](Request::Kind kind, Request::End end) {
+                // A read ends with its closing line; one cut short ends with its cause.
+                if (kind == Request::Kind::ItemWrite || end != Request::End::Answered)
+                    return;
+                m_activity.setBusy(false);
+                m_activity.setKind(SessionActivity::Kind::Idle);
+            });
     m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
     m_sender.setTcpWriter([this](const QString &text) { escriu_TCP(text); });
     m_sender.setObserver(
@@ -298,12 +306,27 @@ void ModuleSession::endActivity(EndReason reason)
     m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
-void ModuleSession::beginWritePass()
+Request *ModuleSession::startRead(SessionActivity::Kind kind)
+{
+    m_activity.setKind(kind);
+    Request *request = kind == SessionActivity::Kind::ReadingBack ? m_requests.readBack()
+                                                                  : m_requests.readOperators();
+    // A silent supervisor tick clears busy while the read goes on; its next line sets
+    // it again.
+    connect(request, &Request::replied, this, [this] { m_activity.setBusy(true); });
+    m_activity.setBusy(true);
+    return request;
+}
+
+void ModuleSession::beginWritePass(bool busy)
 {
     m_circuit->stop();
     m_requests.forgetAwaited();
     m_state.RetryCount = LinkState::FullRetries;
     m_requests.forgetHeard();
+    m_activity.setKind(SessionActivity::Kind::Writing);
+    if (busy)
+        m_activity.setBusy(true);
 }
 
 void ModuleSession::endWritePass(bool sendHandshake)
@@ -313,6 +336,8 @@ void ModuleSession::endWritePass(bool sendHandshake)
         m_requests.sendHandshake();
     m_circuit->setInterval(LinkSupervisor::NormalInterval);
     m_circuit->start();
+    m_activity.setBusy(false);
+    m_activity.setKind(SessionActivity::Kind::Idle);
 }
 
 void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)

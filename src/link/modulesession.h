@@ -32,6 +32,7 @@ class QSettings;
 // below and ask for changes through the methods. Runs under QCoreApplication.
 class ModuleSession : public QObject, private SupervisorHost {
     Q_OBJECT
+    friend struct SessionProbe; // the tests' look at what the link heard
 public:
     // Where the module is, as the user sees it. "TcpSilent": the TCP connection is
     // open but its module stopped answering.
@@ -50,21 +51,25 @@ public:
                   bool serialGreeted = false, QObject *parent = nullptr);
     ~ModuleSession() override;
 
-    const LinkState &state() const { return m_state; }
+    // A module answers and its session is open (after the first tick that heard it).
+    bool sessionOpen() const { return m_state.SessionOpen; }
+    // The module is reached over the Internet: the TCP link is the transport in use.
+    bool remote() const { return m_state.RemoteMode; }
+    // The linked module's version title (ISO-8859-1), as its handshake reply gave it.
+    QByteArray versionTitle() const { return m_state.VersionTitle; }
     Link link() const { return m_linkPhase; }
     // The reply prefix the module owes ("+ver" after a handshake), or empty.
     QString awaitedReply() const { return m_requests.awaited(); }
     // What is under way (read-back, operator read, write) and whether the program is
-    // busy; the programming code reports its progress here.
-    SessionActivity &activity() { return m_activity; }
+    // busy. It follows the requests and write passes the session runs.
     const SessionActivity &activity() const { return m_activity; }
     bool busy() const { return m_activity.busy(); }
 
     // Requests that await a reply, one at a time (see RequestChannel); each returns
     // the request under way, which ends exactly once. The caller owns its verdicts;
     // the session owns the object.
-    Request *readBack() { return m_requests.readBack(); }
-    Request *readOperators() { return m_requests.readOperators(); }
+    Request *readBack() { return startRead(SessionActivity::Kind::ReadingBack); }
+    Request *readOperators() { return startRead(SessionActivity::Kind::ReadingOperators); }
     // Null when the value cannot be sent (a line break in it): nothing goes out.
     Request *writeItem(const QString &name, const QString &value)
     {
@@ -73,9 +78,11 @@ public:
     // A request that awaits nothing (console commands, report switches).
     void send(const QString &request) { m_sender.send(request); }
     // A write pass holds the link for itself: the supervisor waits, nothing is
-    // awaited and what was heard is forgotten. At its end the supervisor comes back
-    // (after the handshake, unless the transport is gone).
-    void beginWritePass();
+    // awaited and what was heard is forgotten, and the session is busy writing. At
+    // its end the supervisor comes back (after the handshake, unless the transport is
+    // gone) and the session is idle. `busy`: the pass shows the program busy (the
+    // parameters' pass does, the operator table's does not).
+    void beginWritePass(bool busy);
     void endWritePass(bool sendHandshake);
     // What the module said so far does not count as an answer.
     void forgetHeard() { m_requests.forgetHeard(); }
@@ -209,6 +216,9 @@ private:
     // Ends a write, a read-back or an operator read that was running on a transport
     // that is gone.
     void endActivity(EndReason reason);
+    // A read-back or an operator list read: the session is busy reading until its
+    // closing line.
+    Request *startRead(SessionActivity::Kind kind);
     // The disconnected state: nothing linked, and every front end told to reset.
     void resetToDisconnected();
     void setLink(Link link);

@@ -38,5 +38,8 @@ void Request::finish(End end)
     m_end = end;
     m_channel.ended(*this);
     emit finished(end);
+    // After the owner's verdict has been acted on: what follows the end (the session
+    // idle again) comes after what the end completed (the values read in).
+    emit m_channel.requestEnded(m_kind, end);
     deleteLater();
 }

@@ -58,6 +58,8 @@ signals:
     void statusReport(const QString &line);
     // A line went to the request under way.
     void replyDelivered();
+    // A request ended, after its owner heard of it.
+    void requestEnded(Request::Kind kind, Request::End end);
 
 private:
     friend class Request;

@@ -86,15 +86,12 @@ const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Passw
 
 void OperatorListRead::start()
 {
-    SessionActivity &activity = m_session.activity();
-    activity.setKind(SessionActivity::Kind::ReadingOperators);
     Request *request = m_session.readOperators();
     connect(request, &Request::replied, this, &OperatorListRead::Llegir_LlistaOper);
     connect(request, &Request::finished, this, [this](Request::End end) {
         if (end == Request::End::Answered)
             closed();
     });
-    activity.setBusy(true);
     emit progressNoted(ProgressNote::ReadingOperators, 0);
 }
 
@@ -104,8 +101,6 @@ void OperatorListRead::closed()
         m_grid.setCell(c, 0, Headers[c]);
         m_grid.setSnapshot(c, 0, Headers[c]);
     }
-    m_session.activity().setBusy(false);
-    m_session.activity().setKind(SessionActivity::Kind::Idle);
     emit progressNoted(ProgressNote::None, 0);
 }
 
@@ -117,7 +112,6 @@ void OperatorListRead::Llegir_LlistaOper(const QString &text)
         closed();
         break;
     case OperatorLine::Kind::Cell:
-        m_session.activity().setBusy(true);
         emit progressNoted(ProgressNote::ReadingOperators, 0);
         m_grid.setSnapshot(line.column, line.row, line.text);
         m_grid.setCell(line.column, line.row, line.text);

@@ -96,8 +96,7 @@ void ProgrammingSession::writeParameters()
             plan << item;
         }
     startPass(plan);
-    m_sequencer->startPass({&m_editStage, &m_comboStage, &m_radioStage});
-    m_session.activity().setBusy(true);
+    m_sequencer->startPass({&m_editStage, &m_comboStage, &m_radioStage}, true);
     emit progressNoted(ProgressNote::Writing, 0);
 }
 
@@ -117,7 +116,7 @@ void ProgrammingSession::writeOperators()
             plan << item;
         }
     startPass(plan);
-    m_sequencer->startPass({&m_gridStage});
+    m_sequencer->startPass({&m_gridStage}, false);
 }
 
 void ProgrammingSession::startPass(QList<PassItem> plan)

@@ -11,30 +11,23 @@ void ParameterReadBack::start()
 {
     if (m_writer)
         m_writer->endForReadBack();
-    SessionActivity &activity = m_session.activity();
-    activity.setKind(SessionActivity::Kind::ReadingBack);
     Request *request = m_session.readBack();
     connect(request, &Request::replied, this, &ParameterReadBack::Llegir_pantalla);
     connect(request, &Request::finished, this, [this](Request::End end) {
         if (end == Request::End::Answered)
             completed();
     });
-    activity.setBusy(true);
     emit progressNoted(ProgressNote::ReadingParameters, 0);
 }
 
 void ParameterReadBack::completed()
 {
     m_config.setReadBackComplete();
-    m_session.activity().setBusy(false);
-    m_session.activity().setKind(SessionActivity::Kind::Idle);
     emit progressNoted(ProgressNote::None, 0);
 }
 
 void ParameterReadBack::Llegir_pantalla(const QString &line)
 {
-    // The supervisor may have put the normal cursor back meanwhile.
-    m_session.activity().setBusy(true);
     emit progressNoted(ProgressNote::ReadingParameters, 0);
 
     if (line.indexOf(u'+') != 0 || line.indexOf(u':') != 4)

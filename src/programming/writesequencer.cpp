@@ -10,9 +10,9 @@ WriteSequencer::WriteSequencer(ModuleSession &session, QObject *parent)
     connect(m_judge, &ClockTimer::timeout, this, &WriteSequencer::judgeEcho);
 }
 
-void WriteSequencer::startPass(const QList<WriteStage *> &stages, int firstGridRow)
+void WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy, int firstGridRow)
 {
-    m_session.beginWritePass();
+    m_session.beginWritePass(busy);
     m_plan = stages;
     m_stageIndex = 0;
     ProgIndex = 0;
@@ -24,7 +24,6 @@ void WriteSequencer::startPass(const QList<WriteStage *> &stages, int firstGridR
     m_unconfirmed.clear();
     m_stopping = false;
     m_running = true;
-    m_session.activity().setKind(SessionActivity::Kind::Writing);
     m_judge->stop();
     m_step->start(FirstStep, true);
 }
@@ -182,8 +181,6 @@ void WriteSequencer::endPass(bool sendHandshake)
     m_pendingName.clear();
     m_stageIndex = m_plan.size();
     m_session.endWritePass(sendHandshake);
-    m_session.activity().setBusy(false);
-    m_session.activity().setKind(SessionActivity::Kind::Idle);
     if (m_unconfirmed.isEmpty()) {
         emit progressNoted(ProgressNote::None, 0);
         return;

@@ -56,8 +56,9 @@ public:
     explicit WriteSequencer(ModuleSession &session, QObject *parent = nullptr);
 
     // A pass through `stages`, in order: the supervisor waits, the first item goes
-    // out after 100 ms, each next one as soon as the one before has ended.
-    void startPass(const QList<WriteStage *> &stages, int firstGridRow = 1);
+    // out after 100 ms, each next one as soon as the one before has ended. `busy`:
+    // the session shows itself busy until the pass ends.
+    void startPass(const QList<WriteStage *> &stages, bool busy, int firstGridRow = 1);
     // The transport under the module went away (TCP ended, serial port lost). A
     // write pass ends as an abandoned one would, instead of going on over the other
     // transport. The fields not yet written stay red.

@@ -715,8 +715,8 @@ void TestLayout::nonVisualMembers()
     QVERIFY(w.programming().moduleStatus().ip().isEmpty());
     QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
     QVERIFY(!w.programming().config().operators().listRead());
-    QVERIFY(!w.link().RemoteMode);
-    QVERIFY(!w.link().SessionOpen);
+    QVERIFY(!w.session().remote());
+    QVERIFY(!w.session().sessionOpen());
 }
 
 void TestLayout::pictures_data()

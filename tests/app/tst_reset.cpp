@@ -279,7 +279,7 @@ void TestReset::consoleResetOnlyOverUsb()
     dirty(w);
     w.Esborra_Camps();
 
-    QCOMPARE(w.link().RemoteMode, remote);
+    QCOMPARE(w.session().remote(), remote);
     for (QWidget *c : std::initializer_list<QWidget *>{
              u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
              u.BTest, u.BEsborrarREportSerie, u.BInfo})

@@ -1,3 +1,4 @@
+#include "sessionprobe.h"
 #include "colours.h"
 #include "faketransport.h"
 #include "fakewindow.h"
@@ -112,12 +113,12 @@ void TestTcp::connectTo(quint16 port)
 void TestTcp::linkOverTcp()
 {
     connectTo(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
     QCOMPARE(m_clock.untilNext(), 500); // the first tick after the connection
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
     tick();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
 }
 
 void TestTcp::connectsAndWorksOverTcpOnly()
@@ -178,13 +179,13 @@ void TestTcp::silentModuleEndsTheSessionNotTheConnection()
     QVERIFY(m_sim->control("silent on"));
     QTest::qWait(200);
     int ticks = 0;
-    while (m_w->link().SessionOpen && ticks < 6) {
+    while (m_w->session().sessionOpen() && ticks < 6) {
         tick();
         ++ticks;
     }
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().sessionOpen());
     QVERIFY(ticks <= 4);
-    QVERIFY(m_w->link().RemoteMode);
+    QVERIFY(m_w->session().remote());
     QVERIFY(!m_w->session().modulePlace().isEmpty()); // still connected
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
@@ -197,8 +198,8 @@ void TestTcp::userDisconnects()
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectionFinished});
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
-    QVERIFY(!m_w->link().RemoteMode);
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().remote());
+    QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
@@ -221,7 +222,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     tick(); // the keep-alive handshake
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 5000);
 
     if (byTheUser) {
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
@@ -230,9 +231,9 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
         m_w->session().send(protocol::versionHandshake());
     }
-    QVERIFY(!m_w->link().RemoteMode);
-    QVERIFY(m_w->link().VersionReply.isEmpty());
-    QVERIFY(m_w->link().ReplyLine.isEmpty());
+    QVERIFY(!m_w->session().remote());
+    QVERIFY(SessionProbe::state(m_w->session()).VersionReply.isEmpty());
+    QVERIFY(SessionProbe::state(m_w->session()).ReplyLine.isEmpty());
 
     m_serial.clear();
     for (int i = 0; i < 3; ++i)
@@ -240,8 +241,8 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     for (const QString &request : std::as_const(m_serial))
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->link().DeviceLinked);
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -278,7 +279,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     if (point > 0) {
         QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
         tick(); // the keep-alive handshake
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 10000);
         if (point == 2)
             tick();
     }
@@ -289,7 +290,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTRY_VERIFY_WITH_TIMEOUT(s.modulePlace().isEmpty(), 5000);
         s.send(protocol::versionHandshake());
     }
-    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->session().remote());
     QCOMPARE(s.link(), ModuleSession::Link::None);
 
     for (int i = 0; i < 3; ++i) {
@@ -297,8 +298,8 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTest::qWait(50); // time for an answer that must not come
     }
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->link().DeviceLinked);
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
     QCOMPARE(m_w->windowTitle(), TFPrincipal::defaultTitle());
@@ -324,16 +325,16 @@ void TestTcp::serialSideWaitsForTheAttempt()
     QCOMPARE(m_serial, QStringList());
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
-    QVERIFY(m_w->link().ReplyLine.isEmpty());
+    QVERIFY(SessionProbe::state(m_w->session()).ReplyLine.isEmpty());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
-    QVERIFY(!m_w->link().VersionReply.contains(u"USB"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
+    QVERIFY(!SessionProbe::state(m_w->session()).VersionReply.contains(u"USB"));
     QCOMPARE(m_clock.untilNext(), 500);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
     tick();
-    QVERIFY(m_w->link().SessionOpen);
-    QVERIFY(!m_w->link().VersionTitle.contains("USB"));
+    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().versionTitle().contains("USB"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Lime));
 }
@@ -360,16 +361,16 @@ void TestTcp::failedAttemptResumesTheSerialSide()
 void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().RemoteMode, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().VersionReply.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 5000);
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
     tick(); // links, and opens the session with "sp+Sinf", which fails
 
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->link().RemoteMode);
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().remote());
+    QVERIFY(!m_w->session().sessionOpen());
     QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     QVERIFY(!m_w->session().busy());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
@@ -409,7 +410,7 @@ void TestTcp::teardownEndsAWriteOrARead()
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
     m_w->session().send(protocol::versionHandshake()); // fails: the link is torn down
-    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->session().remote());
     QVERIFY(m_w->session().activity().kind() != SessionActivity::Kind::Writing);
     QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
     QVERIFY(!m_w->session().busy());
@@ -427,8 +428,8 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
     const QStringList before = m_messages;
     m_w->session().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
-    QVERIFY(!m_w->link().RemoteMode);
-    QVERIFY(!m_w->link().DeviceLinked);
+    QVERIFY(!m_w->session().remote());
+    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().EPort->isEnabled());
@@ -449,7 +450,7 @@ void TestTcp::badPorts()
     m_w->ui().EPortRemot->setText(port);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{linktexts::ConnectFailed}, 5000);
-    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->session().remote());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -462,7 +463,7 @@ void TestTcp::refusedWhileUsbLinked()
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
-    QVERIFY(m_w->link().DeviceLinked);
+    QVERIFY(SessionProbe::state(m_w->session()).DeviceLinked);
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
@@ -502,7 +503,7 @@ void TestTcp::serialSupervisedAgainAfterwards()
     linkOverTcp();
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_clock.untilNext(), 1000); // the serial side is looked at again
-    QVERIFY(!m_w->link().RemoteMode);
+    QVERIFY(!m_w->session().remote());
 
     // A module on the serial side is found by the supervisor's next ticks.
     SimProcess serialModule;
@@ -512,9 +513,9 @@ void TestTcp::serialSupervisedAgainAfterwards()
     lc.selectPort(pty);
     tick();
     QVERIFY(m_w->session().serialPortIsOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
     tick();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(panelColour(m_w->ui().PUSB), fromToolkitColour(ToolkitColour::Lime));
     m_w.reset();
 }

@@ -1,3 +1,4 @@
+#include "sessionprobe.h"
 #include "colours.h"
 #include "configbinder.h"
 #include "configfile.h"
@@ -116,9 +117,9 @@ void TestWindow::link()
 {
     startWindow();
     QVERIFY(m_w->session().serialPortIsOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
     tick();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
 }
 
 void TestWindow::waitForReadBack()
@@ -143,7 +144,7 @@ void TestWindow::firstRunStoresTheDefaultPort()
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
     QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
-    QCOMPARE(m_w->link().RetryCount, 3);
+    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 3);
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
@@ -185,7 +186,7 @@ void TestWindow::linksAndReadsTheParameters()
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
     m_w->session().send(protocol::versionHandshake());
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
     tick();
     QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
 }
@@ -198,12 +199,12 @@ void TestWindow::versionWithoutVerNeverLinks()
     startWindow();
     for (int i = 0; i < 4; ++i) {
         m_w->session().send(protocol::versionHandshake());
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"+ver:"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
         tick();
-        QVERIFY(!m_w->link().DeviceLinked);
+        QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
         QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     }
-    QCOMPARE(m_w->link().RetryCount, 3);
+    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 3);
 }
 
 void TestWindow::writesExactlyTheChangedFields()
@@ -292,7 +293,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     say("+ver:ArdeloTex GPRS Ver 2.07:SIM\r");
     clock.advance(100);
     say("+1xx:ok\r");
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::Idle);
 
     const PrincipalUi &u = m_w->ui();
@@ -382,13 +383,13 @@ void TestWindow::silentModuleClosesTheSession()
     QTest::qWait(100); // let anything already on the way arrive
     const PrincipalUi &u = m_w->ui();
     int ticks = 0;
-    while (m_w->link().SessionOpen && ticks < 6) {
+    while (m_w->session().sessionOpen() && ticks < 6) {
         tick();
         ++ticks;
     }
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().sessionOpen());
     QVERIFY(ticks <= 4);
-    QCOMPARE(m_w->link().RetryCount, 0);
+    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 0);
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.EPort->isEnabled());
@@ -397,13 +398,13 @@ void TestWindow::silentModuleClosesTheSession()
     // The module answering again links it again with a new session.
     QVERIFY(m_sim->control("silent off"));
     // The simulator takes the command in its own time: ask until it answers.
-    for (int i = 0; i < 50 && !m_w->link().ReplyLine.contains(u"+ver:"); ++i) {
+    for (int i = 0; i < 50 && !SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"); ++i) {
         m_w->session().send(protocol::versionHandshake());
         QTest::qWait(100);
     }
-    QVERIFY(m_w->link().ReplyLine.contains(u"+ver:"));
+    QVERIFY(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"));
     tick();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
 }
 
@@ -418,7 +419,7 @@ void TestWindow::pulledCableResetsTheWindow()
     m_sim.reset(); // the module's end of the cable is gone
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
-    QVERIFY(!m_w->link().DeviceLinked);
+    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
     // Nothing of the lost module is kept as known: no file to save from it, no file
@@ -442,14 +443,14 @@ void TestWindow::failedWriteResetsTheWindow()
     // As after the device went away.
     m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
     m_w->session().escriu_port(QStringLiteral("\rsp+tst\r"));
-    QVERIFY(!m_w->link().DeviceLinked);
+    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QVERIFY(m_w->ui().EPort->text().isEmpty());
     // The next silent tick reopens the port and closes the old session.
     tick();
     QVERIFY(m_w->session().serialPortIsOpen());
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().sessionOpen());
 }
 
 void TestWindow::portChangeEndsTheSession()
@@ -466,15 +467,15 @@ void TestWindow::portChangeEndsTheSession()
     lc.selectPort(otherPty);
     list->setCurrentIndex(list->findText(otherPty));
     emit list->activated(list->currentIndex());
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().sessionOpen());
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QCOMPARE(m_clock.untilNext(), 500); // the new port's first tick
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), otherPty);
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->link().ReplyLine.contains(u"Otro Ver 9"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"Otro Ver 9"), 5000);
     tick();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(m_w->ui().LTitol->text(), QStringLiteral("Otro Ver 9:x"));
     m_w.reset();
     QCOMPARE(other.stop(), 0);
@@ -603,7 +604,7 @@ void TestWindow::configurationFiles()
     QCOMPARE((*saved.profile->operators)[1][1], std::optional<QString>("ac.vodafone.es"));
     QCOMPARE((*saved.profile->operators)[1][3], std::optional<QString>());
     QVERIFY(saved.profile->module);
-    QCOMPARE(saved.profile->module->version, QString::fromLatin1(m_w->link().VersionTitle));
+    QCOMPARE(saved.profile->module->version, QString::fromLatin1(m_w->session().versionTitle()));
 
     // "Programar" writes what the file changed, with the usual echo check.
     m_wire.clear();

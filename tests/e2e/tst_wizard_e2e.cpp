@@ -1,3 +1,4 @@
+#include "sessionprobe.h"
 #include "fakewindow.h"
 #include "colours.h"
 #include "configbinder.h"
@@ -48,9 +49,9 @@ void TestWizardEndToEnd::craWizardThenProgramar()
         if (!tcp)
             wire << r;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(w.link().ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(w.session()).ReplyLine.contains(u"+ver:"), 5000);
     QVERIFY(clock.advanceToNext());
-    QVERIFY(w.link().SessionOpen);
+    QVERIFY(w.session().sessionOpen());
     QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(!w.session().busy());
     // Shown once linked: the first activation asks for the status screen.

@@ -89,7 +89,7 @@ void TestFields::connectedState()
     // A module answers the handshake and the supervisor's tick opens the session.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
     m_clock.advanceToNext();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
     // The session's read-back is under way; end it so the tests start idle.
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
@@ -146,8 +146,9 @@ void TestFields::listPicks()
     QVERIFY(list);
     if (rejected)
         config().reject(tagOf(list));
-    if (busy)
-        m_w->session().activity().setBusy(true);
+    if (busy) // a write under way holds the program busy
+        m_w->programming().writeParameters();
+    QCOMPARE(m_w->session().busy(), busy);
     list->setCurrentIndex(1); // the program's selection marks nothing
     QVERIFY(!FieldState::isModified(list));
     emit list->activated(1); // the user's pick
@@ -159,7 +160,9 @@ void TestFields::radioGroupClickRule()
     RadioGroup *group = m_w->ui().RGProtocol;
     // A read-back under way, after a silent supervisor tick put the cursor back.
     m_w->programming().readBack();
-    m_w->session().activity().setBusy(false);
+    QVERIFY(m_w->session().busy());
+    m_clock.advanceToNext();
+    QVERIFY(!m_w->session().busy());
     group->setItemIndex(1);
     QVERIFY(!FieldState::isModified(group));
     route(QStringLiteral("+1xx:ok\r"));

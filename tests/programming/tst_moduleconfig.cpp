@@ -16,11 +16,13 @@ namespace {
 // The configuration with its rules and read-back, and no widget, on a session whose
 // port is a fake the test holds.
 struct ConfigRig : ProgrammingRig {
-    SessionActivity &activity = session.activity();
-    FieldRules rules{activity, config};
+    // The activity the rules judge by: the session's, or one the test sets.
+    SessionActivity setByTest;
+    FieldRules rules;
     QStringList errors;
 
-    ConfigRig() : ProgrammingRig(false)
+    explicit ConfigRig(bool activitySetByTest = false)
+        : ProgrammingRig(false), rules(activitySetByTest ? setByTest : session.activity(), config)
     {
         rules.showError = [this](const QString &t) { errors << t; };
     }
@@ -215,16 +217,21 @@ void TestModuleConfig::readBackEndsOnItsClosingLine()
     ConfigRig r;
     QSignalSpy shown(&r.programming, &ProgrammingSession::progressNoted);
     r.programming.readBack();
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::ReadingBack);
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::ReadingBack);
     r.report(QStringLiteral("+1234:x\r")); // no tag of three digits: ignored
     r.report(QStringLiteral("+150:x\r"));  // no such parameter
     QVERIFY(!r.config.readBackComplete());
     QSignalSpy complete(&r.config, &ModuleConfig::readBackCompleteChanged);
+    // Those who wait for the session to be idle find the values read in.
+    bool completeWhenIdle = false;
+    QObject::connect(&r.session, &ModuleSession::activityChanged, &r.session,
+                     [&] { completeWhenIdle = r.config.readBackComplete(); });
     r.report(QStringLiteral("+1xx:ok\r"));
     QVERIFY(r.config.readBackComplete());
     QCOMPARE(complete.size(), 1);
-    QVERIFY(!r.activity.busy());
-    QCOMPARE(r.activity.kind(), SessionActivity::Kind::Idle);
+    QVERIFY(completeWhenIdle);
+    QVERIFY(!r.session.activity().busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     QCOMPARE(shown.first().at(0).value<ProgressNote>(), ProgressNote::ReadingParameters);
     QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::None);
     // Ended: a parameter line is no longer the read-back's.
@@ -276,11 +283,11 @@ void TestModuleConfig::marking()
     QFETCH(SessionActivity::Kind, kind);
     QFETCH(bool, rejected);
     QFETCH(bool, marked);
-    ConfigRig r;
+    ConfigRig r(true);
     if (rejected)
         r.config.reject(tag);
-    r.activity.setKind(kind);
-    r.activity.setBusy(busy);
+    r.setByTest.setKind(kind);
+    r.setByTest.setBusy(busy);
     if (action == u"edit") {
         r.config.setText(tag, QStringLiteral("x"));
         r.rules.EditChange(tag);

@@ -1,3 +1,4 @@
+#include "sessionprobe.h"
 #include "fakewindow.h"
 #include "colours.h"
 #include "modulesession.h"
@@ -62,7 +63,7 @@ void TestOperatorPanel::init()
     // its read-back ends at once.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
     m_clock.advanceToNext();
-    QVERIFY(m_w->link().SessionOpen);
+    QVERIFY(m_w->session().sessionOpen());
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
 }
@@ -167,11 +168,11 @@ void TestOperatorPanel::outsideASessionNothingIsStored()
 {
     // The cable is pulled: the session ends.
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
-    QVERIFY(!m_w->link().SessionOpen);
+    QVERIFY(!m_w->session().sessionOpen());
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));
     QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());
-    QCOMPARE(m_w->link().ReplyLine, QStringLiteral("+A10:apn\r"));
+    QCOMPARE(SessionProbe::state(m_w->session()).ReplyLine, QStringLiteral("+A10:apn\r"));
 }
 
 void TestOperatorPanel::resetEmptiesEverything()

@@ -449,7 +449,7 @@ void TestWriteSequencer::valueWithALineBreakIsNeverSent()
     ProgrammingRig r;
     WriteSequencer seq(r.session);
     QSignalSpy ended(&seq, &WriteSequencer::itemEnded);
-    seq.startPass({});
+    seq.startPass({}, true);
     QVERIFY(!seq.sendItem(QStringLiteral("131"), QStringLiteral("10.9.8.7/6000\rsp+180=0000")));
     QVERIFY(!seq.sendItem(QStringLiteral("A13"), QStringLiteral("apn\n")));
     QVERIFY(r.sent().isEmpty());

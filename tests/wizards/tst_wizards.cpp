@@ -364,12 +364,15 @@ void TestWizards::typeRuleHeldOff()
     const PrincipalUi &u = m_w->ui();
     QTest::mouseClick(u.BAjudaCra, Qt::LeftButton);
     run({"BSITexecomCra", "RGAjudaProtocol1=0"});
-    if (holdOff == u"busy")
-        m_w->session().activity().setBusy(true);
-    else if (holdOff == u"xxx") {
+    if (holdOff == u"busy") {
+        // A write under way holds the program busy.
+        m_w->programming().writeParameters();
+        QVERIFY(m_w->session().busy());
+    } else if (holdOff == u"xxx") {
         // A read-back under way, after a silent supervisor tick put the cursor back.
         m_w->programming().readBack();
-        m_w->session().activity().setBusy(false);
+        m_clock.advanceToNext();
+        QVERIFY(!m_w->session().busy());
     } else
         m_w->programming().config().reject(ModuleConfig::CraTypeTag);
     run({"BprogCra2"});
