@@ -199,15 +199,64 @@ RadioGroup *makeTypeGroup(QWidget *page, const char *name, const QRect &geometry
     return group;
 }
 
-void chainTabs(std::initializer_list<QWidget *> widgets)
+// Where the keyboard goes for a control named in the tables: the control itself, or
+// a type group's button.
+QWidget *focusTarget(QWidget *page, const char *name, int groupButton = 0)
 {
-    QWidget *previous = nullptr;
-    for (QWidget *w : widgets) {
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
+    auto *control = page->findChild<QWidget *>(QLatin1String(name));
+    Q_ASSERT(control);
+    if (auto *group = qobject_cast<RadioGroup *>(control))
+        return group->button(groupButton);
+    return control;
 }
+
+void chainTabs(QWidget *page, const QList<const char *> &names)
+{
+    QList<QWidget *> round;
+    for (const char *name : names) {
+        auto *control = page->findChild<QWidget *>(QLatin1String(name));
+        Q_ASSERT(control);
+        if (auto *group = qobject_cast<RadioGroup *>(control))
+            round << group->button(0) << group->button(1);
+        else
+            round << control;
+    }
+    for (qsizetype i = 1; i < round.size(); ++i)
+        QWidget::setTabOrder(round[i - 1], round[i]);
+}
+
+using C = WizardControl;
+using K = WizardControl::Kind;
+using B = WizardButton;
+
+C question(const char *name, QRect rect, const QString &text)
+{
+    return C{K::Question, name, rect, text};
+}
+C finished(const char *name, int x, int y)
+{
+    return C{K::Finished, name, QRect(x, y, 0, 0), {}};
+}
+C button(const char *name, int x, int y, const QString &caption, WizardButton role,
+         int width = ButtonWidth)
+{
+    return C{K::Button, name, QRect(x, y, width, ButtonHeight), caption, role};
+}
+C edit(const char *name, QRect rect, int maxLength, const QString &caption,
+       int captionLeft = StripWidth + 2)
+{
+    return C{K::Edit, name, rect, caption, B::Si, maxLength, captionLeft};
+}
+C typeGroup(const char *name, QRect rect)
+{
+    return C{K::TypeGroup, name, rect, {}};
+}
+
+const QString Si = QStringLiteral("SI");
+const QString No = QStringLiteral("NO");
+const QString Atras = QStringLiteral("Atrás");
+const QString Programar = QStringLiteral("Programar");
+const QString Cerrar = QStringLiteral("CERRAR");
 
 } // namespace
 
@@ -221,120 +270,140 @@ QColor wizardStripColour()
     return QColor(0, 120, 215); // the system's menu highlight
 }
 
-AppWizardUi buildAppWizard(QFrame *panel)
+const WizardPanelLayout &WizardPanelLayout::app()
 {
-    AppWizardUi ui;
-    AppWizardUi &f = ui;
-    ui.fields.panel = panel;
-    ui.fields.pages = frameWizard(panel, "LAjudaAPP", 15,
-                                  QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"),
-                                  "PCAJudaAPP", ui.LAjudaAPP);
-    QStackedWidget *stack = ui.fields.pages;
-    const QString question = QStringLiteral("pregunta");
-
-    QWidget *p0 = addPage(stack, "TSAjudaAPP1", question);
-    makeSunkenText(
-        p0, "LPreguntaAPP1", QRect(100, 34, 201, 76),
-        QStringLiteral("¿Ha programado la dirección IP del servidor APP en la central de "
-                       "alarmas TEXECOM?"));
-    ui.BSITexecom = makeWizardButton(p0, "BSITexecom", 188, 116, QStringLiteral("SI"));
-    ui.BNOTexecom = makeWizardButton(p0, "BNOTexecom", 247, 116, QStringLiteral("NO"));
-    chainTabs({ui.BSITexecom, ui.BNOTexecom});
-
-    QWidget *p1 = addPage(stack, "TSAjudaAPP2", question);
-    makeSunkenText(
-        p1, "LPreguntaAPP2", QRect(102, 41, 189, 56),
-        QStringLiteral("¿Desea programar la dirección IP del servidor APP en el Ardelo?"));
-    ui.BEndarreraArdelo =
-        makeWizardButton(p1, "BEndarreraArdelo", 89, 116, QStringLiteral("Atrás"));
-    ui.BSIArdelo = makeWizardButton(p1, "BSIArdelo", 188, 116, QStringLiteral("SI"));
-    ui.BNOArdelo = makeWizardButton(p1, "BNOArdelo", 247, 116, QStringLiteral("NO"));
-    chainTabs({ui.BSIArdelo, ui.BEndarreraArdelo, ui.BNOArdelo});
-
-    QWidget *p2 = addPage(stack, "TSAjudaAPP3", question);
-    f.EAjudaIPServidor = makeEdit(p2, "EAjudaIPServidor", QRect(145, 23, 141, 21));
-    f.EAjudaCompte = makeEdit(p2, "EAjudaCompte", QRect(165, 54, 60, 21));
-    f.EAjudaTempsPolling = makeEdit(p2, "EAjudaTempsPolling", QRect(165, 85, 30, 21), 2);
-    makeEntryCaption(p2, QStringLiteral("IP/puerto :"), StripWidth + 2, f.EAjudaIPServidor);
-    makeEntryCaption(p2, QStringLiteral("Núm. cuenta: "), StripWidth + 2, f.EAjudaCompte);
-    makeEntryCaption(p2, QStringLiteral("Tiempo polling: "), StripWidth + 2, f.EAjudaTempsPolling);
-    ui.BEndarreraProg = makeWizardButton(p2, "BEndarreraProg", 89, 116, QStringLiteral("Atrás"));
-    ui.BProgAPP = makeWizardButton(p2, "BProgAPP", 208, 116, QStringLiteral("Programar"), 94);
-    chainTabs(
-        {f.EAjudaIPServidor, f.EAjudaCompte, f.EAjudaTempsPolling, ui.BProgAPP, ui.BEndarreraProg});
-
-    QWidget *p3 = addPage(stack, "TSAjudaAPP4", QStringLiteral("finalizado"));
-    makeFinishedText(p3, "LFinalAPP", 114, 59);
-    ui.BTancarAJudaAPP =
-        makeWizardButton(p3, "BTancarAJudaAPP", 150, 116, QStringLiteral("CERRAR"), 83);
-
-    ui.BSortirAjudaApp = makeCancelButton(panel, "BSortirAjudaApp");
-    ui.fields.edits = {f.EAjudaIPServidor, f.EAjudaCompte, f.EAjudaTempsPolling};
-    ui.fields.firstOnEntry = f.EAjudaIPServidor;
-    return ui;
+    static const WizardPanelLayout layout{
+        "LAjudaAPP", 15, QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"),
+        "PCAJudaAPP", "BSortirAjudaApp",
+        {
+            {"TSAjudaAPP1", "pregunta",
+             {question("LPreguntaAPP1", QRect(100, 34, 201, 76),
+                       QStringLiteral("¿Ha programado la dirección IP del servidor APP en la "
+                                      "central de alarmas TEXECOM?")),
+              button("BSITexecom", 188, 116, Si, B::Si),
+              button("BNOTexecom", 247, 116, No, B::No)},
+             {"BSITexecom", "BNOTexecom"}},
+            {"TSAjudaAPP2", "pregunta",
+             {question("LPreguntaAPP2", QRect(102, 41, 189, 56),
+                       QStringLiteral("¿Desea programar la dirección IP del servidor APP en el "
+                                      "Ardelo?")),
+              button("BEndarreraArdelo", 89, 116, Atras, B::Atras),
+              button("BSIArdelo", 188, 116, Si, B::Si),
+              button("BNOArdelo", 247, 116, No, B::No)},
+             {"BSIArdelo", "BEndarreraArdelo", "BNOArdelo"}},
+            {"TSAjudaAPP3", "pregunta",
+             {edit("EAjudaIPServidor", QRect(145, 23, 141, 21), 0, QStringLiteral("IP/puerto :")),
+              edit("EAjudaCompte", QRect(165, 54, 60, 21), 0, QStringLiteral("Núm. cuenta: ")),
+              edit("EAjudaTempsPolling", QRect(165, 85, 30, 21), 2,
+                   QStringLiteral("Tiempo polling: ")),
+              button("BEndarreraProg", 89, 116, Atras, B::Atras),
+              button("BProgAPP", 208, 116, Programar, B::Programar, 94)},
+             {"EAjudaIPServidor", "EAjudaCompte", "EAjudaTempsPolling", "BProgAPP",
+              "BEndarreraProg"}},
+            {"TSAjudaAPP4", "finalizado",
+             {finished("LFinalAPP", 114, 59),
+              button("BTancarAJudaAPP", 150, 116, Cerrar, B::Cerrar, 83)},
+             {}},
+        },
+        "EAjudaIPServidor"};
+    return layout;
 }
 
-CraWizardUi buildCraWizard(QFrame *panel)
+const WizardPanelLayout &WizardPanelLayout::cra()
 {
-    CraWizardUi ui;
-    CraWizardUi &f = ui;
-    ui.fields.panel = panel;
-    ui.fields.pages =
-        frameWizard(panel, "LAjudaCra", 30,
-                    QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"),
-                    "PCAjudaCra", ui.LAjudaCra);
-    QStackedWidget *stack = ui.fields.pages;
-    const QString question = QStringLiteral("pregunta");
+    static const WizardPanelLayout layout{
+        "LAjudaCra", 30,
+        QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"),
+        "PCAjudaCra", "BSortirAjudaCra",
+        {
+            {"TSAjudaCra1", "pregunta",
+             {question("LPreguntaCra1", QRect(100, 42, 201, 63),
+                       QStringLiteral("¿Ha programado la dirección IP de la Central Receptora de "
+                                      "Alarmas (CRA) en Texecom?")),
+              button("BSITexecomCra", 188, 140, Si, B::Si),
+              button("BNOTexecomCra", 247, 140, No, B::No)},
+             {"BSITexecomCra", "BNOTexecomCra"}},
+            {"TSAjudaCra2", "pregunta",
+             {question("LPreguntaCra2", QRect(108, 42, 189, 77),
+                       QStringLiteral("¿Desea programar la dirección IP de la Central Receptora "
+                                      "de Alarmas (CRA) en el Ardelo?")),
+              button("BEndarreraCra", 95, 140, Atras, B::Atras),
+              button("BSIArdeloCra", 187, 140, Si, B::Si),
+              button("BNoArdeloCra", 246, 140, No, B::No)},
+             {"BSIArdeloCra", "BEndarreraCra", "BNoArdeloCra"}},
+            {"TSAjudaCra3", "pregunta",
+             {typeGroup("RGAjudaProtocol", QRect(111, 20, 157, 33)),
+              edit("EAjudaIPCra", QRect(148, 68, 141, 21), 0, QStringLiteral("IP/puerto : ")),
+              edit("EAjudaAbonat", QRect(142, 108, 60, 21), 4, QStringLiteral("Abonado : ")),
+              edit("EAjudaTempsXec", QRect(259, 108, 30, 21), 3, QStringLiteral("T. Polling: "),
+                   204),
+              button("BEndarreraProgCra", 89, 148, Atras, B::Atras),
+              button("BProgCra", 208, 148, Programar, B::Programar, 94)},
+             {"RGAjudaProtocol", "EAjudaIPCra", "EAjudaAbonat", "EAjudaTempsXec", "BProgCra",
+              "BEndarreraProgCra"}},
+            {"TSAjudaCra4", "finalizado",
+             {finished("LFinalCra", 114, 67),
+              button("BAjudaTancarCra", 150, 131, Cerrar, B::Cerrar, 83)},
+             {}},
+            {"TSAjudaCra31", "pregunta",
+             {typeGroup("RGAjudaProtocol1", QRect(112, 52, 157, 33)),
+              button("BEndarreraProgCra1", 89, 148, Atras, B::Atras),
+              button("BprogCra2", 208, 148, Programar, B::Programar, 94)},
+             {"RGAjudaProtocol1", "BprogCra2", "BEndarreraProgCra1"}},
+        },
+        "RGAjudaProtocol", 1}; // "Ardelo"
+    return layout;
+}
 
-    QWidget *p0 = addPage(stack, "TSAjudaCra1", question);
-    makeSunkenText(p0, "LPreguntaCra1", QRect(100, 42, 201, 63),
-                   QStringLiteral("¿Ha programado la dirección IP de la Central Receptora de "
-                                  "Alarmas (CRA) en Texecom?"));
-    ui.BSITexecomCra = makeWizardButton(p0, "BSITexecomCra", 188, 140, QStringLiteral("SI"));
-    ui.BNOTexecomCra = makeWizardButton(p0, "BNOTexecomCra", 247, 140, QStringLiteral("NO"));
-    chainTabs({ui.BSITexecomCra, ui.BNOTexecomCra});
-
-    QWidget *p1 = addPage(stack, "TSAjudaCra2", question);
-    makeSunkenText(p1, "LPreguntaCra2", QRect(108, 42, 189, 77),
-                   QStringLiteral("¿Desea programar la dirección IP de la Central Receptora de "
-                                  "Alarmas (CRA) en el Ardelo?"));
-    ui.BEndarreraCra = makeWizardButton(p1, "BEndarreraCra", 95, 140, QStringLiteral("Atrás"));
-    ui.BSIArdeloCra = makeWizardButton(p1, "BSIArdeloCra", 187, 140, QStringLiteral("SI"));
-    ui.BNoArdeloCra = makeWizardButton(p1, "BNoArdeloCra", 246, 140, QStringLiteral("NO"));
-    chainTabs({ui.BSIArdeloCra, ui.BEndarreraCra, ui.BNoArdeloCra});
-
-    QWidget *p2 = addPage(stack, "TSAjudaCra3", question);
-    f.RGAjudaProtocol = makeTypeGroup(p2, "RGAjudaProtocol", QRect(111, 20, 157, 33));
-    f.EAjudaIPCra = makeEdit(p2, "EAjudaIPCra", QRect(148, 68, 141, 21));
-    f.EAjudaAbonat = makeEdit(p2, "EAjudaAbonat", QRect(142, 108, 60, 21), 4);
-    f.EAjudaTempsXec = makeEdit(p2, "EAjudaTempsXec", QRect(259, 108, 30, 21), 3);
-    makeEntryCaption(p2, QStringLiteral("IP/puerto : "), StripWidth + 2, f.EAjudaIPCra);
-    makeEntryCaption(p2, QStringLiteral("Abonado : "), StripWidth + 2, f.EAjudaAbonat);
-    makeEntryCaption(p2, QStringLiteral("T. Polling: "), 204, f.EAjudaTempsXec);
-    ui.BEndarreraProgCra =
-        makeWizardButton(p2, "BEndarreraProgCra", 89, 148, QStringLiteral("Atrás"));
-    ui.BProgCra = makeWizardButton(p2, "BProgCra", 208, 148, QStringLiteral("Programar"), 94);
-    chainTabs({f.RGAjudaProtocol->button(0), f.RGAjudaProtocol->button(1), f.EAjudaIPCra,
-               f.EAjudaAbonat, f.EAjudaTempsXec, ui.BProgCra, ui.BEndarreraProgCra});
-
-    QWidget *p3 = addPage(stack, "TSAjudaCra4", QStringLiteral("finalizado"));
-    makeFinishedText(p3, "LFinalCra", 114, 67);
-    ui.BAjudaTancarCra =
-        makeWizardButton(p3, "BAjudaTancarCra", 150, 131, QStringLiteral("CERRAR"), 83);
-
-    QWidget *p4 = addPage(stack, "TSAjudaCra31", question);
-    f.RGAjudaProtocol1 = makeTypeGroup(p4, "RGAjudaProtocol1", QRect(112, 52, 157, 33));
-    ui.BEndarreraProgCra1 =
-        makeWizardButton(p4, "BEndarreraProgCra1", 89, 148, QStringLiteral("Atrás"));
-    ui.BprogCra2 = makeWizardButton(p4, "BprogCra2", 208, 148, QStringLiteral("Programar"), 94);
-    chainTabs({f.RGAjudaProtocol1->button(0), f.RGAjudaProtocol1->button(1), ui.BprogCra2,
-               ui.BEndarreraProgCra1});
-
-    ui.BSortirAjudaCra = makeCancelButton(panel, "BSortirAjudaCra");
-    ui.fields.edits = {f.EAjudaIPCra, f.EAjudaAbonat, f.EAjudaTempsXec};
-    ui.fields.groups = {f.RGAjudaProtocol, f.RGAjudaProtocol1};
-    ui.fields.firstOnEntry = f.RGAjudaProtocol->button(1); // "Ardelo"
-    return ui;
+WizardWidgets buildWizardPanel(QFrame *panel, const WizardPanelLayout &layout)
+{
+    WizardWidgets view;
+    view.panel = panel;
+    view.pages = frameWizard(panel, layout.titleName, layout.titleHeight, layout.title,
+                             layout.stackName, view.title);
+    for (const WizardPageLayout &pageLayout : layout.pages) {
+        QWidget *page =
+            addPage(view.pages, pageLayout.name, QLatin1String(pageLayout.picture));
+        QList<std::pair<QLineEdit *, const WizardControl *>> captioned;
+        for (const WizardControl &control : pageLayout.controls) {
+            // The captions come after the page's boxes, as the page was first drawn.
+            if (control.kind != K::Edit && !captioned.isEmpty()) {
+                for (const auto &[box, entry] : captioned)
+                    makeEntryCaption(page, entry->text, entry->captionLeft, box);
+                captioned.clear();
+            }
+            switch (control.kind) {
+            case K::Question:
+                makeSunkenText(page, control.name, control.rect, control.text);
+                break;
+            case K::Finished:
+                makeFinishedText(page, control.name, control.rect.x(), control.rect.y());
+                break;
+            case K::Button:
+                view.buttons << qMakePair(makeWizardButton(page, control.name, control.rect.x(),
+                                                           control.rect.y(), control.text,
+                                                           control.rect.width()),
+                                          control.role);
+                break;
+            case K::Edit: {
+                QLineEdit *box = makeEdit(page, control.name, control.rect, control.maxLength);
+                view.edits << box;
+                captioned.append({box, &control});
+                break;
+            }
+            case K::TypeGroup:
+                view.groups << makeTypeGroup(page, control.name, control.rect);
+                break;
+            }
+        }
+        for (const auto &[box, entry] : captioned)
+            makeEntryCaption(page, entry->text, entry->captionLeft, box);
+        chainTabs(page, pageLayout.tabs);
+        if (!view.firstOnEntry && page->findChild<QWidget *>(QLatin1String(layout.firstOnEntry)))
+            view.firstOnEntry = focusTarget(page, layout.firstOnEntry, layout.firstOnEntryButton);
+    }
+    view.cancel = makeCancelButton(panel, layout.cancelName);
+    return view;
 }
 
 namespace {

@@ -37,14 +37,17 @@ int main(int argc, char *argv[])
         }
         panel->hide();
     };
-    host->appUi.EAjudaIPServidor->setText(QStringLiteral("203.0.113.25/9000"));
-    host->appUi.EAjudaCompte->setText(QStringLiteral("100237"));
-    host->appUi.EAjudaTempsPolling->setText(QStringLiteral("15"));
-    grabPages(u.PAjudaAPP, host->appUi.fields.pages, "wizard_app");
-    host->craUi.RGAjudaProtocol->setItemIndex(1);
-    host->craUi.EAjudaIPCra->setText(QStringLiteral("198.51.100.40/5001"));
-    host->craUi.EAjudaAbonat->setText(QStringLiteral("0421"));
-    host->craUi.EAjudaTempsXec->setText(QStringLiteral("999"));
-    grabPages(u.PAjudaCra, host->craUi.fields.pages, "wizard_cra");
+    const auto type = [&](const char *name, const QString &text) {
+        window.findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+    };
+    type("EAjudaIPServidor", QStringLiteral("203.0.113.25/9000"));
+    type("EAjudaCompte", QStringLiteral("100237"));
+    type("EAjudaTempsPolling", QStringLiteral("15"));
+    grabPages(u.PAjudaAPP, host->appView.pages, "wizard_app");
+    window.findChild<RadioGroup *>(QStringLiteral("RGAjudaProtocol"))->setItemIndex(1);
+    type("EAjudaIPCra", QStringLiteral("198.51.100.40/5001"));
+    type("EAjudaAbonat", QStringLiteral("0421"));
+    type("EAjudaTempsXec", QStringLiteral("999"));
+    grabPages(u.PAjudaCra, host->craView.pages, "wizard_cra");
     return 0;
 }

@@ -65,8 +65,8 @@ private:
     void setAppGroup(int option, const QStringList &texts);
     void setCraGroup(int option, int type, const QStringList &texts);
     QStringList redFields(const QStringList &names) const;
-    QStackedWidget *appPages() const { return wizardsOf(m_w.get())->appUi.fields.pages; }
-    QStackedWidget *craPages() const { return wizardsOf(m_w.get())->craUi.fields.pages; }
+    QStackedWidget *appPages() const { return wizardsOf(m_w.get())->appView.pages; }
+    QStackedWidget *craPages() const { return wizardsOf(m_w.get())->craView.pages; }
     int shownPage(QWidget *panel, QStackedWidget *pages) const;
 
     QTemporaryDir m_config;
@@ -612,13 +612,13 @@ void TestWizards::layout()
 void TestWizards::titlesAndCancelButtons()
 {
     WizardHost *host = wizardsOf(m_w.get());
-    QCOMPARE(host->appUi.LAjudaAPP->text(),
+    QCOMPARE(host->appView.title->text(),
              QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"));
-    QCOMPARE(host->appUi.LAjudaAPP->height(), 15);
-    QCOMPARE(host->craUi.LAjudaCra->text(),
+    QCOMPARE(host->appView.title->height(), 15);
+    QCOMPARE(host->craView.title->text(),
              QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"));
-    QCOMPARE(host->craUi.LAjudaCra->height(), 30);
-    for (QLabel *title : {host->appUi.LAjudaAPP, host->craUi.LAjudaCra}) {
+    QCOMPARE(host->craView.title->height(), 30);
+    for (QLabel *title : {host->appView.title, host->craView.title}) {
         QCOMPARE(panelColour(title), fromToolkitColour(ToolkitColour::Red));
         QVERIFY(title->font().bold() && title->font().underline());
         // Readable and whole, clear of the cancel button.
@@ -630,7 +630,7 @@ void TestWizards::titlesAndCancelButtons()
                  qPrintable(title->objectName()));
         QVERIFY(title->mapTo(title->parentWidget(), room.topRight()).x() < 303);
     }
-    for (QToolButton *cancel : {host->appUi.BSortirAjudaApp, host->craUi.BSortirAjudaCra}) {
+    for (QToolButton *cancel : {host->appView.cancel, host->craView.cancel}) {
         QCOMPARE(cancel->toolTip(), QStringLiteral("Cancelar los cambios realizados"));
         QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
         QVERIFY(cancel->text().isEmpty());
