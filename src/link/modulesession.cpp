@@ -32,7 +32,9 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
           m_state, [this](int colour, const QString &text) { emit traceLine(colour, text); },
           [this](const QString &line) { m_requests.route(line, LinkKind::Serial); }),
       m_supervisor(m_state, *m_circuit, m_requests, *this),
-      m_splitter(m_state, [this](const QString &line) { m_requests.route(line, LinkKind::Tcp); })
+      m_splitter(
+          m_state, [this](const QString &line) { emit tcpLineReceived(line); },
+          [this](const QString &line) { m_requests.route(line, LinkKind::Tcp); })
 {
     setObjectName(QStringLiteral("ModuleSession"));
     m_circuit->setObjectName(QStringLiteral("TimerCircuit"));
@@ -73,7 +75,6 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     connect(m_circuit, &IntervalTimer::timeout, this,
             [this] { m_supervisor.TimerCircuitTimer(); });
 
-    m_splitter.onLine = [this](const QString &line) { emit tcpLineReceived(line); };
     connect(m_remote, &Transport::opened, this, [this] {
         if (m_tcpConnecting)
             tcpConnected();

@@ -19,8 +19,8 @@ void TcpLineSplitter::RebutIP(const QString &received)
         line += QStringView(received).mid(start, cr - start + 1);
         m_tail.clear();
         start = cr + 1;
-        if (onLine && !m_discarding)
-            onLine(line);
+        if (!m_discarding)
+            m_heard(line);
         if (m_discarding) {
             m_discarding = false;
             continue;

@@ -16,20 +16,21 @@ class TcpLineSplitter {
 public:
     using LineSink = std::function<void(const QString &line)>;
 
-    // `route` takes each line from its '+', in the reply router's order.
-    TcpLineSplitter(LinkState &state, LineSink route) : m_state(state), m_route(std::move(route))
+    // `heard` is told of every CR-terminated line as it came, before routing (the log
+    // file); `route` takes each line from its '+', in the reply router's order.
+    TcpLineSplitter(LinkState &state, LineSink heard, LineSink route)
+        : m_state(state), m_heard(std::move(heard)), m_route(std::move(route))
     {
     }
 
     void RebutIP(const QString &received);
-    // Told of every CR-terminated line as it came, before routing (the log file).
-    std::function<void(const QString &line)> onLine;
     // A new connection starts with nothing carried over.
     void reset();
     qsizetype carried() const { return m_tail.size(); }
 
 private:
     LinkState &m_state;
+    LineSink m_heard;
     LineSink m_route;
     QString m_tail;
     bool m_discarding = false;

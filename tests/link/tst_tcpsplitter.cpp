@@ -4,6 +4,9 @@
 
 using Reads = QStringList;
 
+// What was heard, when the test does not look at it.
+const auto ignore = [](const QString &) {};
+
 class TestTcpSplitter : public QObject {
     Q_OBJECT
 private slots:
@@ -43,7 +46,7 @@ void TestTcpSplitter::lines()
     QFETCH(QStringList, routed);
     LinkState state;
     QStringList seen;
-    TcpLineSplitter splitter(state, [&](const QString &line) { seen << line; });
+    TcpLineSplitter splitter(state, ignore, [&](const QString &line) { seen << line; });
     for (const QString &read : reads)
         splitter.RebutIP(read);
     QCOMPARE(seen, routed);
@@ -53,7 +56,7 @@ void TestTcpSplitter::overlongCarriedLineIsAbandoned()
 {
     LinkState state;
     QStringList seen;
-    TcpLineSplitter splitter(state, [&](const QString &line) { seen << line; });
+    TcpLineSplitter splitter(state, ignore, [&](const QString &line) { seen << line; });
 
     const QString chunk(5000, u'x');
     splitter.RebutIP(QStringLiteral("+131:"));
@@ -75,7 +78,7 @@ void TestTcpSplitter::everyLineResetsRetriesEvenUnrouted()
 {
     LinkState state;
     state.RetryCount = 0;
-    TcpLineSplitter splitter(state, {});
+    TcpLineSplitter splitter(state, ignore, {});
     splitter.RebutIP(QStringLiteral("garbage"));
     QCOMPARE(state.RetryCount, 0);
     splitter.RebutIP(QStringLiteral("\r"));
