@@ -141,8 +141,12 @@ public:
     // The goodbye, then nothing more: no tick, no reopening, no reconnecting. For a
     // front end that is done with this module (the command line).
     void endConversation();
-    // Reaches the module over the Internet (as "Conectar" does).
+    // Reaches the module over the Internet (as "Conectar" does); nothing happens while
+    // a connection is open or under way.
     void connectTcp(const QString &host, quint16 port);
+    // Ends the open TCP connection (as "Desconectar" does): reports off, the
+    // connection closed, back to the serial side. Nothing happens without one.
+    void disconnectTcp();
 
     // The name offered on a first run: the module's port when it is plugged in,
     // else "COM1".

@@ -20,7 +20,15 @@ void ModuleSession::toggleTcp(const QString &host, const QString &portText)
 
 void ModuleSession::connectTcp(const QString &host, quint16 port)
 {
-    toggleTcp(host, QString::number(port));
+    if (m_linkPhase == Link::None || m_linkPhase == Link::Serial)
+        connectToModule(host, QString::number(port));
+}
+
+void ModuleSession::disconnectTcp()
+{
+    if (m_linkPhase != Link::None && m_linkPhase != Link::Serial
+        && m_linkPhase != Link::TcpConnecting)
+        disconnectFromModule();
 }
 
 void ModuleSession::connectToModule(const QString &host, const QString &portText)

@@ -95,6 +95,7 @@ private slots:
     void endOfTcpNeverLinksTheSilentSerialSide_data();
     void endOfTcpNeverLinksTheSilentSerialSide();
     void pendingAttemptHoldsTheSerialSide();
+    void connectAndDisconnectDoOnlyWhatTheySay();
     void attemptGivenUpAfterItsBound_data();
     void attemptGivenUpAfterItsBound();
     void refusedWhileUsbLinked();
@@ -172,6 +173,34 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
     QCOMPARE(r.serial->requests(), (QStringList{Handshake, Handshake, Handshake}));
     QCOMPARE(r.serial->sent().at(0).at - ended, 1000);
     QCOMPARE(r.serial->sent().at(2).at - ended, 5000);
+}
+
+// Unlike the window's one button, the named operations never turn into each other.
+void TestSession::connectAndDisconnectDoOnlyWhatTheySay()
+{
+    Rig r;
+    const QString host = QStringLiteral("192.0.2.7");
+    r.session.disconnectTcp(); // nothing to end
+    QCOMPARE(r.remote->openings(), 0);
+    QVERIFY(r.remote->requests().isEmpty());
+
+    r.session.connectTcp(host, 5000);
+    r.session.connectTcp(host, 5000); // one attempt at a time
+    r.session.disconnectTcp();        // an attempt is not a connection
+    QCOMPARE(r.remote->openings(), 1);
+    QVERIFY(r.remote->pending());
+    r.remote->accept();
+    QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
+
+    r.session.connectTcp(host, 5000); // connected already: it stays
+    QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.remote->requests(), QStringList{Handshake});
+
+    r.session.disconnectTcp();
+    QCOMPARE(r.remote->requests(), (QStringList{Handshake, protocol::statusReportsOff()}));
+    QVERIFY(r.remote->finished());
+    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionFinished);
 }
 
 void TestSession::pendingAttemptHoldsTheSerialSide()
