@@ -92,6 +92,11 @@ int showJournal(const CliArgs &args, CliOut &out)
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event dispatcher, not GLib's: GLib wakes its loop through a file
+    // descriptor each time a socket starts or stops waiting to write, which is every
+    // request, and over many modules that is much of the command line's work.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ardelo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ARDELO_VERSION));

@@ -93,9 +93,6 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         if (m_tcpConnecting)
             tcpAttemptFailed();
     });
-
-    // "COM1" selected if the system has it.
-    refreshPortList();
 }
 
 ModuleSession::~ModuleSession()
@@ -180,6 +177,10 @@ void ModuleSession::GuardarConfigInicial()
 
 void ModuleSession::loadPortAtStartUp()
 {
+    // "COM1" selected if the system has it. Not earlier: a session that is only ever
+    // given a port or a TCP address (the command line's, one per module) need not
+    // look through the system's ports.
+    refreshPortList();
     if (LLegirConfigInicial())
         return;
     GuardarConfigInicial();

@@ -10,6 +10,7 @@ Request::Request(RequestChannel &channel, Kind kind, QString name, QString bytes
 
 void Request::send()
 {
+    const RequestChannel::Dispatch dispatch(m_channel);
     if (m_kind == Kind::ItemWrite)
         m_channel.forgetHeard();
     ++m_sends;
@@ -37,9 +38,9 @@ void Request::finish(End end)
     m_over = true;
     m_end = end;
     m_channel.ended(*this);
+    const RequestChannel::Dispatch dispatch(m_channel);
     emit finished(end);
     // After the owner's verdict has been acted on: what follows the end (the session
     // idle again) comes after what the end completed (the values read in).
     emit m_channel.requestEnded(m_kind, end);
-    deleteLater();
 }

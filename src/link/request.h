@@ -7,7 +7,8 @@ class RequestChannel;
 
 // One request to the module that awaits its reply: the read-back, the operator list
 // read, or the write of one item. It ends exactly once: answered, refused, timed out
-// or cancelled; after that it says nothing more. The channel that sent it routes
+// or cancelled; after that it says nothing more, and the channel deletes it once no
+// signal of it is being delivered (hold it in a QPointer past its end). The channel that sent it routes
 // the lines that belong to it here; its owner judges them.
 class Request : public QObject {
     Q_OBJECT

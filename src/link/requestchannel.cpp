@@ -5,6 +5,7 @@ RequestChannel::RequestChannel(LinkState &state, RequestSender &sender, SessionC
     : QObject(parent), m_state(state), m_sender(sender), m_deadline(clock.createTimer(this))
 {
     connect(m_deadline, &ClockTimer::timeout, this, [this] {
+        deleteEnded();
         Request *request = m_deadlineFor;
         if (request && !request->isOver())
             request->send();
@@ -20,6 +21,7 @@ void RequestChannel::armDeadline(Request &request, int ms)
 Request *RequestChannel::start(Request *request)
 {
     cancelCurrent();
+    deleteEnded();
     m_current = request;
     return request;
 }
@@ -85,8 +87,15 @@ void RequestChannel::write(Request &request)
     m_sender.send(request.bytes());
 }
 
+void RequestChannel::deleteEnded()
+{
+    if (m_dispatching == 0)
+        qDeleteAll(std::exchange(m_ended, {}));
+}
+
 void RequestChannel::ended(Request &request)
 {
+    m_ended << &request;
     if (m_current == &request)
         m_current = nullptr;
     if (m_deadlineFor == &request) {
@@ -107,6 +116,7 @@ ReplyRule RequestChannel::route(const QString &line, LinkKind kind)
     const Routed routed = routeReplyLine(m_state, line, m_awaited, readingBack, kind);
     if (!routed.deliver)
         return routed.rule;
+    const Dispatch dispatch(*this);
     switch (routed.rule) {
     case ReplyRule::StatusReport:
         emit statusReport(line);

@@ -7,6 +7,7 @@
 #include "requestsender.h"
 #include "sessionclock.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -63,6 +64,20 @@ signals:
 
 private:
     friend class Request;
+    // While a request is sent or its or the channel's signals are delivered, nothing
+    // ended is deleted: a caller up the stack may still hold it.
+    struct Dispatch {
+        explicit Dispatch(RequestChannel &channel) : m_channel(channel) { ++channel.m_dispatching; }
+        ~Dispatch() { --m_channel.m_dispatching; }
+        RequestChannel &m_channel;
+    };
+    // Ended requests are deleted when the next one starts (or a resend is due), from
+    // outside any of their calls, rather than through the event loop: a provisioning
+    // run sends thousands, and each deferred deletion would wake the loop. The one
+    // just started may end at once and is returned all the same, so it stays until
+    // the next.
+    void deleteEnded();
+
     Request *start(Request *request);
     void write(Request &request);
     void ended(Request &request);
@@ -75,4 +90,6 @@ private:
     QPointer<Request> m_current;
     ClockTimer *m_deadline;
     QPointer<Request> m_deadlineFor;
+    QList<Request *> m_ended;
+    int m_dispatching = 0;
 };
