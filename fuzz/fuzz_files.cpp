@@ -1,8 +1,9 @@
 // Arbitrary bytes through the readers of the files a user or another program hands
-// us: the configuration file, the values file and the provisioning journal. The
-// first byte picks the reader. Each must refuse with a message or give something
+// us: the configuration file, the values file, the provisioning journal and a kept
+// draft. The first byte picks the reader. Each must refuse with a message or give something
 // that goes out and comes back the same.
 #include "configfile.h"
+#include "draftstore.h"
 #include "journal.h"
 #include "valuesfile.h"
 
@@ -61,6 +62,21 @@ void journalLines(const QByteArray &bytes)
     }
 }
 
+// A draft read is whole and valid for its module, and is written back the same.
+void draft(const QByteArray &bytes)
+{
+    Draft read;
+    if (!DraftStore::fromJson(bytes, read))
+        return;
+    check(DraftStore::isImei(read.imei));
+    check(!read.texts.contains(180)); // a password's value is never read in
+    const QByteArray written = DraftStore::toJson(read);
+    Draft again;
+    check(DraftStore::fromJson(written, again));
+    check(again == read);
+    check(DraftStore::toJson(again) == written);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -68,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    // 'D' picks the draft reader; the rest keep the choice their seeds were made for.
+    if (data[0] == 'D') {
+        draft(bytes);
+        return 0;
+    }
     switch (data[0] % 4) {
     case 0:
         configFile(bytes);
