@@ -4,6 +4,7 @@
 
 #include "fonts.h"
 #include "icons.h"
+#include "draftkeeper.h"
 #include "programmingparts.h"
 #include "settingsstore.h"
 
@@ -69,6 +70,12 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
 
     // The module's configuration exists before the fields and the grid that show it.
     m_programming = std::make_unique<ProgrammingParts>(*m_session);
+    // Before the window binds its reset to the session: the keeper saves what is
+    // marked before the fields are emptied.
+    m_drafts = std::make_unique<DraftKeeper>(
+        *m_session, *m_programming,
+        DraftStore(options.draftsFolder.isEmpty() ? DraftStore::defaultFolder()
+                                                  : options.draftsFolder));
     // Creation order is stacking order: later controls lie above earlier ones.
     buildProgrammingArea();
     buildButtonColumn();
@@ -76,6 +83,7 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     buildStatusBar();
     buildFloatingPanels();
     buildMenu();
+    buildDraftBar();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrders();
     connectWindowCommands();

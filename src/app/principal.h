@@ -23,6 +23,8 @@ class QSettings;
 // belongs to the programming and the status code is attached to the controls, by
 // name, through ui(); nothing below the window holds a reference to it.
 class JournalTools;
+class DraftKeeper;
+class DraftBar;
 
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     ProgrammingParts &programming() { return *m_programming; }
     // The journal's part of the "Programación" menu.
     JournalTools &journalTools() { return *m_journal; }
+    DraftKeeper &drafts() { return *m_drafts; }
+    DraftBar &draftBar() { return *m_draftBar; }
 
     // Message boxes go through here, so tests can watch them. The default is a
     // window-modal box that does not stop the event loop.
@@ -97,6 +101,8 @@ private:
     void buildFloatingPanels();
     void buildStatusBar();
     void buildMenu();
+    // The offer of changes kept from before a lost link, over the programming title.
+    void buildDraftBar();
     void setTabOrders();
     void connectWindowCommands();
 
@@ -118,6 +124,9 @@ private:
     JournalTools *m_journal = nullptr;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ProgrammingParts> m_programming;
+    // After the programming parts: gone before them, saving what is pending first.
+    std::unique_ptr<DraftKeeper> m_drafts;
+    DraftBar *m_draftBar = nullptr;
     bool m_destroyed = false;
     bool m_centred = false;
     bool m_firstActivation = true;

@@ -2,6 +2,9 @@
 // the "Leer"/"Programar" buttons.
 #include "principal.h"
 
+#include "draftbar.h"
+#include "draftkeeper.h"
+
 #include "outofreach.h"
 
 #include "portcombobox.h"
@@ -9,6 +12,7 @@
 #include "colours.h"
 #include "fonts.h"
 #include "radiogroup.h"
+#include "statuspanels.h"
 #include "widgetfactory.h"
 
 #include <QComboBox>
@@ -163,4 +167,21 @@ void TFPrincipal::buildCraGroup()
     m_ui.EAbonat = makeEdit(group, "EAbonat", QRect(76, 128, 42, 21), 4, 142);
     m_ui.LTempsXec = makeLabel(group, "LTempsXec", 152, 132, QStringLiteral("Tiempo polling: "));
     m_ui.ETempsXec = makeEdit(group, "ETempsXec", QRect(232, 128, 30, 21), 3, 143);
+}
+
+void TFPrincipal::buildDraftBar()
+{
+    m_draftBar = new DraftBar(*m_drafts, m_ui.PProgramacio);
+    const QRect title = m_ui.LTitleProgramacio->geometry();
+    m_draftBar->setGeometry(title.left(), title.top(), title.width(), title.height() + 2);
+    connect(m_drafts.get(), &DraftKeeper::setAside, this, [this](const QString &path) {
+        m_ui.SBEstat->setPanelText(
+            1, QStringLiteral("Los cambios guardados de este módulo no se pueden leer: "
+                              "apartados en %1")
+                   .arg(path));
+    });
+    connect(m_drafts.get(), &DraftKeeper::saveFailed, this, [this](const QString &error) {
+        m_ui.SBEstat->setPanelText(
+            1, QStringLiteral("No se pueden guardar los cambios sin programar: %1").arg(error));
+    });
 }

@@ -14,4 +14,6 @@ struct StartOptions {
     // A session made elsewhere (a test's, on fake transports and its own clock); the
     // window takes it over. Without one the window makes its own.
     ModuleSession *session = nullptr;
+    // Where the changes not yet programmed are kept; empty: the user's state folder.
+    QString draftsFolder;
 };

@@ -26,10 +26,10 @@ bool cellOf(const QString &name, int &column, int &row)
 } // namespace
 
 DraftKeeper::DraftKeeper(ModuleSession &session, ProgrammingSession &programming,
-                         DraftStore store, QObject *parent)
-    : QObject(parent), m_session(session), m_programming(programming),
+                         DraftStore store, SessionClock &clock, QObject *parent)
+    : QObject(parent), m_programming(programming),
       m_config(programming.config()), m_store(std::move(store)),
-      m_saveTimer(session.createTimer(this))
+      m_saveTimer(clock.createTimer(this))
 {
     connect(m_saveTimer, &ClockTimer::timeout, this, &DraftKeeper::saveNow);
     // Before the window empties the fields: this was made before it was bound.

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "draftstore.h"
+#include "sessionclock.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <optional>
 
-class ClockTimer;
 class ModuleConfig;
 class ModuleSession;
 class ProgrammingSession;
@@ -24,8 +24,10 @@ class DraftKeeper : public QObject {
 public:
     static constexpr int SaveAfter = 1000; // ms after the last change of the marks
 
+    // The pause before saving is counted on `clock`: the event loop's by default,
+    // whatever clock the session's exchanges run on.
     DraftKeeper(ModuleSession &session, ProgrammingSession &programming, DraftStore store,
-                QObject *parent = nullptr);
+                SessionClock &clock = SessionClock::system(), QObject *parent = nullptr);
     // Saves what is pending: closing the program loses nothing.
     ~DraftKeeper() override;
 
@@ -66,7 +68,6 @@ private:
     // What is marked now, over what the offer still holds.
     Draft capture() const;
 
-    ModuleSession &m_session;
     ProgrammingSession &m_programming;
     ModuleConfig &m_config;
     DraftStore m_store;

@@ -15,7 +15,7 @@ const QString OtherImei = QStringLiteral("356938035643810");
 // is there before the module links, as in the window.
 struct KeeperRig : ProgrammingRig {
     QTemporaryDir dir;
-    DraftKeeper keeper{session, programming, DraftStore(dir.path())};
+    DraftKeeper keeper{session, programming, DraftStore(dir.path()), clock};
     QSignalSpy offered{&keeper, &DraftKeeper::offered};
     QSignalSpy recovered{&keeper, &DraftKeeper::recovered};
     QSignalSpy dropped{&keeper, &DraftKeeper::droppedUnneeded};
