@@ -1,8 +1,9 @@
-#include "sessionprobe.h"
 #include "colours.h"
 #include "configbinder.h"
 #include "configfile.h"
 #include "configfiletools.h"
+#include "draftbar.h"
+#include <QPushButton>
 #include "journaltools.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
@@ -14,6 +15,7 @@
 #include "programmingtexts.h"
 #include "radiogroup.h"
 #include "serialtransport.h"
+#include "sessionprobe.h"
 #include "simprocess.h"
 #include "statuspanels.h"
 #include "faketransport.h"
@@ -54,6 +56,7 @@ private slots:
     void silentModuleClosesTheSession();
     void failedWriteResetsTheWindow();
     void pulledCableResetsTheWindow();
+    void typedChangesSurviveAPulledCable();
     void portChangeEndsTheSession();
     void goodbyeAtExit();
     void operatorTableRoundTrip();
@@ -105,6 +108,7 @@ void TestWindow::startWindow()
 {
     StartOptions options;
     options.port = m_pty;
+    options.draftsFolder = m_config->filePath(QStringLiteral("drafts"));
     m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
     connect(&m_w->session(), &ModuleSession::requestSent, this,
             [this](const QString &request, bool tcp) {
@@ -434,6 +438,45 @@ void TestWindow::pulledCableResetsTheWindow()
         tick();
     for (const QString &request : std::as_const(m_wire))
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
+}
+
+// Typed, the cable pulled before "Programar", the module plugged in again: the bar
+// offers the change back, and only it reaches the wire.
+void TestWindow::typedChangesSurviveAPulledCable()
+{
+    link();
+    waitForReadBack();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->programming().identity().imei.isEmpty(), 5000);
+    const PrincipalUi &u = m_w->ui();
+    u.ETempsXec->clear();
+    QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
+    m_sim.reset(); // pulled before the pause is over
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
+    QVERIFY(u.ETempsXec->text().isEmpty()); // the fields are emptied as ever
+
+    m_sim = std::make_unique<SimProcess>();
+    m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
+    QVERIFY(!m_pty.isEmpty());
+    m_w->session().selectPort(m_pty);
+    m_w->session().CCBPortChange(m_pty);
+    QVERIFY(runUntil(m_clock, [this] {
+        return m_w->session().sessionOpen()
+               && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
+    }));
+    DraftBar &bar = m_w->draftBar();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.isHidden(), 5000);
+    QCOMPARE(bar.text()->text(), DraftBar::OfferText.arg(1));
+    QVERIFY(!FieldState::isModified(u.ETempsXec));
+
+    QTest::mouseClick(bar.recoverButton(), Qt::LeftButton);
+    QCOMPARE(u.ETempsXec->text(), QStringLiteral("45"));
+    QVERIFY(FieldState::isModified(u.ETempsXec));
+    QCOMPARE(bar.text()->text(), DraftBar::recoveredText(1, 0, {}));
+    m_wire.clear();
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    QVERIFY(writeEnds());
+    QCOMPARE(writes(), QStringList{"\rsp+143=45\r"});
+    QVERIFY(!FieldState::isModified(u.ETempsXec));
 }
 
 void TestWindow::failedWriteResetsTheWindow()
