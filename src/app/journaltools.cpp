@@ -1,5 +1,7 @@
 #include "journaltools.h"
 
+#include "draftkeeper.h"
+
 #include "programmingsession.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,10 +118,11 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
     return titles.value(section);
 }
 
-JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidget *parent)
+JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidget *parent,
+                             DraftKeeper *drafts)
     : QDialog(parent), m_model(new JournalTableModel(this)),
       m_proxy(new QSortFilterProxyModel(this)), m_table(new QTableView(this)),
-      m_filter(new QLineEdit(this)), m_note(new QLabel(this))
+      m_filter(new QLineEdit(this)), m_note(new QLabel(this)), m_keeper(drafts)
 {
     setObjectName(QStringLiteral("FHistorial"));
     setWindowTitle(QStringLiteral("Historial de programación"));
@@ -172,7 +176,60 @@ JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidge
     layout->addLayout(filterRow);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_note);
+    if (m_keeper) {
+        m_draftsTitle = new QLabel(QStringLiteral("Cambios sin programar guardados:"), this);
+        m_drafts = new QTableWidget(0, 3, this);
+        m_drafts->setObjectName(QStringLiteral("TVBorradores"));
+        m_drafts->setHorizontalHeaderLabels(
+            {QStringLiteral("IMEI"), QStringLiteral("Guardado"), QStringLiteral("Cambios")});
+        m_drafts->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_drafts->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_drafts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_drafts->verticalHeader()->hide();
+        m_drafts->horizontalHeader()->setStretchLastSection(true);
+        m_drafts->setMaximumHeight(110);
+        m_draftsTitle->setBuddy(m_drafts);
+        m_discardDraft = new QPushButton(QStringLiteral("Descartar"), this);
+        m_discardDraft->setObjectName(QStringLiteral("BDescartarGuardado"));
+        m_discardDraft->setEnabled(false);
+        connect(m_drafts, &QTableWidget::itemSelectionChanged, this, [this] {
+            m_discardDraft->setEnabled(!m_drafts->selectedItems().isEmpty());
+        });
+        connect(m_discardDraft, &QPushButton::clicked, this, [this] {
+            const QList<QTableWidgetItem *> selected = m_drafts->selectedItems();
+            if (selected.isEmpty())
+                return;
+            m_keeper->discardKept(m_drafts->item(selected.first()->row(), 0)->text());
+            listDrafts();
+        });
+        auto *draftsRow = new QHBoxLayout;
+        draftsRow->addWidget(m_drafts, 1);
+        draftsRow->addWidget(m_discardDraft, 0, Qt::AlignTop);
+        layout->addWidget(m_draftsTitle);
+        layout->addLayout(draftsRow);
+        listDrafts();
+    }
     layout->addWidget(buttons);
+}
+
+void JournalDialog::listDrafts()
+{
+    const QList<Draft> drafts = m_keeper->store().list();
+    m_drafts->setRowCount(0);
+    for (const Draft &draft : drafts) {
+        const int row = m_drafts->rowCount();
+        m_drafts->insertRow(row);
+        m_drafts->setItem(row, 0, new QTableWidgetItem(draft.imei));
+        m_drafts->setItem(row, 1, new QTableWidgetItem(draft.saved.toLocalTime().toString(
+                                      QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+        m_drafts->setItem(row, 2, new QTableWidgetItem(QString::number(
+                                      draft.size() + draft.passwordsNotKept.size())));
+    }
+    m_drafts->resizeColumnsToContents();
+    m_discardDraft->setEnabled(false);
+    m_draftsTitle->setVisible(!drafts.isEmpty());
+    m_drafts->setVisible(!drafts.isEmpty());
+    m_discardDraft->setVisible(!drafts.isEmpty());
 }
 
 JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
@@ -206,7 +263,8 @@ void JournalTools::record(const WritePass &pass)
 
 void JournalTools::showHistory()
 {
-    auto *dialog = new JournalDialog(m_journal, m_programming.identity().imei, m_dialogParent);
+    auto *dialog =
+        new JournalDialog(m_journal, m_programming.identity().imei, m_dialogParent, m_drafts);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

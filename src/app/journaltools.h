@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QObject>
 
+class DraftKeeper;
 class ProgrammingSession;
 class QAction;
+class QPushButton;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -42,19 +45,30 @@ private:
 class JournalDialog : public QDialog {
     Q_OBJECT
 public:
-    JournalDialog(const Journal &journal, const QString &imei, QWidget *parent);
+    // `drafts`: whose kept changes are listed below the journal, each with its
+    // module's IMEI and date, to be discarded; none: no such list.
+    JournalDialog(const Journal &journal, const QString &imei, QWidget *parent,
+                  DraftKeeper *drafts = nullptr);
 
     QTableView *table() const { return m_table; }
     QLineEdit *imeiFilter() const { return m_filter; }
     QLabel *note() const { return m_note; }
     JournalTableModel *model() const { return m_model; }
+    QTableWidget *draftsTable() const { return m_drafts; }
+    QPushButton *discardDraftButton() const { return m_discardDraft; }
 
 private:
+    void listDrafts();
+
     JournalTableModel *m_model;
     QSortFilterProxyModel *m_proxy;
     QTableView *m_table;
     QLineEdit *m_filter;
     QLabel *m_note;
+    DraftKeeper *m_keeper;
+    QLabel *m_draftsTitle = nullptr;
+    QTableWidget *m_drafts = nullptr;
+    QPushButton *m_discardDraft = nullptr;
 };
 
 // The window's part of the journal: a line for every write pass the programming
@@ -67,6 +81,8 @@ public:
                  const QString &folder, QObject *parent);
 
     QAction *historyAction() const { return m_history; }
+    // The kept drafts the history lists; none until the window sets them.
+    void setDrafts(DraftKeeper *drafts) { m_drafts = drafts; }
     const Journal &journal() const { return m_journal; }
     void showHistory();
 
@@ -81,4 +97,5 @@ private:
     ProgrammingSession &m_programming;
     QWidget *m_dialogParent;
     QAction *m_history;
+    DraftKeeper *m_drafts = nullptr;
 };

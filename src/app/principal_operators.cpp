@@ -39,6 +39,7 @@ void TFPrincipal::attachOperatorList()
     files->showOperatorList = [this] { showInFront(m_ui.PLlistatOp); };
 
     m_journal = new JournalTools(u.MIProgramacio, this, p, Journal::defaultFolder(), this);
+    m_journal->setDrafts(m_drafts.get());
     connect(m_journal, &JournalTools::failed, this,
             [this](const QString &text) { m_ui.SBEstat->setPanelText(1, text); });
 }

@@ -3,7 +3,9 @@
 #include "configfile.h"
 #include "configfiletools.h"
 #include "draftbar.h"
+#include "draftkeeper.h"
 #include <QPushButton>
+#include <QTableWidget>
 #include "journaltools.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
@@ -57,6 +59,7 @@ private slots:
     void failedWriteResetsTheWindow();
     void pulledCableResetsTheWindow();
     void typedChangesSurviveAPulledCable();
+    void keptChangesDiscardedFromTheHistory();
     void portChangeEndsTheSession();
     void goodbyeAtExit();
     void operatorTableRoundTrip();
@@ -477,6 +480,44 @@ void TestWindow::typedChangesSurviveAPulledCable()
     QVERIFY(writeEnds());
     QCOMPARE(writes(), QStringList{"\rsp+143=45\r"});
     QVERIFY(!FieldState::isModified(u.ETempsXec));
+}
+
+// The history lists the changes kept for modules, by IMEI; one discarded there is
+// not offered when its module comes back.
+void TestWindow::keptChangesDiscardedFromTheHistory()
+{
+    link();
+    waitForReadBack();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->programming().identity().imei.isEmpty(), 5000);
+    const QString imei = m_w->programming().identity().imei;
+    m_w->ui().ETempsXec->clear();
+    QTest::keyClicks(m_w->ui().ETempsXec, QStringLiteral("45"));
+    m_sim.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
+
+    m_w->journalTools().historyAction()->trigger();
+    auto *dialog = m_w->findChild<JournalDialog *>();
+    QVERIFY(dialog);
+    QTableWidget *kept = dialog->draftsTable();
+    QCOMPARE(kept->rowCount(), 1);
+    QCOMPARE(kept->item(0, 0)->text(), imei);
+    QCOMPARE(kept->item(0, 2)->text(), QStringLiteral("1"));
+    QVERIFY(!dialog->discardDraftButton()->isEnabled());
+    kept->selectRow(0);
+    QTest::mouseClick(dialog->discardDraftButton(), Qt::LeftButton);
+    QCOMPARE(kept->rowCount(), 0);
+    QVERIFY(kept->isHidden());
+    dialog->close();
+
+    m_sim = std::make_unique<SimProcess>();
+    m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
+    m_w->session().selectPort(m_pty);
+    m_w->session().CCBPortChange(m_pty);
+    QVERIFY(runUntil(m_clock, [this] {
+        return m_w->session().sessionOpen() && !m_w->programming().identity().imei.isEmpty();
+    }));
+    QVERIFY(m_w->draftBar().isHidden());
+    QVERIFY(!m_w->drafts().offer());
 }
 
 void TestWindow::failedWriteResetsTheWindow()
