@@ -6,9 +6,12 @@
 #include "moduleconfig.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 const QString DraftBar::OfferText =
     QStringLiteral("Hay %1 cambios sin programar de antes de perder la conexión.");
@@ -66,6 +69,7 @@ DraftBar::DraftBar(DraftKeeper &keeper, QWidget *parent)
     row->addWidget(m_recover);
     row->addWidget(m_discard);
     row->addWidget(m_close);
+    m_text->setWordWrap(true);
     hide();
 
     connect(m_recover, &QPushButton::clicked, &keeper, &DraftKeeper::recover);
@@ -93,16 +97,15 @@ QString DraftBar::recoveredText(int parameters, int cells, const QStringList &pa
     if (cells > 0)
         parts << counted(cells, QStringLiteral("1 celda de operadores"),
                          QStringLiteral("%1 celdas de operadores"));
-    QString text = parts.isEmpty()
-                       ? QString()
-                       : QStringLiteral("Recuperado, en rojo hasta programarlo: %1.").arg(listed(parts));
+    QString text = parts.isEmpty() ? QString()
+                                   : QStringLiteral("En rojo, sin programar: %1.").arg(listed(parts));
     if (!passwordsToRetype.isEmpty()) {
         QStringList names;
         for (const QString &name : passwordsToRetype)
             names << itemCaption(name);
         if (!text.isEmpty())
             text += u' ';
-        text += QStringLiteral("Las contraseñas no se guardan: escriba de nuevo %1.")
+        text += QStringLiteral("Las contraseñas no se guardan; escriba otra vez: %1.")
                     .arg(listed(names));
     }
     return text;
@@ -111,10 +114,20 @@ QString DraftBar::recoveredText(int parameters, int cells, const QStringList &pa
 void DraftBar::say(const QString &text, bool offering)
 {
     m_text->setText(text);
-    m_text->setToolTip(text);
     m_recover->setVisible(offering);
     m_discard->setVisible(offering);
     m_close->setVisible(!offering);
+    // One line over the title band; a second one, over the fields below, only while
+    // a longer report is shown.
+    layout()->activate();
+    const int room = width() - layout()->contentsMargins().left()
+                     - layout()->contentsMargins().right()
+                     - (offering ? m_recover->sizeHint().width() + m_discard->sizeHint().width()
+                                 : m_close->sizeHint().width())
+                     - 2 * layout()->spacing() - 2;
+    const QRect needed = m_text->fontMetrics().boundingRect(QRect(0, 0, room, 1000),
+                                                            Qt::TextWordWrap, text);
+    resize(width(), std::max(m_oneLineHeight, needed.height() + 6));
     show();
     raise();
 }

@@ -17,6 +17,12 @@ public:
     static const QString OfferText;
 
     DraftBar(DraftKeeper &keeper, QWidget *parent);
+    // Where it lies: the one-line band it covers when its text fits.
+    void place(const QRect &band)
+    {
+        m_oneLineHeight = band.height();
+        setGeometry(band);
+    }
 
     QLabel *text() const { return m_text; }
     QPushButton *recoverButton() const { return m_recover; }
@@ -32,4 +38,5 @@ private:
     QPushButton *m_recover;
     QPushButton *m_discard;
     QToolButton *m_close;
+    int m_oneLineHeight = 22;
 };

@@ -173,7 +173,7 @@ void TFPrincipal::buildDraftBar()
 {
     m_draftBar = new DraftBar(*m_drafts, m_ui.PProgramacio);
     const QRect title = m_ui.LTitleProgramacio->geometry();
-    m_draftBar->setGeometry(title.left(), title.top(), title.width(), title.height() + 2);
+    m_draftBar->place(QRect(title.left(), title.top(), title.width(), title.height() + 2));
     connect(m_drafts.get(), &DraftKeeper::setAside, this, [this](const QString &path) {
         m_ui.SBEstat->setPanelText(
             1, QStringLiteral("Los cambios guardados de este módulo no se pueden leer: "

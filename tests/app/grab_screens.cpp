@@ -7,6 +7,8 @@
 #include "intervaltimer.h"
 #include "journaltools.h"
 #include "operatorgrid.h"
+#include "draftbar.h"
+#include "draftkeeper.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "writesequencer.h"
@@ -68,7 +70,10 @@ int main(int argc, char *argv[])
     // No module here: the supervisor's ticks would reset what the pictures fill in, so
     // its clock stands still.
     ManualClock clock;
-    const std::unique_ptr<TFPrincipal> held = windowOnClock(clock);
+    QTemporaryDir drafts; // the pictures' kept changes, not the user's
+    StartOptions options;
+    options.draftsFolder = drafts.path();
+    const std::unique_ptr<TFPrincipal> held = windowOnClock(clock, options);
     TFPrincipal &window = *held;
     window.show();
     // The first activation shows the status screen; let it pass before anything is
@@ -123,6 +128,21 @@ int main(int argc, char *argv[])
     u.IApp->show();
     app.processEvents();
     save(&window, folder, "principal_linked");
+
+    // The offer of changes kept from before a lost link, and what it says once they
+    // are back.
+    emit window.drafts().offered(3);
+    app.processEvents();
+    save(&window, folder, "draft_offer");
+    emit window.drafts().recovered(2, 1, {QStringLiteral("180"), QStringLiteral("A32")});
+    app.processEvents();
+    save(&window, folder, "draft_recovered");
+    window.draftBar().hide();
+    Draft kept;
+    kept.imei = QStringLiteral("861234567890456");
+    kept.saved = QDateTime::currentDateTime().addDays(-2);
+    kept.texts = {{132, QStringLiteral("100240")}, {143, QStringLiteral("45")}};
+    window.drafts().store().save(kept);
 
     // The "Programación" menu with its configuration-file entries.
     u.MIProgramacio->popup(window.mapToGlobal(QPoint(0, 0)));
@@ -194,7 +214,8 @@ int main(int argc, char *argv[])
          QString());
     pass(QStringLiteral("861234567890456"), QStringLiteral("ardelo-cli"), 3, {},
          QStringLiteral("ya coincidía"));
-    JournalDialog history(journal, QStringLiteral("861234567890123"), &window);
+    JournalDialog history(journal, QStringLiteral("861234567890123"), &window,
+                          &window.drafts());
     history.show();
     app.processEvents();
     save(&history, folder, "journal_history");

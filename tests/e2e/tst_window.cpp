@@ -474,7 +474,7 @@ void TestWindow::typedChangesSurviveAPulledCable()
     QTest::mouseClick(bar.recoverButton(), Qt::LeftButton);
     QCOMPARE(u.ETempsXec->text(), QStringLiteral("45"));
     QVERIFY(FieldState::isModified(u.ETempsXec));
-    QCOMPARE(bar.text()->text(), DraftBar::recoveredText(1, 0, {}));
+    QCOMPARE(bar.text()->text(), QStringLiteral("En rojo, sin programar: 1 parámetro."));
     m_wire.clear();
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     QVERIFY(writeEnds());
