@@ -95,6 +95,7 @@ private slots:
     void programmedItemsLeaveTheDraft();
     void corruptOrOldDraftIsNotOffered();
     void typingWhileOfferedKeepsBoth();
+    void closingSavesWhatIsPending();
 };
 
 void TestDraftKeeper::savedAfterAPauseAndGoneWithTheMarks()
@@ -294,6 +295,22 @@ void TestDraftKeeper::typingWhileOfferedKeepsBoth()
              (QMap<int, QString>{{131, "192.0.2.9/5001"}, {132, "1234"}}));
     r.keeper.discard();
     QCOMPARE(r.draft().texts, (QMap<int, QString>{{132, "1234"}}));
+}
+
+// The program closed within the pause: nothing typed is lost.
+void TestDraftKeeper::closingSavesWhatIsPending()
+{
+    QTemporaryDir dir;
+    {
+        KeeperRig r;
+        auto *keeper = new DraftKeeper(r.session, r.programming, DraftStore(dir.path()), r.clock);
+        r.link();
+        r.type(133, QStringLiteral("20"));
+        delete keeper;
+        Draft kept;
+        QCOMPARE(DraftStore(dir.path()).load(Imei, kept), DraftStore::Found::Draft);
+        QCOMPARE(kept.texts.value(133), QStringLiteral("20"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDraftKeeper)
