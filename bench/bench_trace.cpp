@@ -23,7 +23,7 @@
 #include "requestchannel.h"
 #include "statusscreen.h"
 #include "tracelog.h"
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "modulesession.h"
 #include "settingsstore.h"
-#include "tracewriter.h"
+#include "traceview.h"
 #include "userfolders.h"
 
 #include <QAction>

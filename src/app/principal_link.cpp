@@ -11,7 +11,7 @@
 #include "programmingparts.h"
 #include "serialtransport.h"
 #include "statuspanels.h"
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <QAction>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "fonts.h"
 #include "gauge.h"
 #include "icons.h"
-#include "tracewriter.h"
+#include "traceview.h"
 #include "widgetfactory.h"
 
 #include <QFile>

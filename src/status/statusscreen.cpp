@@ -2,7 +2,7 @@
 
 #include "gauge.h"
 #include "timestamp.h"
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <QDateTime>
 #include <QEvent>

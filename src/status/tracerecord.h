@@ -4,12 +4,16 @@
 #include <QString>
 
 // One line of the module's traffic as the log file and a saved trace keep it: when,
-// which way, and the text.
+// which way, and the text; and, for the trace, the colour it is drawn in.
 struct TraceRecord {
     enum class Direction { SerialIn, SerialOut, TcpIn, TcpOut };
     qint64 msecsSinceEpoch = 0;
     Direction direction = Direction::SerialIn;
     QString text;
+    // 24-bit, red in the low byte. Kept with the line because it cannot be worked out
+    // again later: the maroon of a split line depends on the assembler's state when
+    // it arrived.
+    int colour = 0;
 };
 
 // The record as one line of the file, without its line end:

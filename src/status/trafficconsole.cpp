@@ -3,7 +3,7 @@
 #include "colours.h"
 #include "protocol.h"
 #include "modulesession.h"
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

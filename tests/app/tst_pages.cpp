@@ -2,7 +2,7 @@
 #include "apptest.h"
 #include "colours.h"
 
-#include "tracewriter.h"
+#include "traceview.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>

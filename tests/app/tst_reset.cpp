@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <QTextEdit>
 #include <QToolButton>

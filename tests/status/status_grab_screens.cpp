@@ -6,7 +6,7 @@
 #include "gauge.h"
 #include "principal.h"
 #include "simprocess.h"
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -11,7 +11,7 @@
 #include "protocol.h"
 #include "startoptions.h"
 #include "tcptransport.h"
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Adding received text to the traffic trace: the lines, their stamp and colour,
 // and where the view stands afterwards.
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include "tracetest.h"
 
@@ -17,7 +17,7 @@ constexpr int Maroon = 128;
 constexpr int Blue = 16711680;
 } // namespace
 
-class TestTraceWriter : public QObject {
+class TestTraceView : public QObject {
     Q_OBJECT
 private slots:
     void lines_data();
@@ -33,7 +33,7 @@ private slots:
     void findBarKeys();
 };
 
-void TestTraceWriter::lines_data()
+void TestTraceView::lines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
@@ -50,7 +50,7 @@ void TestTraceWriter::lines_data()
     QTest::newRow("one character adds nothing") << "\r" << QStringList{};
 }
 
-void TestTraceWriter::lines()
+void TestTraceView::lines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
@@ -60,7 +60,7 @@ void TestTraceWriter::lines()
     QCOMPARE(shownTexts(&edit), shown);
 }
 
-void TestTraceWriter::eachCallInItsOwnColour()
+void TestTraceView::eachCallInItsOwnColour()
 {
     TraceView edit;
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->uno\r"), Stamp);
@@ -73,12 +73,17 @@ void TestTraceWriter::eachCallInItsOwnColour()
                                     {"09:15:03 tres", QColor(0, 0, 255)},
                                     {"09:15:04 -->cuatro", QColor(128, 0, 0)}};
     QCOMPARE(shownLines(&edit), expected);
+    // Each record keeps the colour it was drawn in.
+    QList<int> colours;
+    for (const TraceRecord &record : edit.records())
+        colours << record.colour;
+    QCOMPARE(colours, (QList<int>{Maroon, Blue, Blue, Maroon}));
     // Copied out, the lines come with ordinary line ends.
     QCOMPARE(edit.toPlainText(),
              QStringLiteral("09:15:02 -->uno\n09:15:03 -->dos\n09:15:03 tres\n09:15:04 -->cuatro"));
 }
 
-void TestTraceWriter::scrollsToTheEndOnlyForAUserAtTheEnd()
+void TestTraceView::scrollsToTheEndOnlyForAUserAtTheEnd()
 {
     TraceView edit;
     edit.resize(200, 100);
@@ -99,7 +104,7 @@ void TestTraceWriter::scrollsToTheEndOnlyForAUserAtTheEnd()
     QCOMPARE(bar->value(), 0);
 }
 
-void TestTraceWriter::linesWaitForOneEditOfTheDocument()
+void TestTraceView::linesWaitForOneEditOfTheDocument()
 {
     TraceView edit;
     int edits = 0;
@@ -132,7 +137,7 @@ void TestTraceWriter::linesWaitForOneEditOfTheDocument()
     QCOMPARE(shownTexts(&edit).size(), 100);
 }
 
-void TestTraceWriter::clearingDropsWaitingLinesToo()
+void TestTraceView::clearingDropsWaitingLinesToo()
 {
     TraceView edit;
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->antes\r"), Stamp);
@@ -149,7 +154,7 @@ void TestTraceWriter::clearingDropsWaitingLinesToo()
 // The trace keeps exactly its limit of lines, the newest, however the lines come:
 // one text at a time, many between two flushes, a text of several lines that
 // crosses the limit, more lines waiting than the limit holds.
-void TestTraceWriter::lineLimit_data()
+void TestTraceView::lineLimit_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("texts");        // texts handed over
@@ -165,7 +170,7 @@ void TestTraceWriter::lineLimit_data()
     QTest::newRow("a batch replacing every line shown") << 10 << 25 << 1 << 12;
 }
 
-void TestTraceWriter::lineLimit()
+void TestTraceView::lineLimit()
 {
     QFETCH(int, limit);
     QFETCH(int, texts);
@@ -199,7 +204,7 @@ void TestTraceWriter::lineLimit()
     QCOMPARE(edit.records().front().text, QStringLiteral("linea %1").arg(line - kept));
 }
 
-void TestTraceWriter::loweringTheLimitDropsAtOnce()
+void TestTraceView::loweringTheLimitDropsAtOnce()
 {
     TraceView edit;
     for (int i = 0; i < 30; ++i)
@@ -222,7 +227,7 @@ int selectedLine(const TraceView &edit)
 }
 } // namespace
 
-void TestTraceWriter::findForwardsBackwardsAndAround()
+void TestTraceView::findForwardsBackwardsAndAround()
 {
     TraceView edit;
     for (const char *line :
@@ -246,7 +251,7 @@ void TestTraceWriter::findForwardsBackwardsAndAround()
     QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Polling"));
 }
 
-void TestTraceWriter::findBarKeys()
+void TestTraceView::findBarKeys()
 {
     QWidget window;
     window.resize(300, 260);
@@ -290,5 +295,5 @@ void TestTraceWriter::findBarKeys()
     QVERIFY(!edit->isFindOpen());
 }
 
-QTEST_MAIN(TestTraceWriter)
-#include "tst_tracewriter.moc"
+QTEST_MAIN(TestTraceView)
+#include "tst_traceview.moc"

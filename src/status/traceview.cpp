@@ -1,4 +1,4 @@
-#include "tracewriter.h"
+#include "traceview.h"
 
 #include "timestamp.h"
 #include "tracelines.h"
@@ -57,7 +57,7 @@ void TraceView::append(int colour, const QString &text, const QString &stamp,
         QString shown = stamp + u' ' + line;
         shown.replace(u'\r', QChar::LineSeparator);
         m_pending.append({foreground, shown});
-        m_records.push_back({msecsSinceEpoch, TraceRecord::Direction::SerialIn, line});
+        m_records.push_back({msecsSinceEpoch, TraceRecord::Direction::SerialIn, line, colour});
         emit recorded(m_records.back());
     }
     trimRecords();
