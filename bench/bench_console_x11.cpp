@@ -137,6 +137,13 @@ int main(int argc, char *argv[])
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     const QString port = QString::fromLocal8Bit(ttyname(slave));
+    // --feed: only the module, for another program to read: prints the terminal's
+    // path, streams from SIGUSR1 on, and ends when killed.
+    if (argc > 1 && qstrcmp(argv[1], "--feed") == 0) {
+        std::printf("%s\n", qPrintable(port));
+        std::fflush(stdout);
+        runModule(master); // the slave stays open here, so the terminal never hangs up
+    }
     const pid_t module = fork();
     if (module == 0) {
         close(slave);

@@ -46,8 +46,11 @@ inline QByteArray moduleRound()
         "+tst:ok",
         "u>Test UART correcto",
     };
+    // BENCH_CRLF ends the lines in CR LF, for comparing with a terminal that splits
+    // lines only on LF.
+    const QByteArray end = qEnvironmentVariableIsSet("BENCH_CRLF") ? "\r\n" : "\r";
     QByteArray round;
     for (const char *line : lines)
-        round += QByteArray(line) + '\r';
+        round += QByteArray(line) + end;
     return round;
 }
