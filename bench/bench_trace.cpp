@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -66,7 +65,7 @@ struct Page {
     QWidget window;
     QWidget statusPage;
     TraceView *trace = new TraceView(&window);
-    QPlainTextEdit *log = new QPlainTextEdit(&window);
+    LineView *log = new LineView(&window);
     ModuleStatus moduleStatus;
     std::unique_ptr<StatusScreen> screen;
 
@@ -75,12 +74,10 @@ struct Page {
         window.setFont(toolkitFont(Face::Tahoma, 8));
         window.resize(588, 337);
         trace->setGeometry(1, 94, 269, 240);
-        trace->setLineWrapMode(QPlainTextEdit::NoWrap);
         trace->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         trace->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log->setGeometry(272, 1, 314, 335);
-        log->setReadOnly(true);
-        log->setMaximumBlockCount(TraceView::DefaultLineLimit); // as the window bounds it
+        log->setLineLimit(TraceView::DefaultLineLimit); // as the window bounds it
         log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log->setFont(toolkitFont(Face::MsSansSerif, 8));
 

@@ -45,7 +45,7 @@ ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObje
     // The event log beside it grows with every event the module reports: it keeps
     // the same number of lines, so that a console left open all day stays its size.
     if (m_w.eventLog)
-        m_w.eventLog->setMaximumBlockCount(qMax(1, lineLimit));
+        m_w.eventLog->setLineLimit(qMax(1, lineLimit));
 
     QWidget *window = m_w.window;
     pickLogFile = [window] {
@@ -91,6 +91,13 @@ ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObje
     m_w.trace->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_w.trace, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(m_w.trace);
+        QAction *copy = menu.addAction(QStringLiteral("Copiar"), m_w.trace, &LineView::copy);
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setEnabled(m_w.trace->hasSelection());
+        QAction *all =
+            menu.addAction(QStringLiteral("Seleccionar todo"), m_w.trace, &LineView::selectAll);
+        all->setShortcut(QKeySequence::SelectAll);
+        menu.addSeparator();
         menu.addActions({m_find, m_save, m_log});
         menu.addSeparator();
         menu.addAction(m_clear);

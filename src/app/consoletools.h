@@ -12,7 +12,7 @@
 class ModuleSession;
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
+class LineView;
 class QPushButton;
 class QSettings;
 class QToolButton;
@@ -32,7 +32,7 @@ public:
         QWidget *page = nullptr;   // the console page: Ctrl+F and Ctrl+S act while it shows
         QList<QWidget *> pages;    // the pages it is shown among
         TraceView *trace = nullptr;
-        QPlainTextEdit *eventLog = nullptr; // the status reports' events, beside the trace
+        LineView *eventLog = nullptr; // the status reports' events, beside the trace
         QToolButton *logButton = nullptr;
         QPushButton *clearButton = nullptr; // "Borrar"
         QLineEdit *moduleBox = nullptr;     // "Enviar al ArdeloTex"

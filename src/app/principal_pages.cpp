@@ -216,10 +216,9 @@ void TFPrincipal::buildConsole()
     constexpr int ConsoleEnd = 270; // the trace and the buttons end here
     QRect log = page->contentsRect();
     log.setLeft(ConsoleEnd + 2);
-    m_ui.MInformacio = new QPlainTextEdit(page);
+    m_ui.MInformacio = new LineView(page);
     m_ui.MInformacio->setObjectName(QStringLiteral("MInformacio"));
     m_ui.MInformacio->setGeometry(log);
-    m_ui.MInformacio->setReadOnly(true);
     m_ui.MInformacio->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.MInformacio->setFont(toolkitFont(Face::MsSansSerif, 8));
     setPanelColour(m_ui.MInformacio, fromToolkitColour(ToolkitColour::LogGrey));
@@ -228,7 +227,6 @@ void TFPrincipal::buildConsole()
     m_ui.REPortserie = new TraceView(page);
     m_ui.REPortserie->setObjectName(QStringLiteral("REPortserie"));
     m_ui.REPortserie->setGeometry(1, 94, 269, 240);
-    m_ui.REPortserie->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_ui.REPortserie->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.REPortserie->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.REPortserie->installEventFilter(new SwallowEnter(m_ui.REPortserie));

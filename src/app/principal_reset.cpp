@@ -3,6 +3,7 @@
 
 #include "linktexts.h"
 
+#include "lineview.h"
 #include "statusscreen.h"
 
 #include "colours.h"

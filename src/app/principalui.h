@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
+class LineView;
 class QPushButton;
 class QTextEdit;
 class TraceView;
@@ -121,7 +121,7 @@ struct PrincipalUi {
     QLabel *LAlim = nullptr;
 
     // Console
-    QPlainTextEdit *MInformacio = nullptr;
+    LineView *MInformacio = nullptr;
     TraceView *REPortserie = nullptr;
     QToolButton *BRegistre = nullptr; // the log file on and off
     // The coverage and supply history, over the status screen.

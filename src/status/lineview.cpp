@@ -105,6 +105,7 @@ void LineView::appendLines(const QList<Line> &lines)
         // The lines in view stay in view while older ones go.
         verticalScrollBar()->setValue(int(verticalScrollBar()->value() - rowsDropped));
     viewport()->update();
+    emit linesChanged();
 }
 
 void LineView::setLineLimit(int lines)
@@ -135,6 +136,7 @@ void LineView::clear()
     setSelection({m_linesGone, 0}, {m_linesGone, 0});
     updateScrollBars();
     viewport()->update();
+    emit linesChanged();
 }
 
 void LineView::updateScrollBars()

@@ -68,6 +68,10 @@ public:
     // The lines with '\n' between them; a CR inside a line comes out as '\n' too.
     QString toPlainText() const;
     bool hasSelection() const { return !(m_anchor == m_cursor); }
+    // The line the selection's moving end is on (of those held), and putting it,
+    // with nothing selected, at the start of the first line.
+    int cursorLine() const { return indexOf(m_cursor.line); }
+    void moveToStart() { setSelection({m_linesGone, 0}, {m_linesGone, 0}); }
     QString selectedText() const;
     void selectAll();
     void copy() const;
@@ -82,6 +86,8 @@ public:
 
 signals:
     void selectionChanged();
+    // Lines were added, dropped or cleared.
+    void linesChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

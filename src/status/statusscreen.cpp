@@ -224,9 +224,12 @@ void StatusScreen::flushEvents()
     if (m_pendingEvents.isEmpty())
         return;
     m_lastEventFlush.start();
-    QPlainTextEdit *log = m_w.MInformacio;
-    log->appendPlainText(m_pendingEvents.join(u'\n'));
+    LineView *log = m_w.MInformacio;
+    QList<LineView::Line> lines;
+    for (const QString &event : std::as_const(m_pendingEvents))
+        for (const QString &line : event.split(u'\n'))
+            lines << LineView::Line{line, QColor()}; // in the log's own text colour
     m_pendingEvents.clear();
-    QScrollBar *bar = log->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    log->appendLines(lines);
+    log->scrollToEnd();
 }

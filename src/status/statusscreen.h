@@ -17,7 +17,7 @@
 
 class Gauge;
 class QLabel;
-class QPlainTextEdit;
+class LineView;
 class QWidget;
 
 // The members of the status screen that the reports write to, and the event log of
@@ -34,7 +34,7 @@ struct StatusScreenWidgets {
     // One picture per circuit state, in the order of CircuitState: IConfigurant,
     // IEscoltant, IConnectat, IApp.
     std::array<QWidget *, 4> pictures{};
-    QPlainTextEdit *MInformacio = nullptr;
+    LineView *MInformacio = nullptr;
     // The page the values above lie on. While another page covers it, the values wait
     // and only the latest of each shows when the page comes up.
     QWidget *page = nullptr;

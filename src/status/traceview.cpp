@@ -6,16 +6,12 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTime>
 
 #include <chrono>
 
 TraceView::TraceView(QWidget *parent)
-    : QPlainTextEdit(parent), m_timer(this), m_findBar(new QLineEdit(this))
+    : LineView(parent), m_timer(this), m_findBar(new QLineEdit(this))
 {
     m_findBar->setObjectName(QStringLiteral("TraceFind"));
     m_findBar->setPlaceholderText(QStringLiteral("Buscar"));
@@ -26,15 +22,13 @@ TraceView::TraceView(QWidget *parent)
     m_timer.setObjectName(QStringLiteral("TraceFlush"));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TraceView::flush);
-    // flush() keeps the document within the limit; the limit set on it as well means
-    // no undo history, which nobody would use on what the module said.
-    document()->setMaximumBlockCount(m_limit);
+    LineView::setLineLimit(m_limit);
 }
 
 void TraceView::setLineLimit(int lines)
 {
     m_limit = qMax(1, lines);
-    document()->setMaximumBlockCount(m_limit);
+    LineView::setLineLimit(m_limit);
     trimRecords();
 }
 
@@ -54,9 +48,7 @@ void TraceView::append(int colour, const QString &text, const QString &stamp,
     for (const QString &line : traceLines(text)) {
         // A CR left inside a line breaks it where it stands, on screen, without
         // making it two lines of the trace.
-        QString shown = stamp + u' ' + line;
-        shown.replace(u'\r', QChar::LineSeparator);
-        m_pending.append({foreground, shown});
+        m_pending.append({stamp + u' ' + line, foreground});
         m_records.push_back({msecsSinceEpoch, TraceRecord::Direction::SerialIn, line, colour});
         emit recorded(m_records.back());
     }
@@ -72,42 +64,9 @@ void TraceView::flush()
     if (m_pending.isEmpty())
         return;
     m_lastFlush.start();
-    // Follow the end only while the user is there: someone who scrolled back to
-    // read keeps the place while the module goes on talking.
-    QScrollBar *bar = verticalScrollBar();
-    const bool following = bar->value() == bar->maximum() && !isFindOpen();
-
-    QTextDocument *doc = document();
-    bool first = doc->isEmpty();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    // Make room first. The document would drop its oldest lines itself, but it walks a
-    // cursor over them, which lays each one out only to delete it: once the trace is
-    // full, that doubled the cost of every line. One selection cut lays nothing out.
-    const int shown = first ? 0 : doc->blockCount();
-    const int excess = shown + int(m_pending.size()) - m_limit;
-    if (excess >= shown && shown > 0) {
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        first = true;
-    } else if (excess > 0) {
-        cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    for (const Line &line : std::as_const(m_pending)) {
-        format.setForeground(line.colour);
-        if (!first)
-            cursor.insertBlock(QTextBlockFormat(), format);
-        first = false;
-        cursor.insertText(line.text, format);
-    }
-    cursor.endEditBlock();
-    m_pending.clear();
-
-    if (following)
-        bar->setValue(bar->maximum());
+    // Follows the end only while the user is there (and the find bar is closed): someone
+    // who scrolled back to read keeps the place while the module goes on talking.
+    appendLines(std::exchange(m_pending, {}));
 }
 
 void TraceView::clearTrace()
@@ -120,6 +79,7 @@ void TraceView::clearTrace()
 
 void TraceView::openFind()
 {
+    setFollowHeld(true);
     placeFindBar();
     m_findBar->show();
     m_findBar->raise();
@@ -131,6 +91,7 @@ void TraceView::closeFind()
 {
     const bool hadFocus = m_findBar->hasFocus();
     m_findBar->hide();
+    setFollowHeld(false);
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
 }
@@ -145,19 +106,7 @@ bool TraceView::findText(const QString &text, bool backward)
     if (text.isEmpty())
         return false;
     flush();
-    const QTextDocument::FindFlags flags =
-        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    if (find(text, flags))
-        return true;
-    // Round the end (or the start) and on from there.
-    const QTextCursor kept = textCursor();
-    QTextCursor from(document());
-    from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-    setTextCursor(from);
-    if (find(text, flags))
-        return true;
-    setTextCursor(kept);
-    return false;
+    return find(text, backward);
 }
 
 void TraceView::placeFindBar()
@@ -169,7 +118,7 @@ void TraceView::placeFindBar()
 
 void TraceView::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    LineView::resizeEvent(event);
     placeFindBar();
 }
 
@@ -180,14 +129,14 @@ void TraceView::keyPressEvent(QKeyEvent *event)
         findText(m_findBar->text(), event->modifiers() & Qt::ShiftModifier);
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    LineView::keyPressEvent(event);
 }
 
 bool TraceView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_findBar
         || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
-        return QPlainTextEdit::eventFilter(watched, event);
+        return LineView::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool backward = key->modifiers() & Qt::ShiftModifier;
     switch (key->key()) {
@@ -206,7 +155,7 @@ bool TraceView::eventFilter(QObject *watched, QEvent *event)
             findText(m_findBar->text(), backward);
         return true;
     default:
-        return QPlainTextEdit::eventFilter(watched, event);
+        return LineView::eventFilter(watched, event);
     }
 }
 

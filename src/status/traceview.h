@@ -1,11 +1,11 @@
 #pragma once
 
+#include "lineview.h"
 #include "tracerecord.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QList>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <deque>
@@ -14,16 +14,16 @@
 // red in the low byte), behind one time stamp in the user's long time format. The
 // view follows the end while the user is there.
 //
-// It keeps at most lineLimit() lines, one paragraph of the document each, and drops
-// the oldest: a console left open for a day stays the same size. Beside the
-// document it keeps each line's record (exact time, text) for "Guardar traza…".
+// It keeps at most lineLimit() lines and drops the oldest: a console left open for a
+// day stays the same size. Beside what it shows it keeps each line's record (exact
+// time, text, colour) for "Guardar traza…".
 //
 // A module can talk without pause, and laying the trace out and painting it once
 // per line costs far more than the line is worth. So the trace is brought up to
-// date at most once every TraceFlushIntervalMs, all waiting lines in one edit of
-// the document; a line that comes after a quiet spell is shown at once (at the
-// event loop's next turn). Only the lines in sight are laid out and drawn.
-class TraceView : public QPlainTextEdit {
+// date at most once every TraceFlushIntervalMs, all waiting lines at once; a line
+// that comes after a quiet spell is shown at once (at the event loop's next turn).
+// Only the lines in sight are laid out and drawn.
+class TraceView : public LineView {
     Q_OBJECT
 public:
     static constexpr int DefaultLineLimit = 20000;
@@ -64,10 +64,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Line {
-        QColor colour;
-        QString text;
-    };
     void trimRecords();
     void placeFindBar();
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 class QLineEdit;
-class QPlainTextEdit;
+class LineView;
 class QPushButton;
 class TraceView;
 class QWidget;
@@ -12,7 +12,7 @@ class ModuleSession;
 // The members of the console page.
 struct TrafficConsoleWidgets {
     QWidget *PPortSerie = nullptr;
-    QPlainTextEdit *MInformacio = nullptr;
+    LineView *MInformacio = nullptr;
     TraceView *REPortserie = nullptr;
     QLineEdit *EEnviarArdelo = nullptr;
     QPushButton *BEnviarArdelo = nullptr;

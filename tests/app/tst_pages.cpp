@@ -153,8 +153,8 @@ void TestPages::consoleMembersLieAboveEventLog()
 void TestPages::traceIgnoresEnter()
 {
     TraceView *trace = m_window->ui().REPortserie;
-    trace->setPlainText(QStringLiteral("12:00:00 -->+ver:Ardelo"));
-    trace->moveCursor(QTextCursor::End);
+    trace->appendLines({{QStringLiteral("12:00:00 -->+ver:Ardelo"), Qt::black}});
+    trace->setFocus();
     QTest::keyClick(trace, Qt::Key_Return);
     QTest::keyClick(trace, Qt::Key_Enter);
     QCOMPARE(trace->toPlainText(), QStringLiteral("12:00:00 -->+ver:Ardelo"));

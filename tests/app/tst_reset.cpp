@@ -70,7 +70,7 @@ void dirty(TFPrincipal &w)
     u.LCob->setText(QStringLiteral("7 de 9"));
     u.LCob->show();
     u.IConnectat->show();
-    u.MInformacio->setPlainText(QStringLiteral("12:00:00 evento"));
+    u.MInformacio->appendLines({{QStringLiteral("12:00:00 evento"), QColor()}});
     w.programming().moduleStatus().setIp(QStringLiteral("10.1.2.3"));
     w.programming().moduleStatus().setGprsPort(QStringLiteral("10001"));
 }
@@ -296,7 +296,7 @@ void TestReset::resetLeavesAlone()
     dirty(w);
     u.EIPRemot->setText(QStringLiteral("192.0.2.7"));
     u.EPortRemot->setText(QStringLiteral("12000"));
-    u.REPortserie->setPlainText(QStringLiteral("12:00:00 -->+ver:Ardelo"));
+    u.REPortserie->appendLines({{QStringLiteral("12:00:00 -->+ver:Ardelo"), Qt::black}});
     u.EEnviarArdelo->setText(QStringLiteral("ver"));
     setCaptionColour(u.BInfo, QColor(255, 0, 0));
     TFPrincipal::bringToFront(u.REMemo);

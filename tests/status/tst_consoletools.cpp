@@ -113,7 +113,7 @@ void TestConsoleTools::menuAndButton()
     QCOMPARE(t.clearAction()->text(), QStringLiteral("Borrar"));
     QCOMPARE(u.REPortserie->contextMenuPolicy(), Qt::CustomContextMenu);
 
-    // The right click shows the four entries.
+    // The right click shows the six entries.
     QStringList entries;
     QTimer::singleShot(0, this, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
@@ -124,7 +124,8 @@ void TestConsoleTools::menuAndButton()
         }
     });
     emit u.REPortserie->customContextMenuRequested(QPoint(10, 10));
-    QCOMPARE(entries, (QStringList{"Buscar…", "Guardar traza…", "Registrar en archivo", "Borrar"}));
+    QCOMPARE(entries, (QStringList{"Copiar", "Seleccionar todo", "Buscar…", "Guardar traza…",
+                                   "Registrar en archivo", "Borrar"}));
 
     // The button lies in the gap between "Test" and "Borrar", 25 by 25.
     QCOMPARE(u.BRegistre->geometry(), QRect(192, 63, 25, 25));
@@ -313,7 +314,7 @@ void TestConsoleTools::findShortcutActsOnTheConsolePage()
         .setValue(QLatin1String(ConsoleTools::LineLimitKey), 500);
     m_window = makeTestWindow();
     QCOMPARE(m_window->ui().REPortserie->lineLimit(), 500);
-    QCOMPARE(m_window->ui().MInformacio->maximumBlockCount(), 500);
+    QCOMPARE(m_window->ui().MInformacio->lineLimit(), 500);
     QCOMPARE(TraceView::DefaultLineLimit, 20000);
 }
 

@@ -23,7 +23,7 @@ namespace {
 constexpr int Patience = 10000; // ms; once linked the module reports every 50 ms
 
 // The colours of the trace lines whose text contains `needle`.
-QList<QColor> traceColours(QPlainTextEdit *trace, const QString &needle)
+QList<QColor> traceColours(const LineView *trace, const QString &needle)
 {
     QList<QColor> colours;
     for (const ShownLine &line : shownLines(trace))
@@ -111,7 +111,7 @@ void TestStatusEndToEnd::eventLogAndTraceFillIn()
     QTest::mouseClick(u.BUart, Qt::LeftButton); // the module's Uart report on
     QCOMPARE(captionColour(u.BUart), fromToolkitColour(ToolkitColour::Red));
 
-    QTRY_VERIFY_WITH_TIMEOUT(u.MInformacio->blockCount() >= 2, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(u.MInformacio->lineCount() >= 2, Patience);
     const QRegularExpression eventLine(QStringLiteral(
         "^\\S.* (Conectado con CRA|Polling CRA enviado|Polling APP enviado|Desconectado de CRA|"
         "Evento de central recibido|Transmision a CRA correcta)$"));

@@ -108,10 +108,10 @@ void TestTraceView::linesWaitForOneEditOfTheDocument()
 {
     TraceView edit;
     int edits = 0;
-    connect(edit.document(), &QTextDocument::contentsChange, this, [&edits] { ++edits; });
+    connect(&edit, &LineView::linesChanged, this, [&edits] { ++edits; });
     for (int i = 0; i < 100; ++i)
         Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->linea %1\r").arg(i), Stamp);
-    QVERIFY(edit.document()->isEmpty());
+    QCOMPARE(edit.lineCount(), 0);
     // After a quiet spell the event loop shows them at its next turn, without
     // anybody asking.
     auto *timer = edit.findChild<QTimer *>(QStringLiteral("TraceFlush"));
@@ -125,10 +125,7 @@ void TestTraceView::linesWaitForOneEditOfTheDocument()
     QCOMPARE(shown.first(), QStringLiteral("09:15:02 -->linea 0"));
     QCOMPARE(shown.last(), QStringLiteral("09:15:02 -->linea 99"));
     QVERIFY(!timer->isActive());
-    // A paragraph per line, so that the document's own limit counts lines; and
-    // nothing is kept for undo.
-    QCOMPARE(edit.document()->blockCount(), 100);
-    QVERIFY(!edit.document()->isUndoAvailable());
+    QCOMPARE(edit.lineCount(), 100);
 
     // Right after a flush the next lines wait for the rest of the interval.
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->otra\r"), Stamp);
@@ -145,7 +142,7 @@ void TestTraceView::clearingDropsWaitingLinesToo()
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->en espera\r"), Stamp);
     clearTrace(&edit);
     flushTrace(&edit);
-    QVERIFY(edit.document()->isEmpty());
+    QVERIFY(edit.lineCount() == 0);
     Escriure_REPortserie(&edit, Blue, QStringLiteral("-->despues\r"), Stamp);
     flushTrace(&edit);
     QCOMPARE(shownLines(&edit), (QList<ShownLine>{{"09:15:02 -->despues", QColor(0, 0, 255)}}));
@@ -198,7 +195,7 @@ void TestTraceView::lineLimit()
     // Cutting the oldest lines leaves the colour of those that stay.
     for (const ShownLine &shown : shownLines(&edit))
         QCOMPARE(shown.colour, QColor(128, 0, 0));
-    QCOMPARE(edit.document()->blockCount(), kept);
+    QCOMPARE(edit.lineCount(), kept);
     QCOMPARE(int(edit.records().size()), kept);
     QCOMPARE(edit.records().back().text, QStringLiteral("linea %1").arg(line - 1));
     QCOMPARE(edit.records().front().text, QStringLiteral("linea %1").arg(line - kept));
@@ -210,7 +207,7 @@ void TestTraceView::loweringTheLimitDropsAtOnce()
     for (int i = 0; i < 30; ++i)
         Escriure_REPortserie(&edit, Maroon, QStringLiteral("linea %1\r").arg(i), Stamp);
     flushTrace(&edit);
-    QCOMPARE(edit.document()->blockCount(), 30);
+    QCOMPARE(edit.lineCount(), 30);
     edit.setLineLimit(4);
     QCOMPARE(shownTexts(&edit), (QStringList{"09:15:02 linea 26", "09:15:02 linea 27",
                                              "09:15:02 linea 28", "09:15:02 linea 29"}));
@@ -223,7 +220,7 @@ namespace {
 // The number of the trace line the selection is in.
 int selectedLine(const TraceView &edit)
 {
-    return edit.textCursor().blockNumber();
+    return edit.cursorLine();
 }
 } // namespace
 
@@ -234,10 +231,10 @@ void TestTraceView::findForwardsBackwardsAndAround()
          {"-->+inft:Polling", "-->+ver:Ardelo", "-->POLLING CRA", "-->+infc:#1B4"})
         Escriure_REPortserie(&edit, Maroon, QString::fromLatin1(line) + u'\r', Stamp);
     flushTrace(&edit);
-    edit.moveCursor(QTextCursor::Start);
+    edit.moveToStart();
     QVERIFY(edit.findText(QStringLiteral("polling"))); // any case
     QCOMPARE(selectedLine(edit), 0);
-    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Polling"));
+    QCOMPARE(edit.selectedText(), QStringLiteral("Polling"));
     QVERIFY(edit.findText(QStringLiteral("polling")));
     QCOMPARE(selectedLine(edit), 2);
     QVERIFY(edit.findText(QStringLiteral("polling"))); // round the end
@@ -248,7 +245,7 @@ void TestTraceView::findForwardsBackwardsAndAround()
     QCOMPARE(selectedLine(edit), 0);
     QVERIFY(!edit.findText(QStringLiteral("nada")));
     QCOMPARE(selectedLine(edit), 0); // left where it was
-    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Polling"));
+    QCOMPARE(edit.selectedText(), QStringLiteral("Polling"));
 }
 
 void TestTraceView::findBarKeys()
@@ -275,7 +272,7 @@ void TestTraceView::findBarKeys()
     QVERIFY(edit->rect().contains(find->geometry()));
     QCOMPARE(find->geometry().bottom(), edit->viewport()->geometry().bottom());
     QTest::keyClicks(find, QStringLiteral("MARCA"));
-    edit->moveCursor(QTextCursor::Start);
+    edit->moveToStart();
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(selectedLine(*edit), 0);
     QTest::keyClick(find, Qt::Key_F3);
