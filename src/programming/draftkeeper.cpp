@@ -7,21 +7,11 @@
 #include "protocol.h"
 
 #include <QDateTime>
-#include <QFile>
 
 namespace {
 
 // The operator table's password column: its cells are never kept.
 constexpr int PasswordColumn = 3;
-
-bool cellOf(const QString &name, int &column, int &row)
-{
-    for (column = 0; column < OperatorColumns; ++column)
-        for (row = 1; row < OperatorRows; ++row)
-            if (protocol::operatorCellName(column, row) == name)
-                return true;
-    return false;
-}
 
 } // namespace
 
@@ -86,8 +76,9 @@ void DraftKeeper::lookForDraft()
     Draft draft;
     DraftStore::Found found = m_store.load(m_imei, draft);
     // Old drafts go, this module's too: it is not offered a month later.
-    m_store.expire(QDateTime::currentDateTime());
-    if (found == DraftStore::Found::Draft && !QFile::exists(m_store.pathFor(m_imei)))
+    const QDateTime now = QDateTime::currentDateTime();
+    m_store.expire(now);
+    if (found == DraftStore::Found::Draft && draft.saved.daysTo(now) > DraftStore::KeepDays)
         found = DraftStore::Found::None;
     switch (found) {
     case DraftStore::Found::None:
@@ -213,7 +204,7 @@ void DraftKeeper::apply()
     for (auto it = draft.cells.begin(); it != draft.cells.end(); ++it) {
         int column = 0;
         int row = 0;
-        if (!cellOf(it.key(), column, row) || grid.cell(column, row) == it.value())
+        if (!operatorCellOf(it.key(), column, row) || grid.cell(column, row) == it.value())
             continue;
         grid.setCell(column, row, it.value());
         ++cells;

@@ -2,7 +2,6 @@
 
 #include "moduleconfig.h"
 #include "operatortable.h"
-#include "protocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,15 +22,6 @@ constexpr const char *Suffix = ".json";
 bool isOneLine(const QString &text)
 {
     return !text.contains(u'\r') && !text.contains(u'\n');
-}
-
-bool isCellName(const QString &name)
-{
-    for (int column = 0; column < OperatorColumns; ++column)
-        for (int row = 1; row < OperatorRows; ++row)
-            if (protocol::operatorCellName(column, row) == name)
-                return true;
-    return false;
 }
 
 // Where drafts are kept must be the user's own: the folder 0700, made if missing.
@@ -140,7 +130,9 @@ bool DraftStore::fromJson(const QByteArray &json, Draft &draft)
     }
     const QJsonObject cells = root.value(QStringLiteral("cells")).toObject();
     for (auto it = cells.begin(); it != cells.end(); ++it) {
-        if (!isCellName(it.key()) || !it.value().isString() || !isOneLine(it.value().toString()))
+        int column = 0;
+        int row = 0;
+        if (!operatorCellOf(it.key(), column, row) || !it.value().isString() || !isOneLine(it.value().toString()))
             return false;
         read.cells.insert(it.key(), it.value().toString());
     }

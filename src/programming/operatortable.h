@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol.h"
+
 #include <QString>
 
 #include <array>
@@ -10,3 +12,14 @@
 inline constexpr int OperatorColumns = 4;
 inline constexpr int OperatorRows = 17;
 using OperatorTable = std::array<std::array<QString, OperatorRows>, OperatorColumns>;
+
+// The entry cell a name like "A13" stands for (protocol::operatorCellName's
+// inverse); false for any other name.
+inline bool operatorCellOf(const QString &name, int &column, int &row)
+{
+    for (column = 0; column < OperatorColumns; ++column)
+        for (row = 1; row < OperatorRows; ++row)
+            if (protocol::operatorCellName(column, row) == name)
+                return true;
+    return false;
+}
