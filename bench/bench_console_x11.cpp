@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMap>
+#include <QPaintEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -107,17 +108,27 @@ class PaintCounter : public QObject {
 public:
     bool on = false;
     QMap<QString, int> counts;
+    QMap<QString, qint64> pixels;
+    QMap<QString, QString> lastRegion;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (on && event->type() == QEvent::Paint) {
-            QString name = watched->objectName();
-            if (name.startsWith(u"qt_scrollarea") && watched->parent())
-                name += QStringLiteral(" of ") + watched->parent()->objectName();
-            if (name.isEmpty())
-                name = QString::fromLatin1(watched->metaObject()->className())
-                       + QStringLiteral(" in ")
-                       + (watched->parent() ? watched->parent()->objectName() : QString());
+            QString name;
+            for (QObject *o = watched; o; o = o->parent()) {
+                QString part = o->objectName();
+                if (part.isEmpty())
+                    part = QString::fromLatin1(o->metaObject()->className());
+                name += (name.isEmpty() ? QString() : QStringLiteral(" in ")) + part;
+                if (!o->objectName().isEmpty() && !part.startsWith(u"qt_"))
+                    break;
+            }
             ++counts[name];
+            QString rects;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region()) {
+                pixels[name] += qint64(r.width()) * r.height();
+                rects += QStringLiteral(" %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+            lastRegion[name] = rects;
         }
         return false;
     }
@@ -193,7 +204,11 @@ int main(int argc, char *argv[])
                         cpu, wall, 100.0 * cpu / wall, 100.0 * cpu / wall <= 1.5 ? "ok" : "OVER");
             for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
                 if (it.value() >= Seconds)
-                    std::printf("  %6.1f paints/s  %s\n", it.value() / wall, qPrintable(it.key()));
+                    std::printf("  %6.1f paints/s %8.0f px/s  %s\n", it.value() / wall,
+                                paints.pixels.value(it.key()) / wall, qPrintable(it.key()));
+            if (qEnvironmentVariableIntValue("PAINT_COUNTS") > 1)
+                for (auto it = paints.lastRegion.cbegin(); it != paints.lastRegion.cend(); ++it)
+                    std::printf("  last %s:%s\n", qPrintable(it.key()), qPrintable(it.value()));
             app.exit(0);
         }
     });

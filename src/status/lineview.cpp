@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -24,10 +27,85 @@ QString shown(const QString &text)
     return s;
 }
 
+// A scroll bar drawn again only when its picture changes. A view that follows a
+// busy trace moves its range and value several times a second, while the slider,
+// at the end and at its shortest, stays where it is: drawing the bar each time
+// cost as much as drawing the text. The range and the value change one after the
+// other, so the picture is compared once both have, after the current event.
+class SteadyScrollBar : public QScrollBar {
+public:
+    explicit SteadyScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (std::exchange(m_checkQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_checkQueued = false;
+                if (!(lookNow() == m_drawn))
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_drawn = lookNow();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool empty = false;
+        bool operator==(const Look &o) const
+        {
+            return slider == o.slider && atMinimum == o.atMinimum && atMaximum == o.atMaximum
+                   && empty == o.empty;
+        }
+    };
+    Look lookNow() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                        QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum(), minimum() == maximum()};
+    }
+    Look m_drawn;
+    bool m_checkQueued = false;
+};
+
 } // namespace
 
 LineView::LineView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal));
+    // The scroll area lays its bars out again after every change of their range, and
+    // that stacks both anew and draws them again, though they stay where they are.
+    // The lines change the range at every flush; only a bar that may appear or go
+    // (its range becoming empty or not) needs the layout.
+    static const char *const Relayout = "_q_showOrHideScrollBars()";
+    if (metaObject()->indexOfSlot(Relayout) >= 0) {
+        for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+            disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+            connect(bar, &QScrollBar::rangeChanged, this,
+                    [this, empty = bar->minimum() == bar->maximum()](int min, int max) mutable {
+                        if (std::exchange(empty, min == max) != empty)
+                            QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars",
+                                                      Qt::QueuedConnection);
+                    });
+        }
+    }
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -90,13 +168,15 @@ void LineView::appendLines(const QList<Line> &lines)
         return;
     const bool follow = isAtEnd() && !m_followHeld;
     const qint64 rowsBefore = firstRow();
+    const qint64 newFrom = m_lines.empty() ? m_rowsGone : m_lines.back().firstRow + m_lines.back().rows;
+    m_settling = true;
     for (const Line &line : lines) {
         const int rows = int(line.text.count(u'\r')) + 1;
         const qint64 row = m_lines.empty() ? m_rowsGone : m_lines.back().firstRow + m_lines.back().rows;
         m_lines.push_back({line, row, rows});
         measure(line.text);
     }
-    setLineLimit(m_limit); // drops what is over the limit
+    dropOverLimit();
     const qint64 rowsDropped = firstRow() - rowsBefore;
     updateScrollBars();
     if (follow)
@@ -104,13 +184,26 @@ void LineView::appendLines(const QList<Line> &lines)
     else if (rowsDropped > 0)
         // The lines in view stay in view while older ones go.
         verticalScrollBar()->setValue(int(verticalScrollBar()->value() - rowsDropped));
-    viewport()->update();
+    m_settling = false;
+    showRows(newFrom);
     emit linesChanged();
 }
 
 void LineView::setLineLimit(int lines)
 {
     m_limit = qMax(1, lines);
+    if (int(m_lines.size()) <= m_limit)
+        return;
+    const bool settling = std::exchange(m_settling, true);
+    dropOverLimit();
+    updateScrollBars();
+    m_settling = settling;
+    if (!m_settling)
+        showRows();
+}
+
+void LineView::dropOverLimit()
+{
     if (int(m_lines.size()) <= m_limit)
         return;
     while (int(m_lines.size()) > m_limit) {
@@ -122,8 +215,6 @@ void LineView::setLineLimit(int lines)
     const Position first{m_linesGone, 0};
     if (m_anchor < first || m_cursor < first)
         setSelection(qMax(m_anchor, first), qMax(m_cursor, first));
-    updateScrollBars();
-    viewport()->update();
 }
 
 void LineView::clear()
@@ -135,12 +226,13 @@ void LineView::clear()
     m_extent = 0;
     setSelection({m_linesGone, 0}, {m_linesGone, 0});
     updateScrollBars();
-    viewport()->update();
+    redrawAll();
     emit linesChanged();
 }
 
 void LineView::updateScrollBars()
 {
+    const bool settling = std::exchange(m_settling, true);
     QScrollBar *vertical = verticalScrollBar();
     const int page = visibleRows();
     vertical->setRange(0, int(qMax<qint64>(0, rowCount() - page)));
@@ -151,6 +243,47 @@ void LineView::updateScrollBars()
     horizontal->setRange(0, qMax(0, m_extent - room));
     horizontal->setPageStep(qMax(1, room));
     horizontal->setSingleStep(qMax(1, QFontMetrics(font()).averageCharWidth() * 2));
+    m_settling = settling;
+    if (!m_settling)
+        showRows();
+}
+
+void LineView::scrollContentsBy(int, int)
+{
+    if (!m_settling)
+        showRows();
+}
+
+void LineView::redrawAll()
+{
+    viewport()->update();
+    m_shownTop = firstRow() + verticalScrollBar()->value();
+    m_shownLeft = horizontalScrollBar()->value();
+}
+
+void LineView::showRows(qint64 changedFrom)
+{
+    const qint64 top = firstRow() + verticalScrollBar()->value();
+    const qint64 moved = top - m_shownTop;
+    if (horizontalScrollBar()->value() != m_shownLeft || qAbs(moved) >= visibleRows()) {
+        redrawAll();
+        return;
+    }
+    const int height = rowHeight();
+    const int width = viewport()->width();
+    if (moved != 0) {
+        // The pixels already drawn move; Qt has the rows uncovered drawn.
+        viewport()->scroll(0, int(-moved * height));
+        // The margin over the first row is blank: wipe what moved into it, or the
+        // blank band that moved down with the rows.
+        viewport()->update(QRect(0, 0, width, (moved < 0 ? int(-moved) * height : 0) + Margin));
+        m_shownTop = top;
+    }
+    if (changedFrom >= 0) {
+        const qint64 y = qMax<qint64>(0, Margin + (changedFrom - top) * height);
+        if (y < viewport()->height())
+            viewport()->update(QRect(0, int(y), width, viewport()->height() - int(y)));
+    }
 }
 
 int LineView::lineAtRow(qint64 row) const
@@ -190,7 +323,7 @@ QTextLayout &LineView::layoutOf(int index)
     return *m_layouts.emplace(key, std::move(layout)).first->second;
 }
 
-void LineView::paintEvent(QPaintEvent *)
+void LineView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const int height = rowHeight();
@@ -208,6 +341,8 @@ void LineView::paintEvent(QPaintEvent *)
         if (y > viewport()->height())
             break;
         last = index;
+        if (y + held.rows * height <= event->rect().top() || y > event->rect().bottom())
+            continue; // not in what is drawn now
         QTextLayout &layout = layoutOf(index);
         QList<QTextLayout::FormatRange> selection;
         const qint64 line = m_linesGone + index;
@@ -241,10 +376,13 @@ void LineView::paintEvent(QPaintEvent *)
 void LineView::resizeEvent(QResizeEvent *event)
 {
     const bool follow = isAtEnd();
+    const bool settling = std::exchange(m_settling, true);
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     if (follow)
         scrollToEnd();
+    m_settling = settling;
+    redrawAll();
 }
 
 void LineView::changeEvent(QEvent *event)
@@ -256,6 +394,7 @@ void LineView::changeEvent(QEvent *event)
         for (const Held &held : m_lines)
             measure(held.line.text);
         updateScrollBars();
+        redrawAll();
     }
     QAbstractScrollArea::changeEvent(event);
 }
@@ -283,7 +422,7 @@ void LineView::setSelection(const Position &anchor, const Position &cursor)
         return;
     m_anchor = anchor;
     m_cursor = cursor;
-    viewport()->update();
+    redrawAll();
     emit selectionChanged();
 }
 

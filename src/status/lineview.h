@@ -97,6 +97,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     struct Held {
@@ -114,6 +115,13 @@ private:
     QTextLayout &layoutOf(int index);
     void measure(const QString &text);
     void updateScrollBars();
+    void dropOverLimit();
+    // Brings what is drawn in line with the scroll bars: moves the pixels already
+    // drawn when the view went down by a few rows (new lines at the end), and has
+    // only the rows from `changedFrom` (absolute) on, and those uncovered, drawn
+    // again. Anything else is drawn whole.
+    void showRows(qint64 changedFrom = -1);
+    void redrawAll();
     Position positionAt(const QPoint &point);
     void setSelection(const Position &anchor, const Position &cursor);
     void ensureVisible(const Position &at);
@@ -129,4 +137,8 @@ private:
     Position m_anchor;
     Position m_cursor;
     bool m_followHeld = false;
+    // What the drawn pixels show: the absolute row at the top and the left offset.
+    qint64 m_shownTop = 0;
+    int m_shownLeft = 0;
+    bool m_settling = false; // scroll bars moving in steps; showRows decides at the end
 };

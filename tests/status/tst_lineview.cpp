@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +56,10 @@ private slots:
     void findWrapsBothWays();
     void scrollWidthIsTheWidestLine();
     void onlyLinesNearTheViewKeepTheirLayout();
+    void whatIsOnScreenIsAFreshDrawing_data();
+    void whatIsOnScreenIsAFreshDrawing();
+    void followingDrawsOnlyTheNewRows();
+    void aBarAppearsAndGoesWithItsRange();
 };
 
 void TestLineView::eachLineInItsColour()
@@ -219,6 +225,126 @@ void TestLineView::onlyLinesNearTheViewKeepTheirLayout()
                  qPrintable(QString::number(s.view.layoutsKept())));
         QVERIFY(s.view.layoutsKept() >= s.bar()->pageStep());
     }
+}
+
+namespace {
+
+// What the view's window holds on screen now (its backing store), against what
+// drawing it afresh gives.
+bool screenMatchesFreshDrawing(LineView &view)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // queued checks, then the paint
+    const QImage screen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+    const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen != fresh) {
+        screen.save(QStringLiteral("lineview-screen.png"));
+        fresh.save(QStringLiteral("lineview-fresh.png"));
+        return false;
+    }
+    return true;
+}
+
+// Counts the pixels drawn in a widget's paint events.
+struct PaintedArea : QObject {
+    qint64 pixels = 0;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TestLineView::whatIsOnScreenIsAFreshDrawing_data()
+{
+    // Each step: lines appended (0: none), then the scroll bar moved by (rows).
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("appended");
+    QTest::addColumn<QList<int>>("scrolled");
+    QTest::newRow("following, a few lines at a time") << 1000 << QList<int>{1, 2, 3, 1, 4, 2} << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("following at the limit") << 40 << QList<int>{30, 3, 2, 5, 1, 7} << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("more than a page at once") << 1000 << QList<int>{3, 30, 2, 60} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("scrolled back while lines come and go") << 40 << QList<int>{45, 3, 0, 2, 4} << QList<int>{-6, 0, 2, 0, -1};
+    QTest::newRow("wheel up and down") << 1000 << QList<int>{60, 0, 0, 0, 1} << QList<int>{-3, 3, -1, 1, 0};
+}
+
+void TestLineView::whatIsOnScreenIsAFreshDrawing()
+{
+    QFETCH(int, limit);
+    QFETCH(QList<int>, appended);
+    QFETCH(QList<int>, scrolled);
+    Shown s;
+    s.view.setLineLimit(limit);
+    int next = 0;
+    for (int step = 0; step < appended.size(); ++step) {
+        QList<LineView::Line> lines = numbered(appended[step], next, QColor(128, 0, next % 255));
+        if (step == 1 && !lines.isEmpty())
+            lines.first().text += QStringLiteral("\rsegunda fila");
+        next += appended[step];
+        s.view.appendLines(lines);
+        s.bar()->setValue(s.bar()->value() + scrolled[step]);
+        QVERIFY2(screenMatchesFreshDrawing(s.view), qPrintable(QStringLiteral("step %1").arg(step)));
+    }
+    // A selection drawn, then more lines under it.
+    s.view.selectAll();
+    s.view.appendLines(numbered(2, next));
+    QVERIFY(screenMatchesFreshDrawing(s.view));
+    // Lines twice before one paint: nothing stale is moved.
+    s.view.scrollToEnd();
+    s.view.appendLines(numbered(1, next + 2));
+    s.view.appendLines(numbered(2, next + 3));
+    QVERIFY(screenMatchesFreshDrawing(s.view));
+}
+
+void TestLineView::followingDrawsOnlyTheNewRows()
+{
+    Shown s;
+    s.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    s.view.appendLines(numbered(3000));
+    QVERIFY(screenMatchesFreshDrawing(s.view));
+    PaintedArea text, bars;
+    s.view.viewport()->installEventFilter(&text);
+    s.bar()->installEventFilter(&bars);
+    s.view.horizontalScrollBar()->installEventFilter(&bars);
+    for (int i = 0; i < 10; ++i) {
+        s.view.appendLines(numbered(2, 3000 + 2 * i));
+        for (int j = 0; j < 3; ++j)
+            QCoreApplication::processEvents();
+    }
+    // Two new rows and the margin each time, not the whole view; the slider,
+    // at the end and at its shortest, is not drawn again.
+    const qint64 whole = qint64(s.view.viewport()->width()) * s.view.viewport()->height();
+    QVERIFY2(text.pixels < whole * 10 / 2, qPrintable(QString::number(text.pixels)));
+    QCOMPARE(bars.paints, 0);
+    s.view.viewport()->removeEventFilter(&text); // a fresh drawing paints it all
+    s.bar()->removeEventFilter(&bars);
+    s.view.horizontalScrollBar()->removeEventFilter(&bars);
+    QVERIFY(screenMatchesFreshDrawing(s.view));
+}
+
+void TestLineView::aBarAppearsAndGoesWithItsRange()
+{
+    Shown s;
+    QScrollBar *horizontal = s.view.horizontalScrollBar();
+    s.view.appendLines(numbered(2));
+    QCoreApplication::processEvents();
+    QVERIFY(!horizontal->isVisible());
+    s.view.appendLines({{QString(200, u'x'), Qt::black}});
+    QCoreApplication::processEvents();
+    QVERIFY(horizontal->isVisible());
+    QVERIFY(screenMatchesFreshDrawing(s.view));
+    s.view.clear();
+    QCoreApplication::processEvents();
+    QVERIFY(!horizontal->isVisible());
+    QVERIFY(screenMatchesFreshDrawing(s.view));
 }
 
 QTEST_MAIN(TestLineView)
