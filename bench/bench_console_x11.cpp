@@ -9,6 +9,7 @@
 #include "principal.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMap>
@@ -45,6 +46,28 @@ double ownCpuSeconds()
     getrusage(RUSAGE_SELF, &use);
     return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec)
            + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Each thread's CPU ticks so far (user + system), by its name and id.
+QMap<QString, qint64> threadTicks()
+{
+    QMap<QString, qint64> ticks;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        const QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1)) + u' ' + tid;
+        ticks[name] = fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    }
+    return ticks;
 }
 
 // The module: answers the handshake and the read-back, then, once told to start
@@ -110,8 +133,22 @@ public:
     QMap<QString, int> counts;
     QMap<QString, qint64> pixels;
     QMap<QString, QString> lastRegion;
+    QMap<QString, int> timers;
+    int updates = 0;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (on && event->type() == QEvent::UpdateRequest)
+            ++updates; // one pass of painting and sending to the screen
+        if (on && event->type() == QEvent::Timer) {
+            QString name = watched->objectName().isEmpty()
+                               ? QString::fromLatin1(watched->metaObject()->className())
+                               : watched->objectName();
+            if (watched->parent())
+                name += QStringLiteral(" in ") + (watched->parent()->objectName().isEmpty()
+                                                      ? QString::fromLatin1(watched->parent()->metaObject()->className())
+                                                      : watched->parent()->objectName());
+            ++timers[name];
+        }
         if (on && event->type() == QEvent::Paint) {
             QString name;
             for (QObject *o = watched; o; o = o->parent()) {
@@ -178,8 +215,10 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     double cpuAtStart = 0;
+    QMap<QString, qint64> threadsAtStart;
     int phase = 0; // 0 linking, 1 settling, 2 measuring
     QTimer step;
+    step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] {
         if (phase == 0 && window.session().sessionOpen() && window.session().activity().kind() == SessionActivity::Kind::Idle) {
             window.ui().BBUSB->click(); // "COM": the console page in front
@@ -192,8 +231,11 @@ int main(int argc, char *argv[])
         } else if (phase == 1 && clock.elapsed() > 3000) {
             phase = 2;
             cpuAtStart = ownCpuSeconds();
+            threadsAtStart = threadTicks();
             paints.on = true;
             clock.restart();
+            // One wake-up at the end: the measured process is woken by its module only.
+            step.start(Seconds * 1000);
         } else if (phase == 2 && clock.elapsed() >= Seconds * 1000) {
             const double cpu = ownCpuSeconds() - cpuAtStart;
             const double wall = clock.elapsed() / 1000.0;
@@ -202,10 +244,22 @@ int main(int argc, char *argv[])
             std::printf("program CPU: %.2f s user+system in %.1f s: %.2f %% of a core   "
                         "(goal: at most 1.5 %%)  %s\n",
                         cpu, wall, 100.0 * cpu / wall, 100.0 * cpu / wall <= 1.5 ? "ok" : "OVER");
+            const QMap<QString, qint64> threadsAtEnd = threadTicks();
+            const double hz = double(sysconf(_SC_CLK_TCK));
+            for (auto it = threadsAtEnd.cbegin(); it != threadsAtEnd.cend(); ++it) {
+                const qint64 used = it.value() - threadsAtStart.value(it.key());
+                if (used > 0)
+                    std::printf("  thread %-24s %.2f %%\n", qPrintable(it.key()),
+                                100.0 * double(used) / hz / wall);
+            }
             for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
                 if (it.value() >= Seconds)
                     std::printf("  %6.1f paints/s %8.0f px/s  %s\n", it.value() / wall,
                                 paints.pixels.value(it.key()) / wall, qPrintable(it.key()));
+            if (paints.updates > 0)
+                std::printf("  %6.1f window updates/s\n", paints.updates / wall);
+            for (auto it = paints.timers.cbegin(); it != paints.timers.cend(); ++it)
+                std::printf("  %6.1f timer events/s  %s\n", it.value() / wall, qPrintable(it.key()));
             if (qEnvironmentVariableIntValue("PAINT_COUNTS") > 1)
                 for (auto it = paints.lastRegion.cbegin(); it != paints.lastRegion.cend(); ++it)
                     std::printf("  last %s:%s\n", qPrintable(it.key()), qPrintable(it.value()));

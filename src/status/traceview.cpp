@@ -183,10 +183,24 @@ QString currentStamp()
 
 } // namespace
 
+qint64 flushBeatPhase()
+{
+    using namespace std::chrono;
+    const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    return now.count() % TraceFlushIntervalMs;
+}
+
 void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush)
 {
-    const qint64 since = lastFlush.isValid() ? lastFlush.elapsed() : TraceFlushIntervalMs;
-    timer.start(int(qMax<qint64>(0, TraceFlushIntervalMs - since)));
+    if (!lastFlush.isValid() || lastFlush.elapsed() >= TraceFlushIntervalMs) {
+        timer.start(0);
+        return;
+    }
+    // Busy: the next beat of a clock every view flushing this way shares, so that the
+    // trace and the event log are drawn and sent to the screen in one go, rather
+    // than each waking the program on its own.
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(int(TraceFlushIntervalMs - flushBeatPhase()));
 }
 
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text)

@@ -20,8 +20,9 @@
 //
 // A module can talk without pause, and laying the trace out and painting it once
 // per line costs far more than the line is worth. So the trace is brought up to
-// date at most once every TraceFlushIntervalMs, all waiting lines at once; a line
-// that comes after a quiet spell is shown at once (at the event loop's next turn).
+// date once every TraceFlushIntervalMs while it is busy, all waiting lines at once;
+// a line that comes after a quiet spell is shown at once (at the event loop's next
+// turn).
 // Only the lines in sight are laid out and drawn.
 class TraceView : public LineView {
     Q_OBJECT
@@ -77,9 +78,12 @@ private:
 
 inline constexpr int TraceFlushIntervalMs = 200;
 
-// Starts `timer` for the next flush: at once after a quiet spell, otherwise when
-// TraceFlushIntervalMs have passed since `lastFlush`.
+// Starts `timer` for the next flush: at once after a quiet spell, otherwise on the
+// next beat of a clock ticking every TraceFlushIntervalMs, the same for every view,
+// so that views kept busy together are flushed together.
 void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush);
+// How far into the current beat the clock is, in milliseconds.
+qint64 flushBeatPhase();
 
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text);
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text, const QString &stamp);

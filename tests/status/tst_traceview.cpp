@@ -131,6 +131,10 @@ void TestTraceView::linesWaitForOneEditOfTheDocument()
     Escriure_REPortserie(&edit, Maroon, QStringLiteral("-->otra\r"), Stamp);
     QVERIFY(timer->isActive());
     QVERIFY(timer->interval() > 0 && timer->interval() <= TraceFlushIntervalMs);
+    // On the beat every busy view shares (the event log's too), so that they are
+    // drawn in one go.
+    const qint64 due = (flushBeatPhase() + timer->remainingTime()) % TraceFlushIntervalMs;
+    QVERIFY2(due <= 2 || due >= TraceFlushIntervalMs - 2, qPrintable(QString::number(due)));
     QCOMPARE(shownTexts(&edit).size(), 100);
 }
 
