@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QMap>
 #include <QPaintEvent>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -203,11 +205,28 @@ int main(int argc, char *argv[])
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
-    StartOptions options;
-    options.port = port;
-    TFPrincipal window(options);
-    window.show();
-    close(slave); // the window has its own descriptor now
+    // --floor: instead of the program, a window that only reads the port and drops
+    // what it reads: what the module's traffic costs any program here, in wake-ups.
+    const bool floor = argc > 1 && qstrcmp(argv[1], "--floor") == 0;
+    std::unique_ptr<TFPrincipal> window;
+    QWidget blank;
+    QSerialPort reader(port);
+    if (floor) {
+        blank.resize(800, 600);
+        blank.show();
+        reader.setBaudRate(QSerialPort::Baud115200);
+        if (!reader.open(QIODevice::ReadWrite)) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(port));
+            return 1;
+        }
+        QObject::connect(&reader, &QSerialPort::readyRead, [&reader] { reader.readAll(); });
+    } else {
+        StartOptions options;
+        options.port = port;
+        window = std::make_unique<TFPrincipal>(options);
+        window->show();
+    }
+    close(slave); // the reader has its own descriptor now
 
     PaintCounter paints;
     if (qEnvironmentVariableIsSet("PAINT_COUNTS"))
@@ -220,8 +239,12 @@ int main(int argc, char *argv[])
     QTimer step;
     step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] {
-        if (phase == 0 && window.session().sessionOpen() && window.session().activity().kind() == SessionActivity::Kind::Idle) {
-            window.ui().BBUSB->click(); // "COM": the console page in front
+        const bool linked = floor || (window->session().sessionOpen()
+                                      && window->session().activity().kind()
+                                             == SessionActivity::Kind::Idle);
+        if (phase == 0 && linked) {
+            if (window)
+                window->ui().BBUSB->click(); // "COM": the console page in front
             kill(module, SIGUSR1);
             phase = 1;
             clock.restart();
@@ -239,6 +262,12 @@ int main(int argc, char *argv[])
         } else if (phase == 2 && clock.elapsed() >= Seconds * 1000) {
             const double cpu = ownCpuSeconds() - cpuAtStart;
             const double wall = clock.elapsed() / 1000.0;
+            if (floor) {
+                std::printf("a window that only reads the port: %.2f %% of a core\n",
+                            100.0 * cpu / wall);
+                app.exit(0);
+                return;
+            }
             std::printf("console page shown on %s, %d s of module traffic at 11,520 B/s\n",
                         qPrintable(QGuiApplication::platformName()), Seconds);
             std::printf("program CPU: %.2f s user+system in %.1f s: %.2f %% of a core   "
