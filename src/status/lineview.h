@@ -22,6 +22,10 @@ class QTextLayout;
 // widest advance times its length could exceed the width known so far, and widths
 // are remembered by text, as the module repeats itself.
 //
+// When new lines push the view down by less than a page, the rows already drawn are
+// moved and only the new ones drawn; the scroll bars are drawn again only when their
+// picture changes.
+//
 // While the user is at the end the view follows new lines; scrolled back, or held
 // (the find bar open), it stays where it is. Selection by mouse and keyboard, Ctrl+C
 // and Ctrl+A work as in any text view.
