@@ -29,10 +29,13 @@ public:
         for (const TraceRecord &record : batch) {
             QByteArray line = logLine(record).toUtf8();
             line += '\n';
-            if (m_file.size() > 0 && m_file.size() + line.size() > m_maxBytes && !rotate())
+            // The size is counted here: asking the file for it writes out what it has
+            // buffered first, and that costs two system calls for every line.
+            if (m_size > 0 && m_size + line.size() > m_maxBytes && !rotate())
                 return;
             if (m_file.write(line) != line.size())
                 return fail();
+            m_size += line.size();
         }
         if (!m_file.flush())
             return fail();
@@ -53,12 +56,20 @@ private:
         m_file.setFileName(m_path);
         // Created for its owner alone: the permissions are given at creation, so
         // the file is never readable by others, not even for a moment.
-        return m_file.open(QIODevice::WriteOnly | QIODevice::Append,
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        m_size = m_file.size();
+        return true;
     }
 
     bool rotate()
     {
+        // What is still buffered belongs to this file; closing would lose a failure.
+        if (!m_file.flush()) {
+            fail();
+            return false;
+        }
         m_file.close();
         const auto numbered = [this](int n) { return m_path + u'.' + QString::number(n); };
         QFile::remove(numbered(m_keep));
@@ -87,6 +98,7 @@ private:
 
     QFile m_file;
     QString m_path;
+    qint64 m_size = 0; // what the file holds, written or buffered
     qint64 m_maxBytes = TraceLog::DefaultMaxBytes;
     int m_keep = TraceLog::DefaultKeep;
     bool m_failed = false;

@@ -145,6 +145,17 @@ void TestTraceLog::rotation()
     // The rotated files are full: each holds as many lines as fit.
     QCOMPARE(fileLines(path + ".3").size(), qsizetype(MaxBytes / lineBytes));
     QVERIFY(kept < total);
+
+    // Started again on a file already holding lines, the log counts them: the file
+    // is rotated when the next line does not fit, not MaxBytes later.
+    const qsizetype before = fileLines(path).size();
+    const qsizetype room = MaxBytes / lineBytes - before;
+    QVERIFY(log.start(path, MaxBytes, 3));
+    for (qsizetype i = 0; i <= room; ++i)
+        log.add({Winter, TraceRecord::Direction::SerialIn, text});
+    log.stop();
+    QCOMPARE(fileLines(path + ".1").size(), qsizetype(MaxBytes / lineBytes));
+    QCOMPARE(fileLines(path).size(), qsizetype(1));
 }
 
 void TestTraceLog::unwritablePathIsRefused()
