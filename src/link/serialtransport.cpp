@@ -1,6 +1,7 @@
 #include "serialtransport.h"
 
 #include "protocol.h"
+#include "sessionclock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,14 +88,60 @@ QString lockFileHolder(const QString &device)
 
 } // namespace
 
-SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
+SerialTransport::SerialTransport(QObject *parent)
+    : SerialTransport(SessionClock::system(), parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, [this] {
-        const QByteArray bytes = m_port.readAll();
-        if (!bytes.isEmpty())
-            emit bytesReceived(bytes);
-    });
+}
+
+SerialTransport::SerialTransport(SessionClock &clock, QObject *parent)
+    : Transport(parent), m_clock(clock), m_resume(clock.createTimer(this))
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialTransport::readWaiting);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
+    connect(m_resume, &ClockTimer::timeout, this, &SerialTransport::resumeReading);
+}
+
+void SerialTransport::readWaiting()
+{
+    const qint64 now = m_clock.now();
+    const bool busy = m_readBefore && now - m_lastRead < BusyWithinMs;
+    const bool replyAwaited = m_written && now - m_lastWrite < EagerAfterWriteMs;
+    m_readBefore = true;
+    m_lastRead = now;
+    const QByteArray bytes = m_port.readAll();
+    if (busy && !replyAwaited)
+        holdReading();
+    if (!bytes.isEmpty())
+        emit bytesReceived(bytes);
+}
+
+QSocketNotifier *SerialTransport::readNotifier()
+{
+    if (!m_readNotifier) {
+        const auto notifiers = m_port.findChildren<QSocketNotifier *>();
+        for (QSocketNotifier *notifier : notifiers)
+            if (notifier->type() == QSocketNotifier::Read)
+                m_readNotifier = notifier;
+    }
+    return m_readNotifier;
+}
+
+void SerialTransport::holdReading()
+{
+    // Without the notifier (another Qt, another system) the port is read as before.
+    QSocketNotifier *notifier = readNotifier();
+    if (!notifier || !notifier->isEnabled())
+        return;
+    notifier->setEnabled(false);
+    m_resume->start(BatchMs, true);
+}
+
+void SerialTransport::resumeReading()
+{
+    m_resume->stop();
+    // Enabled again, the notifier reports at once what waited, and a hang-up too.
+    if (m_readNotifier && m_port.isOpen())
+        m_readNotifier->setEnabled(true);
 }
 
 SerialTransport::~SerialTransport()
@@ -164,6 +212,9 @@ bool SerialTransport::open()
 
 void SerialTransport::close()
 {
+    m_resume->stop();
+    m_readBefore = false;
+    m_written = false;
     if (m_port.isOpen())
         m_port.close();
     if (m_lockFd >= 0)
@@ -175,6 +226,11 @@ bool SerialTransport::write(const QString &text)
     if (!m_port.isOpen())
         return false;
     const QByteArray bytes = protocol::encodeSerial(text);
+    // Its reply is read the moment it comes.
+    m_written = true;
+    m_lastWrite = m_clock.now();
+    if (isReadingHeld())
+        resumeReading();
     return m_port.write(bytes) == bytes.size();
 }
 

@@ -2,40 +2,14 @@
 // once, and the port is closed so nothing spins on a dead descriptor. Errors that are
 // no loss leave the port alone.
 
+#include "ptyfarend.h"
 #include "serialtransport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
-
-namespace {
-
-// The module's end of a cable: a pseudo-terminal's master; its slave is the port.
-struct FarEnd {
-    FarEnd()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~FarEnd() { pull(); }
-    void pull()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-    int master = -1;
-    QString slave;
-};
-
-} // namespace
 
 class TestSerialLoss : public QObject {
     Q_OBJECT
@@ -47,7 +21,7 @@ private slots:
 
 void TestSerialLoss::hangUpIsOneLossAndClosesThePort()
 {
-    FarEnd far;
+    PtyFarEnd far;
     QVERIFY(!far.slave.isEmpty());
     SerialTransport serial;
     QVERIFY2(serial.open(far.slave), qPrintable(serial.port().errorString()));
@@ -84,7 +58,7 @@ void TestSerialLoss::whichErrorsAreALoss()
 {
     QFETCH(QSerialPort::SerialPortError, error);
     QFETCH(bool, loss);
-    FarEnd far;
+    PtyFarEnd far;
     SerialTransport serial;
     QVERIFY(serial.open(far.slave));
     QSignalSpy lost(&serial, &SerialTransport::lost);
