@@ -205,8 +205,9 @@ int main(int argc, char *argv[])
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
-    // --floor: instead of the program, a window that only reads the port and drops
-    // what it reads: what the module's traffic costs any program here, in wake-ups.
+    // --floor: instead of the program, a window that only reads the port, at every
+    // chunk as a terminal does, and drops what it reads: what the module's traffic
+    // costs such a program here, in wake-ups.
     const bool floor = argc > 1 && qstrcmp(argv[1], "--floor") == 0;
     std::unique_ptr<TFPrincipal> window;
     QWidget blank;
