@@ -104,9 +104,8 @@ SerialTransport::SerialTransport(SessionClock &clock, QObject *parent)
 void SerialTransport::readWaiting()
 {
     const qint64 now = m_clock.now();
-    const bool busy = m_readBefore && now - m_lastRead < BusyWithinMs;
-    const bool replyAwaited = m_written && now - m_lastWrite < EagerAfterWriteMs;
-    m_readBefore = true;
+    const bool busy = m_lastRead && now - *m_lastRead < BusyWithinMs;
+    const bool replyAwaited = m_lastWrite && now - *m_lastWrite < EagerAfterWriteMs;
     m_lastRead = now;
     const QByteArray bytes = m_port.readAll();
     if (busy && !replyAwaited)
@@ -213,8 +212,8 @@ bool SerialTransport::open()
 void SerialTransport::close()
 {
     m_resume->stop();
-    m_readBefore = false;
-    m_written = false;
+    m_lastRead.reset();
+    m_lastWrite.reset();
     if (m_port.isOpen())
         m_port.close();
     if (m_lockFd >= 0)
@@ -227,7 +226,6 @@ bool SerialTransport::write(const QString &text)
         return false;
     const QByteArray bytes = protocol::encodeSerial(text);
     // Its reply is read the moment it comes.
-    m_written = true;
     m_lastWrite = m_clock.now();
     if (isReadingHeld())
         resumeReading();

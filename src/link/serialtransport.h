@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QSocketNotifier;
 
 // The module's USB serial port with its fixed settings: 115200 baud, 8N1, no flow
@@ -99,8 +101,7 @@ private:
     ClockTimer *m_resume;
     // QSerialPort's own, found among its children: it has no call to pause reading.
     QPointer<QSocketNotifier> m_readNotifier;
-    qint64 m_lastRead = 0;
-    qint64 m_lastWrite = 0;
-    bool m_readBefore = false;
-    bool m_written = false;
+    // Since the port was opened, on the clock.
+    std::optional<qint64> m_lastRead;
+    std::optional<qint64> m_lastWrite;
 };
