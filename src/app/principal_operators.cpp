@@ -51,7 +51,8 @@ void TFPrincipal::BBLlegirOpClick()
 
 void TFPrincipal::MIIOperadoresClick()
 {
-    BBLlegirOpClick();
+    // Opening the list must not undo what waits in it to be programmed.
+    m_programming->refreshOperators();
     showInFront(m_ui.PLlistatOp);
     // The keyboard goes into the panel.
     if (m_ui.SGOperadores->isEnabled())

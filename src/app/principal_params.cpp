@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+#include <memory>
+
 QString TFPrincipal::itemCaption(const QString &name) const
 {
     return ::itemCaption(name);
@@ -44,10 +46,26 @@ void TFPrincipal::attachProgramming()
         p.binder->bindList(list, tagOf(list));
     p.binder->bindRadio(u.RGProtocol, tagOf(u.RGProtocol));
 
-    connect(&p, &ProgrammingSession::progressNoted, this, [this](ProgressNote note, int count) {
-        m_ui.SBEstat->setPanelText(1, programmingtexts::progress(note, count));
-        m_ui.SBEstat->repaint();
-    });
+    // "Programar" writes the parameters only: operator cells marked to write (typed,
+    // or brought by a file) wait for the list's own button, and the end of the pass
+    // says so, or they would look written.
+    auto parametersPass = std::make_shared<bool>(false);
+    connect(&p, &ProgrammingSession::progressNoted, this,
+            [this, parametersPass](ProgressNote note, int count) {
+                QString text = programmingtexts::progress(note, count);
+                const bool ended = note == ProgressNote::None || note == ProgressNote::WriteIncomplete;
+                if (ended && std::exchange(*parametersPass, false)) {
+                    const int cells = m_programming->config().operators().cellsToWrite();
+                    if (cells > 0)
+                        text = programmingtexts::joined(text, programmingtexts::cellsWaiting(cells));
+                }
+                m_ui.SBEstat->setPanelText(1, text);
+                m_ui.SBEstat->repaint();
+            });
+    auto writeParameters = [this, parametersPass] {
+        *parametersPass = true;
+        m_programming->writeParameters();
+    };
     // What a pass left unconfirmed, in a box that does not hold up the event loop.
     connect(&p, &ProgrammingSession::passLeftUnconfirmed, this,
             [this](const QList<UnconfirmedItem> &items) {
@@ -63,9 +81,7 @@ void TFPrincipal::attachProgramming()
             [this] { m_programming->readBack(); });
     connect(u.MIILlegir, &QAction::triggered, this,
             [this] { m_programming->readBack(); });
-    connect(u.BBGravar, &QToolButton::clicked, this,
-            [this] { m_programming->writeParameters(); });
+    connect(u.BBGravar, &QToolButton::clicked, this, writeParameters);
     // The menu entry does what its button does.
-    connect(u.MIIGravar, &QAction::triggered, this,
-            [this] { m_programming->writeParameters(); });
+    connect(u.MIIGravar, &QAction::triggered, this, writeParameters);
 }

@@ -19,6 +19,22 @@ inline const QString Writing = QStringLiteral("Programando los datos modificados
 inline const QString WriteIncomplete =
     QStringLiteral("Programación incompleta: %1 datos sin confirmar"); // "%1" the count
 
+// Operator cells still marked after "Programar", which writes the parameters only.
+inline QString cellsWaiting(int cells)
+{
+    return cells == 1 ? QStringLiteral("Queda 1 celda de operadoras por programar: pulse "
+                                       "«Programar» en el listado de operadoras")
+                      : QStringLiteral("Quedan %1 celdas de operadoras por programar: pulse "
+                                       "«Programar» en el listado de operadoras")
+                            .arg(cells);
+}
+
+// Two notes in one status-bar panel.
+inline QString joined(const QString &first, const QString &second)
+{
+    return first.isEmpty() ? second : first + QStringLiteral(". ") + second;
+}
+
 inline QString progress(ProgressNote note, int count)
 {
     switch (note) {

@@ -84,8 +84,11 @@ void OperatorGridStage::takeEcho(WriteSequencer &seq)
 
 const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};
 
-void OperatorListRead::start()
+void OperatorListRead::start(Marked marked)
 {
+    for (int c = 0; c < OperatorColumns; ++c)
+        for (int r = 0; r < OperatorRows; ++r)
+            m_kept[c][r] = marked == Marked::Keep && r > 0 && m_grid.toWrite(c, r);
     Request *request = m_session.readOperators();
     connect(request, &Request::replied, this, &OperatorListRead::Llegir_LlistaOper);
     connect(request, &Request::finished, this, [this](Request::End end) {
@@ -114,7 +117,8 @@ void OperatorListRead::Llegir_LlistaOper(const QString &text)
     case OperatorLine::Kind::Cell:
         emit progressNoted(ProgressNote::ReadingOperators, 0);
         m_grid.setSnapshot(line.column, line.row, line.text);
-        m_grid.setCell(line.column, line.row, line.text);
+        if (!m_kept[line.column][line.row])
+            m_grid.setCell(line.column, line.row, line.text);
         break;
     case OperatorLine::Kind::Ignored:
         break;

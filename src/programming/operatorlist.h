@@ -40,6 +40,10 @@ private:
 // "Leer" in the operator panel: asks the module for its operator table and puts
 // each reported cell into the grid and its snapshot together; the closing line
 // fills the header row, which tells that a complete list was read.
+//
+// Opening the list reads it too, but must not throw away what is still marked to
+// write (typed, or brought by a configuration file): such a read keeps the marked
+// cells' texts and only learns what the module holds beneath them.
 class OperatorListRead : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +52,8 @@ public:
     {
     }
 
-    void start();
+    enum class Marked { Replace, Keep };
+    void start(Marked marked = Marked::Replace);
     // One line of the list (a cell, or the closing line).
     void Llegir_LlistaOper(const QString &line);
 
@@ -62,4 +67,6 @@ private:
 
     ModuleSession &m_session;
     OperatorTableModel &m_grid;
+    // The cells that were marked to write when a read that keeps them began.
+    bool m_kept[OperatorColumns][OperatorRows] = {};
 };

@@ -74,6 +74,11 @@ void ProgrammingSession::readOperators()
     m_operatorRead->start();
 }
 
+void ProgrammingSession::refreshOperators()
+{
+    m_operatorRead->start(OperatorListRead::Marked::Keep);
+}
+
 void ProgrammingSession::writeParameters()
 {
     QList<PassItem> plan;

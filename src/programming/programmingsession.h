@@ -34,8 +34,11 @@ public:
 
     // "Leer": every parameter from the module.
     void readBack();
-    // The operator table from the module.
+    // The operator table from the module, every cell as the module holds it.
     void readOperators();
+    // The same read when the list is opened: cells still marked to write keep their
+    // texts, and stay marked where the module holds something else.
+    void refreshOperators();
     // "Programar": every modified parameter, in one pass.
     void writeParameters();
     // The operator grid's changed cells, in their own pass.

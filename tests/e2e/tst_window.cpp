@@ -64,6 +64,7 @@ private slots:
     void goodbyeAtExit();
     void operatorTableRoundTrip();
     void configurationFiles();
+    void fileCellsWaitForTheListsOwnWrite();
     void theJournalRecordsEachPass();
 
 private:
@@ -603,6 +604,71 @@ void TestWindow::operatorTableRoundTrip()
     m_w->BBLlegirOpClick();
     QTRY_COMPARE_WITH_TIMEOUT(grid->cell(3, 5), QStringLiteral("cláveñ"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(grid->cell(1, 2), QStringLiteral("ac.vodafone.es"), 5000);
+}
+
+// A file's operator cells stay marked with the list's window closed and opened again:
+// "Programar" writes the fields and says the cells wait, the list's own button writes
+// every cell, and the module then holds the whole file.
+void TestWindow::fileCellsWaitForTheListsOwnWrite()
+{
+    link();
+    waitForReadBack();
+    const PrincipalUi &u = m_w->ui();
+    const OperatorTableModel &table = m_w->programming().config().operators();
+    auto *tools = m_w->findChild<ConfigFileTools *>();
+    QVERIFY(tools);
+    QStringList messages;
+    m_w->showMessage = [&messages](QMessageBox::Icon, const QString &text) { messages << text; };
+    QTemporaryDir dir;
+    const QString filePath = dir.filePath(QStringLiteral("perfil.ardelo.json"));
+    QFile file(filePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray rows = R"([null, "ac.vodafone.es", null, null], [null, null, "usuario", null])";
+    rows += R"(, ["Simyo", null, null, null])";
+    for (int r = 3; r < 16; ++r)
+        rows += R"(, [null, null, null, null])";
+    file.write(R"({"format": "ardelo-config", "version": 1, "parameters": {
+        "120": {"field": "EPort", "value": "10007"},
+        "133": {"field": "ETempsPolling", "value": "45"}}, "operators": [)"
+               + rows + "]}");
+    file.close();
+    tools->pickOpenPath = [&filePath] { return filePath; };
+
+    tools->openAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+    QVERIFY2(messages.last().contains(QStringLiteral("2 campos y 3 celdas")),
+             qPrintable(messages.last()));
+    QVERIFY(!u.PLlistatOp->isHidden());
+    m_w->BBSortirOpClick();
+    QVERIFY(u.PLlistatOp->isHidden());
+
+    // "Programar" writes the fields only, and says what is still waiting.
+    m_wire.clear();
+    QTest::mouseClick(u.BBGravar, Qt::LeftButton);
+    QVERIFY(writeEnds());
+    QCOMPARE(writes(), (QStringList{"\rsp+120=10007\r", "\rsp+133=45\r"}));
+    QVERIFY2(u.SBEstat->panelText(1).contains(QStringLiteral("Quedan 3 celdas")),
+             qPrintable(u.SBEstat->panelText(1)));
+    QCOMPARE(table.cellsToWrite(), 3);
+
+    // Opening the list again reads it, and keeps what the file brought.
+    m_wire.clear();
+    m_w->MIIOperadoresClick();
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->session().activity().kind(), SessionActivity::Kind::Idle, 5000);
+    QVERIFY(m_wire.contains(QStringLiteral("\rsp+Axx\r")));
+    QCOMPARE(table.cellsToWrite(), 3);
+    QCOMPARE(table.cell(1, 1), QStringLiteral("ac.vodafone.es"));
+
+    m_wire.clear();
+    QTest::mouseClick(u.BBGravarOP, Qt::LeftButton);
+    QVERIFY(writeEnds());
+    QCOMPARE(writes(), (QStringList{"\rsp+A10=ac.vodafone.es\r", "\rsp+A21=usuario\r",
+                                    "\rsp+A02=Simyo\r"}));
+    QCOMPARE(table.cellsToWrite(), 0);
+
+    tools->compareAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 5000);
+    QCOMPARE(messages.last(), QStringLiteral("El módulo tiene lo mismo que perfil.ardelo.json."));
 }
 
 // A file opened marks what differs from the module, "Programar" writes it; comparing
