@@ -95,9 +95,15 @@ QJsonObject moduleJson(const ModuleJob::Result &r)
     return QJsonObject{{"port", r.port},
                        {"imei", r.module.imei},
                        {"version", r.module.version},
+                       // Counts of items under the journal's result words; "written"
+                       // is the older name of "confirmed".
                        {"written", r.written},
+                       {"confirmed", r.written},
                        {"refused", r.refused},
                        {"unanswered", r.unanswered},
+                       {"differing-echo", r.differing},
+                       {"invalid-value", r.invalid},
+                       {"not-sent", r.notSent},
                        {"result", r.outcome},
                        {"code", r.code},
                        {"differences", differences}};
@@ -139,7 +145,8 @@ void printSummary(const QList<ModuleJob::Result> &results,
                   bool quietStart)
 {
     QList<QStringList> rows{
-        {"puerto", "IMEI", "versión", "escritos", "rechazados", "sin respuesta", "resultado"}};
+        {"puerto", "IMEI", "versión", "confirmados", "rechazados", "sin respuesta",
+         "respuesta distinta", "no válidos", "no enviados", "resultado"}};
     const auto orDash = [](const QString &text) {
         return text.isEmpty() ? QStringLiteral("-") : text;
     };
@@ -150,6 +157,9 @@ void printSummary(const QList<ModuleJob::Result> &results,
                             QString::number(r.written),
                             QString::number(r.refused),
                             QString::number(r.unanswered),
+                            QString::number(r.differing),
+                            QString::number(r.invalid),
+                            QString::number(r.notSent),
                             r.outcome};
     QString text = (quietStart ? QString() : QStringLiteral("\n")) + textTable(rows);
     if (!unusedRows.isEmpty()) {

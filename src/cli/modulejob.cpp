@@ -90,16 +90,14 @@ void ModuleJob::start()
     connect(&programming, &ProgrammingSession::itemEnded, this, [this](const PassItem &item) {
         if (m_step == Step::Ended)
             return;
-        if (item.result == PassItem::Result::Confirmed)
-            ++m_result.written;
-        else if (item.result == PassItem::Result::Refused)
-            ++m_result.refused;
         emit itemWritten(item);
     });
     connect(&programming, &ProgrammingSession::passFinished, this, [this](const WritePass &pass) {
         if (m_step != Step::WritingParameters && m_step != Step::WritingGrid)
             return;
         takePass(pass);
+        if (m_endingPass)
+            return; // finish() is under way
         if (m_interruptCode)
             finish(*m_interruptCode, QStringLiteral("interrumpido"));
         else if (m_step == Step::WritingParameters)
@@ -328,7 +326,7 @@ void ModuleJob::readAgain()
 void ModuleJob::check()
 {
     m_result.differences = configfile::differences(m_programming->config(), m_options.profile);
-    if (m_result.differences.isEmpty() && m_result.refused == 0 && m_result.unanswered == 0) {
+    if (m_result.differences.isEmpty() && m_result.unconfirmed() == 0) {
         finish(Matches, m_result.written ? QStringLiteral("programado")
                                          : QStringLiteral("ya coincidía"));
         return;
@@ -341,24 +339,28 @@ void ModuleJob::check()
 
 void ModuleJob::takePass(const WritePass &pass)
 {
-    // Confirmed and refused items were counted as they ended.
     m_result.items += pass.items;
-    m_result.unanswered += int(pass.items.size()) - pass.count(PassItem::Result::Confirmed)
-                           - pass.count(PassItem::Result::Refused);
+    m_result.written += pass.count(PassItem::Result::Confirmed);
+    m_result.refused += pass.count(PassItem::Result::Refused);
+    m_result.unanswered += pass.count(PassItem::Result::Unanswered);
+    m_result.differing += pass.count(PassItem::Result::Differs);
+    m_result.invalid += pass.count(PassItem::Result::NotValid);
+    m_result.notSent += pass.count(PassItem::Result::NotSent);
 }
 
 void ModuleJob::finish(int code, const QString &outcome)
 {
     if (m_step == Step::Ended)
         return;
-    const bool writing = m_step == Step::WritingParameters || m_step == Step::WritingGrid;
+    // A pass cut short: what it did so far is part of what the module was given, and
+    // the item on the wire may be held by the module.
+    if (m_step == Step::WritingParameters || m_step == Step::WritingGrid) {
+        m_endingPass = true;
+        m_programming->endPassUnderWay();
+    }
     m_step = Step::Ended;
     m_watchdog.stop();
     m_imeiWait.stop();
-    // A pass cut short: what it did so far is part of what the module was given.
-    if (writing && m_programming->passUnderWay()) {
-        takePass(*m_programming->passUnderWay());
-    }
     m_result.code = code;
     m_result.outcome = outcome;
     // The opened session switched the module's reports on; nothing is sent after this.

@@ -69,9 +69,17 @@ public:
     struct Result {
         QString port; // as named on the command line or in the values file
         ModuleIdentity module;
-        int written = 0; // confirmed items, parameters and cells
+        // Items of the write passes by how they ended, in the journal's words:
+        // confirmed, refused (files' values the module refused earlier included),
+        // unanswered (sent, never confirmed: the module may hold it), a differing
+        // echo, a value that cannot be sent, and not sent at all.
+        int written = 0;
         int refused = 0;
-        int unanswered = 0; // not confirmed for any other reason
+        int unanswered = 0;
+        int differing = 0;
+        int invalid = 0;
+        int notSent = 0;
+        int unconfirmed() const { return refused + unanswered + differing + invalid + notSent; }
         int code = Matches;
         QString outcome; // in Spanish, for the summary
         QList<configfile::Difference> differences;
@@ -108,8 +116,7 @@ private:
     void writeGrid();
     void readAgain();
     void check();
-    // A pass's items join the module's record; those not confirmed or refused are
-    // counted as unanswered.
+    // A pass's items join the module's record and its counts.
     void takePass(const WritePass &pass);
     void finish(int code, const QString &outcome);
     void setStep(Step step, const QString &text);
@@ -123,5 +130,6 @@ private:
     QTimer m_imeiWait;
     Step m_step = Step::Linking;
     std::optional<int> m_interruptCode;
+    bool m_endingPass = false; // finish() is closing the record of a cut pass
     Result m_result;
 };

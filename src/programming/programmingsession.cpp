@@ -21,6 +21,8 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
             &ProgrammingSession::passLeftUnconfirmed);
     connect(m_sequencer.get(), &WriteSequencer::itemEnded, context,
             [this](const QString &name, PassItem::Result result) { noteItemEnd(name, result); });
+    connect(m_sequencer.get(), &WriteSequencer::itemSent, context,
+            [this](const QString &name) { m_sent.insert(name); });
     // A line for the read-back, the list read or the item being written.
     connect(&session, &ModuleSession::requestReplied, this, &ProgrammingSession::replyTaken);
 
@@ -127,6 +129,7 @@ void ProgrammingSession::writeOperators()
 void ProgrammingSession::startPass(QList<PassItem> plan)
 {
     finishPass(); // one pass at a time: a new one ends the record of the last
+    m_sent.clear();
     m_pass = WritePass{identity(), QDateTime::currentDateTime(), std::move(plan)};
 }
 
@@ -150,6 +153,13 @@ void ProgrammingSession::finishPass()
 {
     if (!m_pass)
         return;
+    // An item still open here went out and was never answered (the module may hold
+    // it), or never went out at all.
+    for (PassItem &item : m_pass->items)
+        if (item.result == PassItem::Result::NotSent && m_sent.contains(item.name)) {
+            item.result = PassItem::Result::Unanswered;
+            emit itemEnded(item);
+        }
     const WritePass pass = std::move(*m_pass);
     m_pass.reset();
     emit passFinished(pass);

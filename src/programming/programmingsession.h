@@ -10,6 +10,7 @@
 #include "writesequencer.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -60,6 +61,10 @@ public:
     }
     // The pass under way, its items ended so far; none between passes.
     const std::optional<WritePass> &passUnderWay() const { return m_pass; }
+    // The pass under way ends here, as far as its record goes (the front end is done
+    // with the module): an item that went out and was never answered is unanswered,
+    // the rest not sent. passFinished() follows.
+    void endPassUnderWay() { finishPass(); }
 
     // What the module says of itself (IP, GPRS port, identity), fed by its reports,
     // read-backs and confirmed writes; forgotten when the link goes.
@@ -101,6 +106,7 @@ private:
     ParameterStage m_radioStage{ParameterStage::Kind::Radio, *m_config};
     OperatorGridStage m_gridStage{m_config->operators()};
     ModuleIdentity m_identity; // its IMEI is the status model's
+    QSet<QString> m_sent;      // the items of the pass under way that went out
     ModuleStatus m_status;
     std::optional<WritePass> m_pass;
 };

@@ -65,6 +65,7 @@ bool WriteSequencer::sendItem(const QString &name, const QString &value)
         noteItemEnd(name, PassItem::Result::NotValid);
         return false;
     }
+    emit itemSent(name);
     m_disagreementsLeft = Disagreements;
     if (!m_running) {
         item->cancel(); // the pass ended with the transport this send found gone

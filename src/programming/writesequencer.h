@@ -97,6 +97,9 @@ signals:
     void passLeftUnconfirmed(const QList<UnconfirmedItem> &items);
     // Each item's end as it happens, for the record of the pass.
     void itemEnded(const QString &name, PassItem::Result result);
+    // An item's bytes were handed to the transport: from now on the module may hold
+    // it, whatever becomes of the pass.
+    void itemSent(const QString &name);
 
 private:
     WriteStage *stage() const { return m_stageIndex < m_plan.size() ? m_plan[m_stageIndex] : nullptr; }

@@ -87,6 +87,8 @@ private slots:
     void eachModuleEndsOnItsOwn_data();
     void eachModuleEndsOnItsOwn();
     void aModuleOverTcp();
+    void anItemOnTheWireIsNeverNotSent_data();
+    void anItemOnTheWireIsNeverNotSent();
     void refusedItemEndsWithOne();
     void silentModuleEndsWithTwo();
     void interruptedWriteEndsItsItemThenStops_data();
@@ -536,6 +538,75 @@ void TestCli::aModuleOverTcp()
     QCOMPARE(runCli({"--tcp", module, "--diff", m_profile}).code, 0);
     // Nobody listening: the link cannot be made.
     QCOMPARE(runCli({"--tcp", "127.0.0.1:1", "--diff", m_profile, "--timeout", "2"}).code, 2);
+}
+
+void TestCli::anItemOnTheWireIsNeverNotSent_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("firstOver"); // "pty" or "tcp"; the re-run is over TCP
+    QTest::addColumn<QString>("timeout");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("the pty closed after the module stored it")
+        << QStringList{"--hang-up-on-write", "1"} << "pty" << "10"
+        << "se ha perdido la conexión con el módulo";
+    QTest::newRow("the TCP connection closed before its echo")
+        << QStringList{"--hang-up-on-write", "1"} << "tcp" << "10"
+        << "la conexión con el módulo ha fallado";
+    QTest::newRow("no echo for longer than --timeout")
+        << QStringList{"--drop-echoes", "1000"} << "pty" << "1"
+        << "el módulo ha dejado de responder";
+}
+
+// A module that took an item and was lost before confirming it: the journal says the
+// item was sent and unanswered (the module may hold it), never that it was not sent,
+// and the summary counts it so. The re-run finds the value on the module.
+void TestCli::anItemOnTheWireIsNeverNotSent()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, firstOver);
+    QFETCH(QString, timeout);
+    QFETCH(QString, outcome);
+    const QString data = m_dir.filePath(QStringLiteral("wire-") + QTest::currentDataTag());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+
+    // One module behind both a pty and a TCP port: what is stored over one is read
+    // over the other.
+    SimProcess sim;
+    const QString pty = sim.start(QStringList{"--verbose", "--tcp", "0"} + simArgs);
+    QVERIFY(!pty.isEmpty());
+    const QString tcpLine = sim.nextLine();
+    QVERIFY2(tcpLine.startsWith(QStringLiteral("TCP ")), qPrintable(tcpLine));
+    const QString tcp = tcpLine.mid(4);
+
+    const QString first = firstOver == u"pty" ? QStringLiteral("--port") : QStringLiteral("--tcp");
+    const QString place = firstOver == u"pty" ? pty : tcp;
+    Run run = runCli({first, place, "--write", m_profile, "--timeout", timeout, "--json"});
+    QCOMPARE(run.code, 2);
+    QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+120=10007")));
+    const QJsonObject summary =
+        QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("modules")][0].toObject();
+    QVERIFY2(summary[QStringLiteral("result")].toString().contains(outcome), qPrintable(run.out));
+    QCOMPARE(summary[QStringLiteral("unanswered")].toInt(), 1);
+    QCOMPARE(summary[QStringLiteral("not-sent")].toInt(), 0);
+
+    // The re-run, over TCP to the same module: it holds the value already.
+    run = runCli({"--tcp", tcp, "--write", m_profile, "--json"});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("ya coincidía")), qPrintable(run.out));
+
+    QFile file(data + QStringLiteral("/ardelo-config/journal.jsonl"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonArray items = QJsonDocument::fromJson(lines.at(0))[QStringLiteral("items")].toArray();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0)[QStringLiteral("item")].toString(), QStringLiteral("120"));
+    QCOMPARE(items.at(0)[QStringLiteral("sent")].toString(), QStringLiteral("10007"));
+    QCOMPARE(items.at(0)[QStringLiteral("result")].toString(), QStringLiteral("unanswered"));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(1))[QStringLiteral("end")].toString(),
+             QStringLiteral("ya coincidía"));
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
 }
 
 void TestCli::refusedItemEndsWithOne()

@@ -36,6 +36,14 @@ public:
         return line.isEmpty() ? 0 : line.toUShort();
     }
 
+    // The next line the simulator printed (the TCP port after the pty's path).
+    QString nextLine()
+    {
+        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
+            m_process.waitForReadyRead(50);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
 
     // A control command, and its acknowledgement on the simulator's stderr.

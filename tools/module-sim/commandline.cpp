@@ -78,6 +78,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     opt(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
     opt(QStringLiteral("drop-echoes"), QStringLiteral("Do not echo the first N writes."),
         QStringLiteral("N"));
+    opt(QStringLiteral("hang-up-on-write"),
+        QStringLiteral("Store the Nth write, then close its connection (TCP) or the pty "
+                       "instead of echoing it."),
+        QStringLiteral("N"));
     opt(QStringLiteral("garble-echoes"),
         QStringLiteral("Echo the first N writes with a wrong value."), QStringLiteral("N"));
     opt(QStringLiteral("refuse"),
@@ -122,6 +126,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.settings.replyDelay = std::chrono::milliseconds(*delay);
     options.dropEchoes =
         intValue(parser, QStringLiteral("drop-echoes"), 0, 1'000'000, error).value_or(0);
+    options.hangUpOnWrite =
+        intValue(parser, QStringLiteral("hang-up-on-write"), 0, 1'000'000, error).value_or(0);
     options.garbleEchoes =
         intValue(parser, QStringLiteral("garble-echoes"), 0, 1'000'000, error).value_or(0);
     if (parser.isSet(QStringLiteral("seed"))) {

@@ -94,6 +94,10 @@ QStringList ModuleSim::itemWrite(const QString &name, const QString &value)
                 echoed = value;
         }
     }
+    if (m_hangUpCountdown && *m_hangUpCountdown > 0 && --*m_hangUpCountdown == 0) {
+        emit hangUp();
+        return {};
+    }
     if (m_dropEchoes > 0) {
         --m_dropEchoes;
         return {};

@@ -50,6 +50,9 @@ public:
     // One-shot faults. The write itself is still taken: only its echo suffers.
     void dropEchoes(int count);   // the next count echoes are not sent
     void garbleEchoes(int count); // the next count echoes carry a different value
+    // The write that brings `writesLeft` to 0 is stored, and then hangUp() is said
+    // instead of its echo. Shared by every connection of one simulator.
+    void hangUpOnWrite(std::shared_ptr<int> writesLeft) { m_hangUpCountdown = std::move(writesLeft); }
     int echoesToDrop() const { return m_dropEchoes; }
     int echoesToGarble() const { return m_garbleEchoes; }
     // '+' and length - 1 more characters before one line end; even while silent.
@@ -75,6 +78,8 @@ public:
 
 signals:
     void output(const QByteArray &bytes);
+    // The connection is to be closed (the module lost its link).
+    void hangUp();
     void requestReceived(const QByteArray &command); // without its CRs
     void lineQueued(const QByteArray &line);         // without its line end
 
@@ -98,6 +103,7 @@ private:
     QRandomGenerator m_rng{QRandomGenerator::global()->generate()};
     QTimer m_reportTimer;
     int m_dropEchoes = 0;
+    std::shared_ptr<int> m_hangUpCountdown;
     int m_garbleEchoes = 0;
     bool m_reportsOn = false;
     bool m_gsmOn = false;

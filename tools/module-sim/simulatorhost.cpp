@@ -36,6 +36,9 @@ bool SimulatorHost::start(QString *error)
         ModuleSim *module = makeModule(QStringLiteral("pty"), this);
         connect(m_pty.get(), &PtyEndpoint::received, module, &ModuleSim::receive);
         connect(module, &ModuleSim::output, m_pty.get(), &PtyEndpoint::write);
+        // The cable pulled: the program's end of the pty is left without a far end.
+        connect(module, &ModuleSim::hangUp, this, [this] { m_pty.reset(); },
+                Qt::QueuedConnection);
         printLine(stdout, QStringLiteral("PTY ") + m_pty->slavePath());
     }
     if (m_options.tcpPort) {
@@ -60,6 +63,11 @@ ModuleSim *SimulatorHost::makeModule(const QString &name, QObject *owner)
     module->setSettings(m_options.settings);
     module->dropEchoes(m_options.dropEchoes);
     module->garbleEchoes(m_options.garbleEchoes);
+    if (m_options.hangUpOnWrite > 0) {
+        if (!m_hangUpCountdown)
+            m_hangUpCountdown = std::make_shared<int>(m_options.hangUpOnWrite);
+        module->hangUpOnWrite(m_hangUpCountdown);
+    }
     if (m_options.seed)
         module->setRandomSeed(*m_options.seed);
     if (m_options.verbose) {

@@ -36,6 +36,7 @@ private:
 
     SimOptions m_options;
     std::shared_ptr<ModuleMemory> m_memory = std::make_shared<ModuleMemory>();
+    std::shared_ptr<int> m_hangUpCountdown; // writes left before a hang-up, shared
     QList<QPointer<ModuleSim>> m_modules;
     std::unique_ptr<PtyEndpoint> m_pty;
     std::unique_ptr<TcpEndpoint> m_tcp;

@@ -31,6 +31,8 @@ void TcpEndpoint::accept()
             if (socket->state() == QAbstractSocket::ConnectedState)
                 socket->write(bytes);
         });
+        connect(module, &ModuleSim::hangUp, socket, &QTcpSocket::disconnectFromHost,
+                Qt::QueuedConnection);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, peer]() {
             emit clientDisconnected(peer);
             socket->deleteLater();
