@@ -38,19 +38,17 @@ void BM_AssembleAndRoute(benchmark::State &bs)
 {
     const QByteArray traffic = trafficMix();
     const int chunk = static_cast<int>(bs.range(0));
-    LinkState state;
-    state.SessionOpen = true;
-    RequestSender sender(state);
+    RequestSender sender;
     sender.setSerialWriter([](const QString &) {});
-    RequestChannel requests(state, sender, SessionClock::system());
+    RequestChannel requests(sender, SessionClock::system());
     long consumed = 0;
     QObject::connect(&requests, &RequestChannel::statusReport,
                      [&](const QString &line) { consumed += line.size(); });
     QObject::connect(&requests, &RequestChannel::replyDelivered, [&] { ++consumed; });
     long traced = 0;
     LineAssembler assembler(
-        state, [&](int colour, const QString &text) { traced += colour + text.size(); },
-        [&](const QString &line) { requests.route(line, LinkKind::Serial); });
+        [&](int colour, const QString &text) { traced += colour + text.size(); },
+        [&](const QString &line) { requests.route(line, LinkKind::Serial, true); });
 
     int turn = 0;
     for (auto _ : bs) {

@@ -17,7 +17,6 @@
 #include "fonts.h"
 #include "gauge.h"
 #include "lineassembler.h"
-#include "linkstate.h"
 #include "moduletraffic.h"
 #include "replyrouter.h"
 #include "requestchannel.h"
@@ -147,25 +146,23 @@ struct Run {
 Run measure(const QByteArray &round, int minutes, bool withTrace, const QString &logPath = {})
 {
     Page page;
-    LinkState link;
     Run run;
     TraceLog log;
     if (!logPath.isEmpty()) {
         log.start(logPath);
         QObject::connect(page.trace, &TraceView::recorded, &log, &TraceLog::add);
     }
-    RequestSender sender(link);
-    RequestChannel requests(link, sender, SessionClock::system());
+    RequestSender sender;
+    RequestChannel requests(sender, SessionClock::system());
     QObject::connect(&requests, &RequestChannel::statusReport,
                      [&](const QString &line) { page.screen->Llegir_Inf(line); });
     LineAssembler assembler(
-        link,
         [&](int colour, const QString &text) {
             ++run.traceEntries;
             if (withTrace)
                 Escriure_REPortserie(page.trace, colour, text);
         },
-        [&](const QString &line) { requests.route(line, LinkKind::Serial); });
+        [&](const QString &line) { requests.route(line, LinkKind::Serial, true); });
 
     const auto minuteBytes = qsizetype(60 * WireBytesPerSecond);
     const QByteArray wire = round.repeated(int(minuteBytes / round.size()) + 1).left(minuteBytes);

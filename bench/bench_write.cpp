@@ -61,9 +61,9 @@ int main(int argc, char *argv[])
 
     StartOptions options;
     options.port = pty;
+    QStringList commands; // outlives the window, which says goodbye on its way out
     TFPrincipal w(options);
     ModuleSession &lc = w.session();
-    QStringList commands;
     QObject::connect(&lc, &ModuleSession::requestSent,
                      [&](const QString &r, bool) { commands << r; });
     // The supervisor's first tick, 100 ms in, links the module and reads it back.

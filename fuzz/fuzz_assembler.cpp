@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -31,38 +32,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     data += 2;
     size -= 2;
 
-    static LinkState state;
-    state = LinkState{};
     const QString awaited = QString::fromLatin1(Awaited[mode % 5]);
     const bool readingBack = (mode / 5) % 2;
-    state.SessionOpen = mode & 0x80;
+    const bool sessionOpen = mode & 0x80;
     const LinkKind kind = (mode & 0x40) ? LinkKind::Tcp : LinkKind::Serial;
 
-    LineAssembler assembler(
-        state,
+    auto held = std::make_unique<LineAssembler>(
         [](int, const QString &text) {
             check(text.startsWith(QLatin1String("-->")) && text.endsWith(QLatin1Char('\r')));
         },
         [&](const QString &line) {
             check(line.startsWith(QLatin1Char('+')) && line.endsWith(QLatin1Char('\r')));
-            check(line.size() <= LinkState::MaxLineLength);
-            const Routed routed = routeReplyLine(state, line, awaited, readingBack, kind);
+            check(line.size() <= LineAssembler::MaxLineLength);
+            const Routed routed = routeReplyLine(line, awaited, readingBack, kind, sessionOpen);
             check(routed.rule == classifyReply(line, awaited, readingBack));
-            check(!routed.deliver || routed.rule != ReplyRule::None);
+            check(!routed.deliver || routed.heard);
+            check(!routed.heard || routed.rule != ReplyRule::None);
             if (routed.deliver)
-                protocol::Hextoint(state.ReplyLine.mid(2, 2));
-            check(state.RetryCount >= 0 && state.RetryCount <= 3);
+                protocol::Hextoint(line.mid(2, 2));
         });
+    LineAssembler &assembler = *held;
 
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk)) {
         assembler.ComPortRxChar(
             bytes.sliced(at, qMin(static_cast<qsizetype>(chunk), bytes.size() - at)));
-        check(state.RxCount >= 0 && state.RxCount <= LinkState::MaxLineLength);
-        check(state.RxBuffer[LinkState::RxBufferSize - 1] == 0);
+        check(assembler.heldCount() >= 0 && assembler.heldCount() <= LineAssembler::MaxLineLength);
     }
-    if (state.RxCount == 0)
-        for (char16_t c : state.RxBuffer)
-            check(c == 0);
     return 0;
 }

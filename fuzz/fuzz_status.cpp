@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 // Last: its macro must not reach the headers above.
 #include "fuzzcheck.h"
 
@@ -81,13 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkReport(whole);
     checkTrace(whole);
 
-    static LinkState state;
-    state = LinkState{};
-    LineAssembler assembler(
-        state, [](int, const QString &text) { checkTrace(text); },
+    auto assembler = std::make_unique<LineAssembler>(
+        [](int, const QString &text) { checkTrace(text); },
         [](const QString &line) { checkReport(line); });
     for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk))
-        assembler.ComPortRxChar(
+        assembler->ComPortRxChar(
             bytes.sliced(at, qMin(static_cast<qsizetype>(chunk), bytes.size() - at)));
     return 0;
 }

@@ -138,7 +138,7 @@ void TFPrincipal::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    m_session->GuardarConfigInicial();
+    m_session->savePort();
     m_session->sayGoodbye();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "linkstate.h"
 #include "modulesession.h"
 #include "operatortable.h"
 #include "principalui.h"

@@ -124,9 +124,9 @@ void TFPrincipal::attachSession()
             });
 
     connect(u.CCBPort, &QComboBox::activated, this,
-            [this] { m_session->CCBPortChange(m_ui.CCBPort->currentText()); });
+            [this] { m_session->choosePort(m_ui.CCBPort->currentText()); });
     connect(u.CCBPort, &PortComboBox::aboutToShowPopup, this,
-            [this] { m_session->CCBPortDropDown(); });
+            [this] { m_session->refreshPorts(); });
     connect(u.BBLlegirEstat, &QToolButton::clicked, this, [this] { BBLlegirEstatClick(); });
     connect(u.MIEstado, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
     connect(u.BBConectarRemot, &QPushButton::clicked, this, [this] {

@@ -77,7 +77,12 @@ void ModuleJob::start()
     // module that goes on reporting its status but answers nothing is silent.
     connect(&programming, &ProgrammingSession::replyTaken, this, [this] {
         if (awaitsReplies() && m_step != Step::Linking)
-            m_watchdog.start();
+            m_watchdog.start(m_options.timeoutMs);
+    });
+    // A read that heard nothing for its whole deadline.
+    connect(&session, &ModuleSession::readTimedOut, this, [this] {
+        if (m_step != Step::Ended)
+            finish(LinkFailed, QStringLiteral("el módulo ha dejado de responder"));
     });
     connect(&programming, &ProgrammingSession::identified, this, [this](const QString &imei) {
         if (m_step == Step::Ended)
@@ -106,6 +111,10 @@ void ModuleJob::start()
             readAgain();
     });
     connect(&session, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
+        // The module has answered: what is left of linking is the supervisor's next
+        // tick, which opens the session; that wait is not the module's to keep.
+        if (m_step == Step::Linking)
+            m_watchdog.start(m_options.timeoutMs + LinkSupervisor::NormalInterval);
         if (m_step == Step::Ended || !m_result.module.version.isEmpty())
             return;
         m_result.module.version = QString::fromLatin1(versionTitle);
@@ -149,7 +158,7 @@ void ModuleJob::start()
         return;
     }
     emit progress(QStringLiteral("enlazando"));
-    m_watchdog.start();
+    m_watchdog.start(m_options.timeoutMs);
     if (!m_options.tcpHost.isEmpty()) {
         session.connectTcp(m_options.tcpHost, m_options.tcpPort);
         return;
@@ -163,7 +172,7 @@ void ModuleJob::start()
 void ModuleJob::setStep(Step step, const QString &text)
 {
     m_step = step;
-    m_watchdog.start();
+    m_watchdog.start(m_options.timeoutMs);
     emit progress(text);
 }
 

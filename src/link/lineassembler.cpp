@@ -23,29 +23,29 @@ int reportColour(const QString &traceText, qsizetype &textStart)
 
 } // namespace
 
-LineAssembler::LineAssembler(LinkState &state, TraceSink trace, LineSink route)
-    : m_state(state), m_trace(std::move(trace)), m_route(std::move(route))
+LineAssembler::LineAssembler(TraceSink trace, LineSink route)
+    : m_trace(std::move(trace)), m_route(std::move(route))
 {
 }
 
 QString LineAssembler::heldLine(int from) const
 {
-    return QString(reinterpret_cast<const QChar *>(m_state.RxBuffer.data() + from),
-                   m_state.RxCount - from);
+    return QString(reinterpret_cast<const QChar *>(m_buffer.data() + from),
+                   m_count - from);
 }
 
 void LineAssembler::clearHeldLine()
 {
-    std::fill_n(m_state.RxBuffer.begin(), m_state.RxCount, u'\0');
-    m_state.RxCount = 0;
+    std::fill_n(m_buffer.begin(), m_count, u'\0');
+    m_count = 0;
 }
 
 void LineAssembler::traceStep(const QString &traceText)
 {
     if (!m_trace)
         return;
-    const int held = m_state.RxCount;
-    const auto &buf = m_state.RxBuffer;
+    const int held = m_count;
+    const auto &buf = m_buffer;
     if (held > 3 && buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && buf[3] >= u'0'
         && buf[3] <= u'9') {
         m_trace(TraceColour::Blue, QStringLiteral("-->") + heldLine(3));
@@ -70,23 +70,23 @@ void LineAssembler::ComPortRxChar(QByteArrayView bytes)
         const char16_t c = static_cast<unsigned char>(byte);
         traceText += QChar(c);
 
-        if (c == u'+' && m_state.RxCount == 0) {
+        if (c == u'+' && m_count == 0) {
             // a reply line begins
-            m_state.RxBuffer[0] = c;
-            m_state.RxCount = 1;
-        } else if (m_state.RxCount > 0) {
-            if (c != CR && m_state.RxCount >= LinkState::MaxLineLength - 1) {
+            m_buffer[0] = c;
+            m_count = 1;
+        } else if (m_count > 0) {
+            if (c != CR && m_count >= MaxLineLength - 1) {
                 // No room would be left for the CR: the line is too long to keep.
                 clearHeldLine();
             } else {
-                m_state.RxBuffer[m_state.RxCount++] = c;
+                m_buffer[m_count++] = c;
             }
         }
 
         if (c == CR) {
             traceStep(traceText);
             traceText.clear();
-            if (m_state.RxCount > 0) {
+            if (m_count > 0) {
                 const QString line = heldLine();
                 clearHeldLine(); // the line is out of the buffer before its consumer runs
                 if (m_route)

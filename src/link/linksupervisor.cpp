@@ -6,60 +6,81 @@ void LinkSupervisor::TimerCircuitTimer()
 {
     m_timer.setInterval(NormalInterval);
 
-    if (!m_state.VersionReply.isEmpty())
-        versionReply(m_state.VersionReply);
-    else if (m_state.ReplyLine.isEmpty())
-        silentTick();
-    else if (m_state.ReplyLine.contains(u"+ver:"))
-        versionReply(m_state.ReplyLine);
-    // Any other accepted line only proves the module is alive.
+    bool lost = false;
+    if (!heard())
+        lost = !silentTick();
+    // Any line heard only proves the module is alive; a version reply linked it when
+    // it came.
+    m_heard = false;
+    m_versionHeard = false;
 
-    m_state.ReplyLine.clear();
-    m_state.VersionReply.clear();
-
-    if (m_state.RetryCount == 0) {
-        m_state.DeviceLinked = false;
+    if (m_retries == 0) {
+        lost = true;
         m_host.showLinkLost();
     }
 
-    if (m_state.DeviceLinked && !m_state.SessionOpen) {
-        m_state.SessionOpen = true;
+    if (lost) {
+        const bool wasOpen = m_standing == Standing::SessionOpen;
+        m_standing = Standing::Unlinked;
+        if (wasOpen) {
+            m_host.endBusy();
+            m_host.closeSession();
+        }
+    } else if (m_standing == Standing::Linked) {
+        m_standing = Standing::SessionOpen;
         m_host.openSession();
-    } else if (!m_state.DeviceLinked && m_state.SessionOpen) {
-        m_state.SessionOpen = false;
-        m_host.endBusy();
-        m_host.closeSession();
     }
 }
 
-void LinkSupervisor::silentTick()
+bool LinkSupervisor::silentTick()
 {
     // A miss counts only while something is awaited: a read-back awaits nothing.
-    if (!m_requests.awaited().isEmpty() && m_state.RetryCount > 0) {
-        --m_state.RetryCount;
-        if (!m_state.RemoteMode)
+    if (m_requests.tickWentSilent() && m_retries > 0) {
+        --m_retries;
+        if (!m_remote)
             m_timer.setInterval(MissInterval);
     }
     m_host.endBusy();
 
-    if (m_state.RemoteMode) {
+    if (m_remote) {
         m_requests.sendHandshake();
-        return;
+        return true;
     }
 
     QString portText;
     if (!m_host.refreshPortList(portText)) {
-        m_state.DeviceLinked = false;
         m_host.showPortUnreachable();
-        return;
+        return false;
     }
     if (portText.isEmpty())
-        return;
+        return true;
     if (!m_host.serialPortOpen()) {
         m_host.openSerialPort();
-        m_state.SessionOpen = false;
+        // A session on the reopened port opens anew once its module answers.
+        if (m_standing == Standing::SessionOpen)
+            m_standing = Standing::Linked;
     }
     m_requests.sendHandshake();
+    return true;
+}
+
+void LinkSupervisor::lineHeard(ReplyRule rule, const QString &line)
+{
+    m_retries = FullRetries;
+    switch (rule) {
+    case ReplyRule::Version:
+        m_heard = true;
+        m_versionHeard = true;
+        versionReply(line);
+        break;
+    case ReplyRule::ParameterReply:
+        // The read-back takes its lines: to the supervisor they are not heard.
+        m_heard = false;
+        break;
+    default:
+        m_heard = true;
+        break;
+    }
 }
 
 void LinkSupervisor::versionReply(const QString &line)
@@ -67,9 +88,24 @@ void LinkSupervisor::versionReply(const QString &line)
     const QString rest = line.mid(line.indexOf(u"+ver:") + 5);
     if (!rest.contains(u" Ver "))
         return;
-    m_state.DeviceLinked = true;
+    if (m_standing == Standing::Unlinked)
+        m_standing = Standing::Linked;
     const qsizetype cr = rest.indexOf(u'\r');
     // toLatin1() turns a character outside ISO-8859-1 into '?'.
-    m_state.VersionTitle = (cr < 0 ? rest : rest.left(cr)).toLatin1();
-    m_host.showLinked(m_state.VersionTitle);
+    m_versionTitle = (cr < 0 ? rest : rest.left(cr)).toLatin1();
+    m_host.showLinked(m_versionTitle);
+}
+
+void LinkSupervisor::startAfresh()
+{
+    m_heard = false;
+    m_versionHeard = false;
+    m_retries = FullRetries;
+}
+
+void LinkSupervisor::switchTransport(bool remote)
+{
+    m_remote = remote;
+    startAfresh();
+    m_standing = Standing::Unlinked;
 }

@@ -26,15 +26,18 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
 ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock &clock,
                              bool serialGreeted, QObject *parent)
     : QObject(parent), m_circuit(new IntervalTimer(1000ms, true, this, clock)), m_clock(clock),
-      m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)), m_sender(m_state),
-      m_requests(m_state, m_sender, clock),
-      m_assembler(
-          m_state, [this](int colour, const QString &text) { emit traceLine(colour, text); },
-          [this](const QString &line) { m_requests.route(line, LinkKind::Serial); }),
-      m_supervisor(m_state, *m_circuit, m_requests, *this),
-      m_splitter(
-          m_state, [this](const QString &line) { emit tcpLineReceived(line); },
-          [this](const QString &line) { m_requests.route(line, LinkKind::Tcp); })
+      m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)),
+      m_requests(m_sender, clock),
+      m_assembler([this](int colour, const QString &text) { emit traceLine(colour, text); },
+                  [this](const QString &line) {
+                      m_requests.route(line, LinkKind::Serial, m_supervisor.sessionOpen());
+                  }),
+      m_supervisor(*m_circuit, m_requests, *this),
+      m_splitter([this](const QString &line) { emit tcpLineReceived(line); },
+                 [this](const QString &line) {
+                     m_requests.route(line, LinkKind::Tcp, m_supervisor.sessionOpen());
+                 },
+                 [this] { m_supervisor.alive(); })
 {
     setObjectName(QStringLiteral("ModuleSession"));
     m_circuit->setObjectName(QStringLiteral("TimerCircuit"));
@@ -46,20 +49,33 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         m_greetedPort = m_port->address();
     m_port->setAddress(QStringLiteral("COM1"));
 
+    connect(&m_requests, &RequestChannel::lineHeard, this,
+            [this](ReplyRule rule, const QString &line) {
+                if (!m_droppingHeldInput)
+                    m_supervisor.lineHeard(rule, line);
+            });
+    connect(&m_requests, &RequestChannel::silenceStarts, this,
+            [this] { m_supervisor.forgetHeard(); });
     connect(&m_requests, &RequestChannel::statusReport, this, &ModuleSession::statusReport);
     connect(&m_requests, &RequestChannel::replyDelivered, this, &ModuleSession::requestReplied);
     connect(&m_activity, &SessionActivity::busyChanged, this, &ModuleSession::busyChanged);
     connect(&m_activity, &SessionActivity::kindChanged, this, &ModuleSession::activityChanged);
     connect(&m_requests, &RequestChannel::requestEnded, this,
             [this](Request::Kind kind, Request::End end) {
-                // A read ends with its closing line; one cut short ends with its cause.
-                if (kind == Request::Kind::ItemWrite || end != Request::End::Answered)
+                // A read ends with its closing line or at its deadline; one cut short
+                // by another request or a lost transport ends with its cause.
+                const bool read =
+                    kind == Request::Kind::ReadBack || kind == Request::Kind::OperatorList;
+                if (!read || end == Request::End::Cancelled || end == Request::End::Refused)
                     return;
+                // Why first: what follows the idle activity may judge the read.
+                if (end == Request::End::TimedOut)
+                    emit readTimedOut();
                 m_activity.setBusy(false);
                 m_activity.setKind(SessionActivity::Kind::Idle);
             });
-    m_sender.setSerialWriter([this](const QString &text) { escriu_port(text); });
-    m_sender.setTcpWriter([this](const QString &text) { escriu_TCP(text); });
+    m_sender.setSerialWriter([this](const QString &text) { writeSerial(text); });
+    m_sender.setTcpWriter([this](const QString &text) { writeTcp(text); });
     m_sender.setObserver(
         [this](const QString &request, bool tcp) { emit requestSent(request, tcp); });
 
@@ -104,7 +120,7 @@ ModuleSession::~ModuleSession()
 
 QString ModuleSession::modulePlace() const
 {
-    if (m_state.RemoteMode)
+    if (remote())
         return m_remote->isOpen() ? m_remote->address() : QString();
     return m_port->isOpen() ? m_port->address() : QString();
 }
@@ -156,7 +172,7 @@ void ModuleSession::applySavedPortName()
     m_port->setAddress(m_currentPort);
 }
 
-bool ModuleSession::LLegirConfigInicial()
+bool ModuleSession::loadSavedPort()
 {
     m_savedPortName = savedPortName(m_settings);
     if (m_savedPortName.isEmpty()) {
@@ -167,7 +183,7 @@ bool ModuleSession::LLegirConfigInicial()
     return true;
 }
 
-void ModuleSession::GuardarConfigInicial()
+void ModuleSession::savePort()
 {
     if (!m_settings)
         return;
@@ -181,10 +197,10 @@ void ModuleSession::loadPortAtStartUp()
     // given a port or a TCP address (the command line's, one per module) need not
     // look through the system's ports.
     refreshPortList();
-    if (LLegirConfigInicial())
+    if (loadSavedPort())
         return;
-    GuardarConfigInicial();
-    if (!LLegirConfigInicial())
+    savePort();
+    if (!loadSavedPort())
         applySavedPortName(); // the store cannot keep it: go on with the default
 }
 
@@ -225,8 +241,8 @@ void ModuleSession::openSavedPort()
             return; // the supervisor keeps trying
         m_requests.sendHandshake();
     }
-    m_state.RetryCount = LinkState::FullRetries;
-    m_state.ReplyLine.clear();
+    m_supervisor.fillRetries();
+    m_supervisor.forgetHeard();
     m_circuit->setInterval(100);
 }
 
@@ -239,7 +255,7 @@ void ModuleSession::holdSerialSide(bool hold)
     m_assembler.ComPortRxChar(input);
 }
 
-void ModuleSession::CCBPortChange(const QString &name)
+void ModuleSession::choosePort(const QString &name)
 {
     if (serialSideHeld()) {
         // Not taken: the list goes back to the port in use.
@@ -250,25 +266,22 @@ void ModuleSession::CCBPortChange(const QString &name)
     // A port that cannot be opened is not saved.
     if (openPort(name)) {
         m_savedPortName = name;
-        GuardarConfigInicial();
+        savePort();
     }
     resetToDisconnected();
     emit permissionHintDue();
-    m_state.SessionOpen = false;
-    m_requests.awaitVersionReply();
-    escriu_port(protocol::versionHandshake());
-    m_state.RetryCount = LinkState::FullRetries;
-    m_state.ReplyLine.clear();
-    m_state.VersionReply.clear(); // the previous port's module must not link this one
+    m_requests.greetSerialPort();
+    // The previous port's module must not link this one.
+    m_supervisor.startAfresh();
     m_circuit->setInterval(500);
 }
 
-void ModuleSession::CCBPortDropDown()
+void ModuleSession::refreshPorts()
 {
     refreshPortList();
 }
 
-void ModuleSession::escriu_port(const QString &text)
+void ModuleSession::writeSerial(const QString &text)
 {
     if (m_port->write(text))
         return;
@@ -280,21 +293,19 @@ void ModuleSession::serialLinkFailed()
     m_port->close();
     refreshPortList();
     // Over TCP the serial port is not the link: losing it changes nothing else.
-    if (m_state.RemoteMode)
+    if (remote())
         return;
-    // What the lost device said last must not link whatever is plugged in next.
-    m_state.ReplyLine.clear();
-    m_state.VersionReply.clear();
+    // What the lost device said last must not count for whatever is plugged in next.
+    m_supervisor.forgetModule();
     resetToDisconnected();
     emit permissionHintDue();
-    m_state.SessionOpen = false;
     setLink(Link::None);
     endActivity(EndReason::SerialPortFailed);
 }
 
 void ModuleSession::resetToDisconnected()
 {
-    m_state.DeviceLinked = false;
+    m_supervisor.unlink();
     emit resetRequested();
 }
 
@@ -311,8 +322,14 @@ void ModuleSession::endActivity(EndReason reason)
 Request *ModuleSession::startRead(SessionActivity::Kind kind)
 {
     m_activity.setKind(kind);
-    Request *request = kind == SessionActivity::Kind::ReadingBack ? m_requests.readBack()
-                                                                  : m_requests.readOperators();
+    Request *request = nullptr;
+    if (kind == SessionActivity::Kind::ReadingBack) {
+        request = m_requests.readBack();
+        m_supervisor.fillRetries();
+        m_supervisor.forgetHeard();
+    } else {
+        request = m_requests.readOperators();
+    }
     // A silent supervisor tick clears busy while the read goes on; its next line sets
     // it again.
     connect(request, &Request::replied, this, [this] { m_activity.setBusy(true); });
@@ -324,8 +341,8 @@ void ModuleSession::beginWritePass(bool busy)
 {
     m_circuit->stop();
     m_requests.forgetAwaited();
-    m_state.RetryCount = LinkState::FullRetries;
-    m_requests.forgetHeard();
+    m_supervisor.fillRetries();
+    m_supervisor.forgetHeard();
     m_activity.setKind(SessionActivity::Kind::Writing);
     if (busy)
         m_activity.setBusy(true);
@@ -333,7 +350,7 @@ void ModuleSession::beginWritePass(bool busy)
 
 void ModuleSession::endWritePass(bool sendHandshake)
 {
-    m_state.RetryCount = LinkState::FullRetries;
+    m_supervisor.fillRetries();
     if (sendHandshake)
         m_requests.sendHandshake();
     m_circuit->setInterval(LinkSupervisor::NormalInterval);
@@ -344,12 +361,12 @@ void ModuleSession::endWritePass(bool sendHandshake)
 
 void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
 {
-    const bool wasOpen = m_state.SessionOpen;
+    const bool wasOpen = m_supervisor.sessionOpen();
     if (reset == Reset::BeforeSwitch)
         resetToDisconnected();
-    switchTransport(m_state, remote);
+    m_sender.setRemote(remote);
+    m_supervisor.switchTransport(remote);
     m_requests.forgetAwaited();
-    m_state.SessionOpen = false;
     if (reset == Reset::AfterSwitch || (reset == Reset::IfSessionOpen && wasOpen))
         resetToDisconnected();
     endActivity(reason);
@@ -357,21 +374,23 @@ void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
 
 void ModuleSession::switchReportsOn()
 {
-    m_sender.send(protocol::statusReportsOn());
+    m_requests.send(protocol::statusReportsOn());
 }
 
 void ModuleSession::sayGoodbye()
 {
+    m_sayingGoodbye = true;
     if (m_port->isOpen()) {
-        escriu_port(protocol::statusReportsOff());
+        m_requests.sendOn(LinkKind::Serial, protocol::statusReportsOff());
         m_port->flush();
     }
     m_port->close();
-    // Straight to the connection, failures ignored: the program is ending.
+    // Failures ignored on the connection: the program is ending.
     if (m_remote->isOpen()) {
-        m_remote->write(protocol::statusReportsOff());
+        m_requests.sendOn(LinkKind::Tcp, protocol::statusReportsOff());
         m_remote->finish();
     }
+    m_sayingGoodbye = false;
 }
 
 void ModuleSession::endConversation()
@@ -382,6 +401,11 @@ void ModuleSession::endConversation()
     m_remote->close();
     m_circuit->stop();
     m_requests.cancelCurrent();
+    // A read cut short ends here; a write pass is ended by its owner.
+    if (m_activity.kind() != SessionActivity::Kind::Writing) {
+        m_activity.setBusy(false);
+        m_activity.setKind(SessionActivity::Kind::Idle);
+    }
 }
 
 void ModuleSession::endBusy()
@@ -420,11 +444,11 @@ void ModuleSession::openSession()
 {
     emit linkStatusChanged(LinkStatus::Connected);
     emit sessionOpening();
-    const bool remote = m_state.RemoteMode;
-    m_sender.send(protocol::statusReportsOn());
+    const bool remote = this->remote();
+    m_requests.send(protocol::statusReportsOn());
     // A failed write has just taken the link down and reset the window: there is no
     // session to open, and the read-back would go out on the other transport.
-    if (m_state.RemoteMode != remote || !m_state.DeviceLinked)
+    if (this->remote() != remote || !m_supervisor.sessionOpen())
         return;
     setLink(remote ? Link::TcpLinked : Link::Serial);
     emit sessionOpened(remote);
@@ -432,6 +456,8 @@ void ModuleSession::openSession()
 
 void ModuleSession::closeSession()
 {
-    setLink(m_state.RemoteMode ? Link::TcpSilent : Link::None);
+    setLink(remote() ? Link::TcpSilent : Link::None);
     resetToDisconnected();
+    // Nothing under way outlives the session: a read ends cancelled.
+    endActivity(EndReason::ModuleSilent);
 }

@@ -2,7 +2,6 @@
 
 #include "intervaltimer.h"
 #include "lineassembler.h"
-#include "linkstate.h"
 #include "linksupervisor.h"
 #include "replyrouter.h"
 #include "request.h"
@@ -52,11 +51,14 @@ public:
     ~ModuleSession() override;
 
     // A module answers and its session is open (after the first tick that heard it).
-    bool sessionOpen() const { return m_state.SessionOpen; }
+    bool sessionOpen() const { return m_supervisor.sessionOpen(); }
+    // A module answered the handshake on the transport in use (its session opens at
+    // the supervisor's next tick, or is open).
+    bool moduleLinked() const { return m_supervisor.linked(); }
     // The module is reached over the Internet: the TCP link is the transport in use.
-    bool remote() const { return m_state.RemoteMode; }
+    bool remote() const { return m_supervisor.remote(); }
     // The linked module's version title (ISO-8859-1), as its handshake reply gave it.
-    QByteArray versionTitle() const { return m_state.VersionTitle; }
+    QByteArray versionTitle() const { return m_supervisor.versionTitle(); }
     Link link() const { return m_linkPhase; }
     // The reply prefix the module owes ("+ver" after a handshake), or empty.
     QString awaitedReply() const { return m_requests.awaited(); }
@@ -76,7 +78,7 @@ public:
         return m_requests.writeItem(name, value);
     }
     // A request that awaits nothing (console commands, report switches).
-    void send(const QString &request) { m_sender.send(request); }
+    void send(const QString &request) { m_requests.send(request); }
     // A write pass holds the link for itself: the supervisor waits, nothing is
     // awaited and what was heard is forgotten, and the session is busy writing. At
     // its end the supervisor comes back (after the handshake, unless the transport is
@@ -85,7 +87,7 @@ public:
     void beginWritePass(bool busy);
     void endWritePass(bool sendHandshake);
     // What the module said so far does not count as an answer.
-    void forgetHeard() { m_requests.forgetHeard(); }
+    void forgetHeard() { m_supervisor.forgetHeard(); }
     // A timer on the session's clock, for those who time their steps with it.
     ClockTimer *createTimer(QObject *parent) { return m_clock.createTimer(parent); }
 
@@ -110,8 +112,10 @@ public:
     // The store that keeps the port name between runs; not owned. Without one the
     // port name is not kept.
     void setSettingsStore(QSettings *store) { m_settings = store; }
-    bool LLegirConfigInicial();
-    void GuardarConfigInicial();
+    // Reads the saved port name and selects it; false when none was saved.
+    bool loadSavedPort();
+    // Keeps the port name for the next run.
+    void savePort();
     // Loads the saved port name, storing the default on a first run; never loops on a
     // store that cannot keep the value.
     void loadPortAtStartUp();
@@ -121,11 +125,12 @@ public:
     // Selects a port by path for this run (one the system does not enumerate, such as
     // a pseudo-terminal).
     void selectPort(const QString &name);
-    // The user picked `name` in the list.
-    void CCBPortChange(const QString &name);
-    void CCBPortDropDown();
+    // The user picked `name` in the list: it is opened, saved if it opens, and
+    // greeted; whatever was linked is reset.
+    void choosePort(const QString &name);
+    // The system's ports are looked through again (the list is about to show).
+    void refreshPorts();
 
-    void escriu_port(const QString &text);
     // The module's status reports on.
     void switchReportsOn();
     // Connects over the Internet to `host` and the port typed when nothing is
@@ -166,7 +171,13 @@ public:
     };
     Q_ENUM(Notice)
     // Why a transport ended what was under way.
-    enum class EndReason { TcpConnected, TcpEndedByUser, TcpWriteFailed, SerialPortFailed };
+    enum class EndReason {
+        TcpConnected,
+        TcpEndedByUser,
+        TcpWriteFailed,
+        SerialPortFailed,
+        ModuleSilent
+    };
     Q_ENUM(EndReason)
 
 signals:
@@ -206,6 +217,9 @@ signals:
     void statusReport(const QString &line);
     // A line went to the request under way (a parameter line, a cell, an echo).
     void requestReplied();
+    // A read-back or an operator list read heard nothing for Request::ReadSilence:
+    // it is over, unfinished.
+    void readTimedOut();
     void noticeRaised(ModuleSession::Notice notice, const QString &detail);
 
 private:
@@ -228,6 +242,9 @@ private:
     void setLink(Link link);
 
     bool openPort(const QString &name);
+    // The two transports' writers; each handles its own failure.
+    void writeSerial(const QString &text);
+    void writeTcp(const QString &text);
     // A write refused or the device gone: the port closed, the window disconnected.
     void serialLinkFailed();
     void refreshPortList();
@@ -250,12 +267,10 @@ private:
     void tcpConnected();
     void tcpAttemptFailed();
     void tcpLost();
-    void escriu_TCP(const QString &text);
     void tcpTearDown();
     void tcpBackToIdle();
     void resumeSerialSupervision();
 
-    LinkState m_state;
     Link m_linkPhase = Link::None;
     SessionActivity m_activity;
     IntervalTimer *const m_circuit; // the supervisor's tick ("TimerCircuit"): running, 1000 ms
@@ -278,4 +293,6 @@ private:
     bool m_tcpConnecting = false;
     bool m_circuitWasActive = false;
     bool m_tcpLossReported = false;
+    bool m_sayingGoodbye = false; // a failed goodbye takes nothing down
+    bool m_droppingHeldInput = false; // the serial side's held lines count for nothing
 };

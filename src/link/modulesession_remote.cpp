@@ -33,7 +33,7 @@ void ModuleSession::disconnectTcp()
 
 void ModuleSession::connectToModule(const QString &host, const QString &portText)
 {
-    if (m_state.DeviceLinked) {
+    if (m_supervisor.linked()) {
         emit noticeRaised(Notice::UsbLinked, {});
         return;
     }
@@ -83,16 +83,19 @@ void ModuleSession::tcpConnected()
 {
     m_tcpConnecting = false;
     m_connectBound->stop();
-    // What the serial port received meanwhile is routed now; the switch that follows
-    // drops whatever it left pending.
+    // What the serial port received meanwhile is traced and routed now, but the
+    // connection has won: nothing it said counts towards the link (a USB module's
+    // version reply must not link the TCP session).
+    m_droppingHeldInput = true;
     holdSerialSide(false);
+    m_droppingHeldInput = false;
     m_circuitWasActive = false;
     switchTo(true, EndReason::TcpConnected, Reset::IfSessionOpen);
     m_splitter.reset();
     setLink(Link::TcpCommunicating);
     emit linkStatusChanged(LinkStatus::Communicating);
     m_requests.sendHandshake();
-    if (!m_state.RemoteMode)
+    if (!remote())
         return; // the handshake's write failed and took the link down
     m_circuit->setInterval(500);
     m_circuit->start();
@@ -128,9 +131,9 @@ void ModuleSession::tcpLost()
     emit noticeRaised(Notice::ConnectionError, m_remote->errorText());
 }
 
-void ModuleSession::escriu_TCP(const QString &text)
+void ModuleSession::writeTcp(const QString &text)
 {
-    if (m_remote->write(text))
+    if (m_remote->write(text) || m_sayingGoodbye)
         return;
     tcpTearDown();
 }

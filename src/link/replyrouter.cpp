@@ -17,20 +17,15 @@ ReplyRule classifyReply(const QString &line, const QString &awaited, bool readin
     return ReplyRule::None;
 }
 
-Routed routeReplyLine(LinkState &state, const QString &line, const QString &awaited,
-                      bool readingBack, LinkKind kind)
+Routed routeReplyLine(const QString &line, const QString &awaited, bool readingBack,
+                      LinkKind kind, bool sessionOpen)
 {
     const ReplyRule rule = classifyReply(line, awaited, readingBack);
     if (rule == ReplyRule::None)
-        return {rule, false};
-    if (rule == ReplyRule::OperatorCell && kind == LinkKind::Tcp && !state.SessionOpen)
-        return {rule, false};
-
-    state.ReplyLine = line;
-    state.RetryCount = LinkState::FullRetries;
-    if (rule == ReplyRule::Version)
-        state.VersionReply = line; // the supervisor reads it at its next tick
+        return {rule, false, false};
+    if (rule == ReplyRule::OperatorCell && kind == LinkKind::Tcp && !sessionOpen)
+        return {rule, false, false};
     const bool deliver = rule != ReplyRule::Version
-                         && (rule != ReplyRule::OperatorCell || state.SessionOpen);
-    return {rule, deliver};
+                         && (rule != ReplyRule::OperatorCell || sessionOpen);
+    return {rule, true, deliver};
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "linkstate.h"
-
 #include <QString>
 
 // Where a completed reply line goes. The order is fixed and shared by the serial
@@ -23,15 +21,17 @@ ReplyRule classifyReply(const QString &line, const QString &awaited, bool readin
 
 struct Routed {
     ReplyRule rule = ReplyRule::None;
+    // The line is heard: the module is alive, and the supervisor's tick is not silent.
+    // Over TCP an operator cell outside a session is dropped unheard; on the serial
+    // link it is still heard.
+    bool heard = false;
     // The line goes on to whoever takes its kind (the status screen, the request
-    // under way). An operator cell outside a session does not.
+    // under way). An operator cell outside a session does not; a version reply goes
+    // to the supervisor.
     bool deliver = false;
 };
 
 // The router's own part for one line (from its first character up to and including
-// its CR): a line that matches a rule is the last line heard (ReplyLine), shows the
-// module alive (RetryCount full), and a version reply is kept for the supervisor.
-// Over TCP an operator cell outside a session is dropped and leaves ReplyLine alone;
-// on the serial link it is still heard.
-Routed routeReplyLine(LinkState &state, const QString &line, const QString &awaited,
-                      bool readingBack, LinkKind kind);
+// its CR); `sessionOpen`: a session is open on the link.
+Routed routeReplyLine(const QString &line, const QString &awaited, bool readingBack,
+                      LinkKind kind, bool sessionOpen);

@@ -1,15 +1,39 @@
 #include "requestchannel.h"
 
-RequestChannel::RequestChannel(LinkState &state, RequestSender &sender, SessionClock &clock,
-                               QObject *parent)
-    : QObject(parent), m_state(state), m_sender(sender), m_deadline(clock.createTimer(this))
+RequestChannel::RequestChannel(RequestSender &sender, SessionClock &clock, QObject *parent)
+    : QObject(parent), m_sender(sender), m_deadline(clock.createTimer(this))
 {
-    connect(m_deadline, &ClockTimer::timeout, this, [this] {
-        deleteEnded();
-        Request *request = m_deadlineFor;
-        if (request && !request->isOver())
-            request->send();
+    connect(m_deadline, &ClockTimer::timeout, this, &RequestChannel::deadlinePassed);
+}
+
+Request *RequestChannel::make(Request::Kind kind, const QString &name, const QString &bytes,
+                              const QString &awaited)
+{
+    auto *request = new Request(kind, name, bytes, awaited, this);
+    // Connected first, so the channel's bookkeeping comes before the owner's verdict
+    // is acted on, and its requestEnded after.
+    connect(request, &Request::finished, this, [this, request] {
+        ++m_dispatching; // until settled(): the owner's slots run in between
+        ended(*request);
     });
+    connect(request, &Request::settled, this, [this, request](Request::End end) {
+        emit requestEnded(request->kind(), end);
+        --m_dispatching;
+    });
+    connect(request, &Request::sendWanted, this, [this, request] { send(*request); });
+    return request;
+}
+
+void RequestChannel::deadlinePassed()
+{
+    deleteEnded();
+    Request *request = m_deadlineFor;
+    if (!request || request->isOver())
+        return;
+    if (request->kind() == Request::Kind::ItemWrite)
+        send(*request);
+    else
+        request->timeOut();
 }
 
 void RequestChannel::armDeadline(Request &request, int ms)
@@ -39,22 +63,19 @@ bool RequestChannel::cancelCurrent()
 Request *RequestChannel::readBack()
 {
     Request *request =
-        start(new Request(*this, Request::Kind::ReadBack, {}, protocol::readBack(), {}));
-    request->send();
+        start(make(Request::Kind::ReadBack, {}, protocol::readBack(), {}));
+    send(*request);
     // A read-back is known by the shape of its lines; the handshake's reply is still
     // routed by its own rule.
     m_awaited.clear();
-    m_state.RetryCount = LinkState::FullRetries;
-    m_state.ReplyLine.clear();
     return request;
 }
 
 Request *RequestChannel::readOperators()
 {
-    Request *request = start(new Request(*this, Request::Kind::OperatorList, {},
-                                         protocol::operatorList(),
-                                         protocol::OperatorListPrefix.toString()));
-    request->send();
+    Request *request = start(make(Request::Kind::OperatorList, {}, protocol::operatorList(),
+                                  protocol::OperatorListPrefix.toString()));
+    send(*request);
     return request;
 }
 
@@ -63,28 +84,84 @@ Request *RequestChannel::writeItem(const QString &name, const QString &value)
     const QString bytes = protocol::itemWrite(name, value);
     if (bytes.isEmpty())
         return nullptr;
-    Request *request =
-        start(new Request(*this, Request::Kind::ItemWrite, name, bytes, u'+' + name));
-    request->send();
+    Request *request = start(make(Request::Kind::ItemWrite, name, bytes, u'+' + name));
+    send(*request);
     return request;
 }
 
-void RequestChannel::sendHandshake()
+Request *RequestChannel::handshake(bool serialOnly, bool write)
 {
-    if (m_sender.held())
-        return;
-    m_awaited = protocol::VersionPrefix.toString();
-    m_sender.send(protocol::versionHandshake());
+    if (write && m_sender.held())
+        return nullptr;
+    if (Request *before = m_handshake)
+        before->cancel();
+    deleteEnded();
+    Request *request = make(Request::Kind::Handshake, {}, protocol::versionHandshake(),
+                            protocol::VersionPrefix.toString());
+    m_handshake = request;
+    m_awaited = request->awaited();
+    request->noteSent();
+    if (write) {
+        const Dispatch dispatch(*this);
+        if (serialOnly)
+            m_sender.sendOn(false, request->bytes());
+        else
+            m_sender.send(request->bytes());
+    }
+    return request;
 }
 
-void RequestChannel::write(Request &request)
+Request *RequestChannel::sendHandshake()
+{
+    return handshake(false, true);
+}
+
+Request *RequestChannel::greetSerialPort()
+{
+    return handshake(true, true);
+}
+
+Request *RequestChannel::awaitVersionReply()
+{
+    return handshake(false, false);
+}
+
+bool RequestChannel::tickWentSilent()
+{
+    const bool awaiting = !m_awaited.isEmpty();
+    if (Request *unanswered = m_handshake)
+        unanswered->timeOut();
+    return awaiting;
+}
+
+void RequestChannel::send(Request &request)
 {
     // Held while a TCP attempt is pending: nothing goes out, and nothing is awaited.
     if (m_sender.held())
         return;
+    const Dispatch dispatch(*this);
+    if (request.kind() == Request::Kind::ItemWrite)
+        emit silenceStarts();
+    request.noteSent();
     if (!request.awaited().isEmpty())
         m_awaited = request.awaited();
     m_sender.send(request.bytes());
+    if (request.isOver())
+        return; // the write took the transport down, and this request with it
+    switch (request.kind()) {
+    case Request::Kind::ItemWrite:
+        if (request.lastSendDone())
+            request.timeOut();
+        else
+            armDeadline(request, Request::ResendAfter);
+        break;
+    case Request::Kind::ReadBack:
+    case Request::Kind::OperatorList:
+        armDeadline(request, Request::ReadSilence);
+        break;
+    case Request::Kind::Handshake:
+        break;
+    }
 }
 
 void RequestChannel::deleteEnded()
@@ -98,6 +175,8 @@ void RequestChannel::ended(Request &request)
     m_ended << &request;
     if (m_current == &request)
         m_current = nullptr;
+    if (m_handshake == &request)
+        m_handshake = nullptr;
     if (m_deadlineFor == &request) {
         m_deadline->stop();
         m_deadlineFor = nullptr;
@@ -109,14 +188,28 @@ void RequestChannel::ended(Request &request)
         m_awaited.clear();
 }
 
-ReplyRule RequestChannel::route(const QString &line, LinkKind kind)
+ReplyRule RequestChannel::route(const QString &line, LinkKind kind, bool sessionOpen)
 {
     Request *request = m_current;
     const bool readingBack = request && request->kind() == Request::Kind::ReadBack;
-    const Routed routed = routeReplyLine(m_state, line, m_awaited, readingBack, kind);
-    if (!routed.deliver)
+    const Routed routed = routeReplyLine(line, m_awaited, readingBack, kind, sessionOpen);
+    if (!routed.heard)
         return routed.rule;
     const Dispatch dispatch(*this);
+    emit lineHeard(routed.rule, line);
+    if (routed.rule == ReplyRule::Version) {
+        // Answered by any version reply; whether it links is the supervisor's call.
+        if (Request *handshake = m_handshake)
+            handshake->accept();
+        return routed.rule;
+    }
+    if (!routed.deliver)
+        return routed.rule;
+    // A read that hears its lines is not silent.
+    const auto stillReading = [this](Request &read) {
+        if (m_deadlineFor == &read)
+            armDeadline(read, Request::ReadSilence);
+    };
     switch (routed.rule) {
     case ReplyRule::StatusReport:
         emit statusReport(line);
@@ -125,10 +218,12 @@ ReplyRule RequestChannel::route(const QString &line, LinkKind kind)
         if (!request || request->kind() != Request::Kind::OperatorList)
             break; // the list has ended: a late cell belongs to nothing
         emit replyDelivered();
-        if (line.contains(u"+Axx:ok"))
+        if (line.contains(u"+Axx:ok")) {
             request->accept();
-        else
+        } else {
+            stillReading(*request);
             emit request->replied(line);
+        }
         break;
     case ReplyRule::WriteEcho:
         if (!request || request->kind() != Request::Kind::ItemWrite)
@@ -138,12 +233,12 @@ ReplyRule RequestChannel::route(const QString &line, LinkKind kind)
         break;
     case ReplyRule::ParameterReply:
         emit replyDelivered();
-        // The read-back takes its lines: to the supervisor they are not heard.
-        m_state.ReplyLine.clear();
-        if (line.contains(u"xx:ok"))
+        if (line.contains(u"xx:ok")) {
             request->accept();
-        else
+        } else {
+            stillReading(*request);
             emit request->replied(line);
+        }
         break;
     case ReplyRule::Version:
     case ReplyRule::None:

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "linkstate.h"
 #include "protocol.h"
 #include "replyrouter.h"
 #include "request.h"
@@ -12,49 +11,62 @@
 #include <QPointer>
 #include <QString>
 
-// The one path of requests to the module and of its replies back to them. At most
-// one request awaits a reply at a time, as the module expects: a new one supersedes
-// (cancels) the one before it. Some sends take no slot: console commands and report
-// switches expect no reply and leave the awaited reply alone; the handshake takes no
-// slot either, but it is awaited from then on, so a list read it interrupts hears
-// nothing more. Every line is routed in the fixed order of the reply router before
+// The one path of requests to the module and of its replies back to them, and the
+// one writer every byte goes through. At most one request awaits a reply at a time,
+// as the module expects: a new one supersedes (cancels) the one before it. Some
+// sends take no slot: console commands and report switches expect no reply and
+// leave the awaited reply alone; the handshake takes no slot either, but it is
+// awaited from then on, so a list read it interrupts hears nothing more (and ends at
+// its deadline). Every line is routed in the fixed order of the reply router before
 // any request claims it.
 class RequestChannel : public QObject {
     Q_OBJECT
 public:
-    RequestChannel(LinkState &state, RequestSender &sender, SessionClock &clock,
-                   QObject *parent = nullptr);
+    RequestChannel(RequestSender &sender, SessionClock &clock, QObject *parent = nullptr);
 
     // "\rsp+1xx\r": the module's parameters, line by line. Nothing is awaited by
-    // prefix while it runs; the supervisor counts its lines as silence.
+    // prefix while it runs; the supervisor counts its lines as silence. It ends at
+    // its closing line, or after Request::ReadSilence without a line.
     Request *readBack();
-    // "\rsp+Axx\r": the operator table, cell by cell.
+    // "\rsp+Axx\r": the operator table, cell by cell; ends like the read-back.
     Request *readOperators();
     // "\rsp+NAME=VALUE\r". Null when the value cannot be sent (it holds a line
     // break): nothing goes out.
     Request *writeItem(const QString &name, const QString &value);
-    // The handshake, awaited as "+ver".
-    void sendHandshake();
-    // The handshake was sent by other means (a port greeted before the session, a
-    // port change): its answer is awaited.
-    void awaitVersionReply() { m_awaited = protocol::VersionPrefix.toString(); }
-    // A request that awaits nothing.
+    // "\rsp+ver\r", awaited as "+ver", on the transport in use; or on the serial port
+    // whatever the transport (a port just chosen is greeted). Null while the serial
+    // side is held: nothing goes out. The handshake before it, if still open, is
+    // cancelled.
+    Request *sendHandshake();
+    Request *greetSerialPort();
+    // The handshake left by other means (a port greeted before the session
+    // existed): its answer is awaited as if it had been sent here.
+    Request *awaitVersionReply();
+    // A request that awaits nothing, on the transport in use.
     void send(const QString &request) { m_sender.send(request); }
+    // Bytes for one transport, whichever is in use (the goodbye).
+    void sendOn(LinkKind kind, const QString &request) { m_sender.sendOn(kind == LinkKind::Tcp, request); }
 
     // The transport changed or a write pass begins: nothing is awaited.
     void forgetAwaited() { m_awaited.clear(); }
-    // What the module said so far does not count as an answer: a write pass's step
-    // starts from silence, for the pass and for the supervisor's first tick after it.
-    void forgetHeard() { m_state.ReplyLine.clear(); }
     // Cancels the request under way, if any; true if there was one.
     bool cancelCurrent();
+    // The supervisor's tick heard nothing since the one before: the handshake on the
+    // way has gone unanswered (it times out). True when a reply was awaited, which
+    // is a miss.
+    bool tickWentSilent();
 
     QString awaited() const { return m_awaited; }
 
-    // One line, from its first character up to and including its CR.
-    ReplyRule route(const QString &line, LinkKind kind);
+    // One line, from its first character up to and including its CR. `sessionOpen`:
+    // a session is open on the link.
+    ReplyRule route(const QString &line, LinkKind kind, bool sessionOpen);
 
 signals:
+    // A line the module is heard by (see Routed::heard), before anyone takes it.
+    void lineHeard(ReplyRule rule, const QString &line);
+    // An item goes out: what the module said before it answers nothing.
+    void silenceStarts();
     // A status report ("+inf..."), on either transport.
     void statusReport(const QString &line);
     // A line went to the request under way.
@@ -63,7 +75,6 @@ signals:
     void requestEnded(Request::Kind kind, Request::End end);
 
 private:
-    friend class Request;
     // While a request is sent or its or the channel's signals are delivered, nothing
     // ended is deleted: a caller up the stack may still hold it.
     struct Dispatch {
@@ -78,16 +89,21 @@ private:
     // the next.
     void deleteEnded();
 
+    Request *make(Request::Kind kind, const QString &name, const QString &bytes,
+                  const QString &awaited);
     Request *start(Request *request);
-    void write(Request &request);
+    Request *handshake(bool serialOnly, bool write);
+    void send(Request &request);
     void ended(Request &request);
-    // One deadline serves every request: only one awaits a reply at a time.
+    // One deadline serves every request but the handshake: only one awaits a reply
+    // at a time.
     void armDeadline(Request &request, int ms);
+    void deadlinePassed();
 
-    LinkState &m_state;
     RequestSender &m_sender;
     QString m_awaited;
     QPointer<Request> m_current;
+    QPointer<Request> m_handshake;
     ClockTimer *m_deadline;
     QPointer<Request> m_deadlineFor;
     QList<Request *> m_ended;

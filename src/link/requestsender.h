@@ -1,18 +1,17 @@
 #pragma once
 
-#include "linkstate.h"
-
 #include <QString>
 
 #include <functional>
 
 // The one place that decides the active transport: every request, awaited or not,
-// is handed here complete (what awaits a reply goes through the request channel). Neither transport reports a failure back; each handles its own.
+// is handed here complete, through the request channel. Neither transport reports a
+// failure back; each handles its own.
 class RequestSender {
 public:
     using Writer = std::function<void(const QString &request)>;
 
-    explicit RequestSender(LinkState &state) : m_state(state) {}
+    RequestSender() = default;
 
     void setSerialWriter(Writer escriu_port) { m_serial = std::move(escriu_port); }
     void setTcpWriter(Writer escriu_TCP) { m_tcp = std::move(escriu_TCP); }
@@ -22,7 +21,17 @@ public:
         m_observer = std::move(observer);
     }
 
-    void send(const QString &request);
+    void send(const QString &request)
+    {
+        if (!m_held)
+            sendOn(m_remote, request);
+    }
+    // To one transport, whichever is in use and held or not: the serial port's
+    // greeting after a port change, the goodbye on both.
+    void sendOn(bool remote, const QString &request);
+    // The transport every send goes to: the TCP link, or the serial port.
+    void setRemote(bool remote) { m_remote = remote; }
+    bool remote() const { return m_remote; }
 
     // While a TCP connection attempt is pending nothing is sent: the attempt stands
     // for one blocking step, during which no handler could have run.
@@ -30,7 +39,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    LinkState &m_state;
+    bool m_remote = false;
     bool m_held = false;
     Writer m_serial;
     Writer m_tcp;

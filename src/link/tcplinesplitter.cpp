@@ -14,7 +14,8 @@ void TcpLineSplitter::RebutIP(const QString &received)
         if (cr < 0)
             break;
         // Every CR-terminated line shows the module is alive, routed or not.
-        m_state.RetryCount = LinkState::FullRetries;
+        if (m_alive)
+            m_alive();
         QString line = m_tail;
         line += QStringView(received).mid(start, cr - start + 1);
         m_tail.clear();
@@ -40,7 +41,7 @@ void TcpLineSplitter::RebutIP(const QString &received)
     if (m_discarding)
         return;
     m_tail += QStringView(received).mid(start);
-    if (m_tail.size() > LinkState::MaxLineLength - 1) {
+    if (m_tail.size() > LineAssembler::MaxLineLength - 1) {
         m_tail.clear();
         m_discarding = true;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "linkstate.h"
-#include "replyrouter.h"
+#include "lineassembler.h"
 
 #include <QString>
 
@@ -16,10 +15,13 @@ class TcpLineSplitter {
 public:
     using LineSink = std::function<void(const QString &line)>;
 
+    using AliveSink = std::function<void()>;
+
     // `heard` is told of every CR-terminated line as it came, before routing (the log
-    // file); `route` takes each line from its '+', in the reply router's order.
-    TcpLineSplitter(LinkState &state, LineSink heard, LineSink route)
-        : m_state(state), m_heard(std::move(heard)), m_route(std::move(route))
+    // file); `route` takes each line from its '+', in the reply router's order;
+    // `alive` is told of every CR, routed or not.
+    TcpLineSplitter(LineSink heard, LineSink route, AliveSink alive = {})
+        : m_heard(std::move(heard)), m_route(std::move(route)), m_alive(std::move(alive))
     {
     }
 
@@ -29,9 +31,9 @@ public:
     qsizetype carried() const { return m_tail.size(); }
 
 private:
-    LinkState &m_state;
     LineSink m_heard;
     LineSink m_route;
+    AliveSink m_alive;
     QString m_tail;
     bool m_discarding = false;
 };

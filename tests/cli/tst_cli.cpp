@@ -67,6 +67,7 @@ struct ModuleCase {
     int code = 0;     // its own exit code
     QString result;   // what the summary says of it
     QString silenceAfter; // goes silent after this event of its own ("read", "item")
+    QByteArray fault = "silent on"; // how it goes silent
 };
 
 } // namespace
@@ -423,6 +424,16 @@ void TestCli::eachModuleEndsOnItsOwn_data()
     QTest::newRow("over TCP, answering 500 ms late")
         << QList<ModuleCase>{{true, {"--delay", "500"}, "555555", {}, 0, programmed, {}}} << "port"
         << "10" << 0;
+    // Linked when its reply comes, not at the tick 3.5 s after the connection.
+    QTest::newRow("over TCP, answering 600 ms late, --timeout 2")
+        << QList<ModuleCase>{{true, {"--delay", "600"}, "555555", {}, 0, programmed, {}}}
+        << "port" << "2" << 0;
+    // Its replies lost, its reports still coming: the read-back ends at its deadline.
+    QTest::newRow("mute from the read-back on, still reporting")
+        << QList<ModuleCase>{{false, {"--delay", "300", "--period", "1000"}, "666666", {}, 2,
+                              "el módulo ha dejado de responder", "linked", "mute on"},
+                             healthy}
+        << "port" << "10" << 2;
     QTest::newRow("no values: a refused item beside a healthy module")
         << QList<ModuleCase>{{false, {"--refuse", "120"}, {}, {}, 1, "1 diferencias tras programar", {}}, healthy}
         << "none" << "3" << 1;
@@ -486,7 +497,7 @@ void TestCli::eachModuleEndsOnItsOwn()
             const QString kind = event.value(QStringLiteral("event")).toString();
             const int index = int(names.indexOf(event.value(QStringLiteral("module")).toString()));
             if (index >= 0 && kind == modules.at(index).silenceAfter && !silenced.contains(index)) {
-                QVERIFY(sims.at(index)->control("silent on"));
+                QVERIFY(sims.at(index)->control(modules.at(index).fault));
                 silenced << index;
             }
             if (kind == u"item" && event.value(QStringLiteral("result")).toString() == u"confirmed")

@@ -77,11 +77,11 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     QCOMPARE(early->parent(), &m_w->session());
     QVERIFY(early->isOpen());
     QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
-    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 3);
+    QCOMPARE(SessionProbe::retries(m_w->session()), 3);
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
 
     // The answer that came while the window was being built is read, not lost.
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     QCOMPARE(handshakes(*m_sim), 1);
     QVERIFY(m_clock.advanceToNext());
     QVERIFY(m_w->session().sessionOpen());
@@ -131,7 +131,7 @@ void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
     QVERIFY(m_w->session().serialPortIsOpen());
     QCOMPARE(m_w->session().serialPortName(), m_pty);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(*m_sim), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(other), 1, 5000);
 }
 

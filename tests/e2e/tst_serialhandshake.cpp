@@ -23,7 +23,7 @@ private slots:
 
 private:
     SimProcess *m_sim = nullptr;
-    LinkState m_state;
+    QString m_heardVersion;
     SerialTransport *m_serial = nullptr;
     LineAssembler *m_assembler = nullptr;
     RequestSender *m_sender = nullptr;
@@ -39,19 +39,23 @@ void TestSerialHandshake::init()
     const QString pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("100")});
     QVERIFY2(!pty.isEmpty(), "the simulated module did not report its pseudo-terminal");
 
-    m_state = LinkState{};
+    m_heardVersion.clear();
     m_traces.clear();
     m_parameterLines.clear();
     m_reports.clear();
     m_serial = new SerialTransport;
-    m_sender = new RequestSender(m_state);
+    m_sender = new RequestSender;
     m_sender->setSerialWriter([this](const QString &r) { m_serial->write(r); });
-    m_requests = new RequestChannel(m_state, *m_sender, SessionClock::system());
+    m_requests = new RequestChannel(*m_sender, SessionClock::system());
+    connect(m_requests, &RequestChannel::lineHeard, this, [this](ReplyRule rule, const QString &line) {
+        if (rule == ReplyRule::Version)
+            m_heardVersion = line;
+    });
     connect(m_requests, &RequestChannel::statusReport, this,
             [this](const QString &line) { m_reports << line; });
     m_assembler = new LineAssembler(
-        m_state, [this](int, const QString &text) { m_traces << text; },
-        [this](const QString &line) { m_requests->route(line, LinkKind::Serial); });
+        [this](int, const QString &text) { m_traces << text; },
+        [this](const QString &line) { m_requests->route(line, LinkKind::Serial, true); });
     connect(m_serial, &SerialTransport::bytesReceived, this,
             [this](const QByteArray &bytes) { m_assembler->ComPortRxChar(bytes); });
 
@@ -70,14 +74,18 @@ void TestSerialHandshake::cleanup()
 
 void TestSerialHandshake::handshakeRoutesTheVersionReply()
 {
-    m_requests->sendHandshake();
+    Request *handshake = m_requests->sendHandshake();
+    QVERIFY(handshake);
+    bool answered = false;
+    connect(handshake, &Request::finished, this,
+            [&answered](Request::End end) { answered = end == Request::End::Answered; });
     QCOMPARE(m_requests->awaited(), QStringLiteral("+ver"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_state.ReplyLine.contains(u"+ver:"), 5000);
-    QVERIFY(m_state.ReplyLine.endsWith(u'\r'));
-    QVERIFY(m_state.ReplyLine.contains(u" Ver "));
-    QCOMPARE(m_state.RetryCount, 3);
-    QCOMPARE(m_traces.last(), QStringLiteral("-->") + m_state.ReplyLine);
-    QCOMPARE(m_state.RxCount, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_heardVersion.contains(u"+ver:"), 5000);
+    QVERIFY(answered);
+    QVERIFY(m_heardVersion.endsWith(u'\r'));
+    QVERIFY(m_heardVersion.contains(u" Ver "));
+    QCOMPARE(m_traces.last(), QStringLiteral("-->") + m_heardVersion);
+    QCOMPARE(m_assembler->heldCount(), 0);
 }
 
 void TestSerialHandshake::readBackLinesReachTheirConsumer()

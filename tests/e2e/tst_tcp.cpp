@@ -116,7 +116,7 @@ void TestTcp::linkOverTcp()
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
     QCOMPARE(m_clock.untilNext(), 500); // the first tick after the connection
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
 }
@@ -222,7 +222,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     tick(); // the keep-alive handshake
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
 
     if (byTheUser) {
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
@@ -232,8 +232,8 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         m_w->session().send(protocol::versionHandshake());
     }
     QVERIFY(!m_w->session().remote());
-    QVERIFY(SessionProbe::state(m_w->session()).VersionReply.isEmpty());
-    QVERIFY(SessionProbe::state(m_w->session()).ReplyLine.isEmpty());
+    QVERIFY(!SessionProbe::versionHeard(m_w->session()));
+    QVERIFY(!SessionProbe::heard(m_w->session()));
 
     m_serial.clear();
     for (int i = 0; i < 3; ++i)
@@ -241,7 +241,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     for (const QString &request : std::as_const(m_serial))
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(!m_w->session().moduleLinked());
     QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
@@ -279,7 +279,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     if (point > 0) {
         QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
         tick(); // the keep-alive handshake
-        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 10000);
         if (point == 2)
             tick();
     }
@@ -298,7 +298,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTest::qWait(50); // time for an answer that must not come
     }
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(!m_w->session().moduleLinked());
     QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -325,13 +325,13 @@ void TestTcp::serialSideWaitsForTheAttempt()
     QCOMPARE(m_serial, QStringList());
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
-    QVERIFY(SessionProbe::state(m_w->session()).ReplyLine.isEmpty());
+    QVERIFY(!SessionProbe::heard(m_w->session()));
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
 
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
-    QVERIFY(!SessionProbe::state(m_w->session()).VersionReply.contains(u"USB"));
+    QVERIFY(!m_w->session().versionTitle().contains("USB"));
     QCOMPARE(m_clock.untilNext(), 500);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
     QVERIFY(!m_w->session().versionTitle().contains("USB"));
@@ -362,7 +362,7 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).VersionReply.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
@@ -429,7 +429,7 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
     m_w->session().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
     QVERIFY(!m_w->session().remote());
-    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(!m_w->session().moduleLinked());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().EPort->isEnabled());
@@ -463,7 +463,7 @@ void TestTcp::refusedWhileUsbLinked()
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
-    QVERIFY(SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(m_w->session().moduleLinked());
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
@@ -513,7 +513,7 @@ void TestTcp::serialSupervisedAgainAfterwards()
     lc.selectPort(pty);
     tick();
     QVERIFY(m_w->session().serialPortIsOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(panelColour(m_w->ui().PUSB), fromToolkitColour(ToolkitColour::Lime));

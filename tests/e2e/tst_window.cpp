@@ -125,7 +125,7 @@ void TestWindow::link()
 {
     startWindow();
     QVERIFY(m_w->session().serialPortIsOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
 }
@@ -152,7 +152,7 @@ void TestWindow::firstRunStoresTheDefaultPort()
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
     QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
-    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 3);
+    QCOMPARE(SessionProbe::retries(m_w->session()), 3);
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
@@ -194,7 +194,7 @@ void TestWindow::linksAndReadsTheParameters()
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
     m_w->session().send(protocol::versionHandshake());
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
 }
@@ -207,12 +207,12 @@ void TestWindow::versionWithoutVerNeverLinks()
     startWindow();
     for (int i = 0; i < 4; ++i) {
         m_w->session().send(protocol::versionHandshake());
-        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
         tick();
-        QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+        QVERIFY(!m_w->session().moduleLinked());
         QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     }
-    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 3);
+    QCOMPARE(SessionProbe::retries(m_w->session()), 3);
 }
 
 void TestWindow::writesExactlyTheChangedFields()
@@ -397,7 +397,7 @@ void TestWindow::silentModuleClosesTheSession()
     }
     QVERIFY(!m_w->session().sessionOpen());
     QVERIFY(ticks <= 4);
-    QCOMPARE(SessionProbe::state(m_w->session()).RetryCount, 0);
+    QCOMPARE(SessionProbe::retries(m_w->session()), 0);
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.EPort->isEnabled());
@@ -406,11 +406,11 @@ void TestWindow::silentModuleClosesTheSession()
     // The module answering again links it again with a new session.
     QVERIFY(m_sim->control("silent off"));
     // The simulator takes the command in its own time: ask until it answers.
-    for (int i = 0; i < 50 && !SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"); ++i) {
+    for (int i = 0; i < 50 && !SessionProbe::versionHeard(m_w->session()); ++i) {
         m_w->session().send(protocol::versionHandshake());
         QTest::qWait(100);
     }
-    QVERIFY(SessionProbe::state(m_w->session()).ReplyLine.contains(u"+ver:"));
+    QVERIFY(SessionProbe::versionHeard(m_w->session()));
     tick();
     QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
@@ -427,7 +427,7 @@ void TestWindow::pulledCableResetsTheWindow()
     m_sim.reset(); // the module's end of the cable is gone
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
-    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    QVERIFY(!m_w->session().moduleLinked());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
     // Nothing of the lost module is kept as known: no file to save from it, no file
@@ -462,7 +462,7 @@ void TestWindow::typedChangesSurviveAPulledCable()
     m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(!m_pty.isEmpty());
     m_w->session().selectPort(m_pty);
-    m_w->session().CCBPortChange(m_pty);
+    m_w->session().choosePort(m_pty);
     QVERIFY(runUntil(m_clock, [this] {
         return m_w->session().sessionOpen()
                && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
@@ -513,7 +513,7 @@ void TestWindow::keptChangesDiscardedFromTheHistory()
     m_sim = std::make_unique<SimProcess>();
     m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
     m_w->session().selectPort(m_pty);
-    m_w->session().CCBPortChange(m_pty);
+    m_w->session().choosePort(m_pty);
     QVERIFY(runUntil(m_clock, [this] {
         return m_w->session().sessionOpen() && !m_w->programming().identity().imei.isEmpty();
     }));
@@ -527,8 +527,8 @@ void TestWindow::failedWriteResetsTheWindow()
     waitForReadBack();
     // As after the device went away.
     m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
-    m_w->session().escriu_port(QStringLiteral("\rsp+tst\r"));
-    QVERIFY(!SessionProbe::state(m_w->session()).DeviceLinked);
+    m_w->session().send(QStringLiteral("\rsp+tst\r"));
+    QVERIFY(!m_w->session().moduleLinked());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QVERIFY(m_w->ui().EPort->text().isEmpty());
@@ -558,7 +558,7 @@ void TestWindow::portChangeEndsTheSession()
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), otherPty);
 
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(m_w->session()).ReplyLine.contains(u"Otro Ver 9"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().versionTitle().contains("Otro Ver 9"), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(m_w->ui().LTitol->text(), QStringLiteral("Otro Ver 9:x"));

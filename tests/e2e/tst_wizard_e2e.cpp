@@ -41,15 +41,15 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     StartOptions options;
     options.port = pty;
     ManualClock clock; // the ticks are the test's to give
+    QStringList wire;  // outlives the window, which says goodbye on its way out
     const std::unique_ptr<TFPrincipal> window = windowOnClock(clock, options);
     TFPrincipal &w = *window;
-    QStringList wire;
     ModuleSession &lc = w.session();
     QObject::connect(&lc, &ModuleSession::requestSent, [&wire](const QString &r, bool tcp) {
         if (!tcp)
             wire << r;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::state(w.session()).ReplyLine.contains(u"+ver:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(w.session()), 5000);
     QVERIFY(clock.advanceToNext());
     QVERIFY(w.session().sessionOpen());
     QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);

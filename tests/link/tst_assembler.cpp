@@ -28,11 +28,9 @@ QString colourName(int colour)
 }
 
 struct Harness {
-    LinkState state;
     QStringList traces; // "colour:text"
     QStringList lines;
     LineAssembler assembler{
-        state,
         [this](int colour, const QString &text) { traces << colourName(colour) + u':' + text; },
         [this](const QString &line) { lines << line; }};
 
@@ -42,12 +40,7 @@ struct Harness {
             assembler.ComPortRxChar(chunk);
     }
 
-    bool idleAndZeroed() const
-    {
-        return state.RxCount == 0
-               && std::all_of(state.RxBuffer.begin(), state.RxBuffer.end(),
-                              [](char16_t c) { return c == 0; });
-    }
+    bool idleAndZeroed() const { return assembler.heldCount() == 0; }
 };
 
 } // namespace
@@ -172,8 +165,8 @@ void TestAssembler::overlongLine_data()
     QTest::addColumn<int>("length"); // of the whole line, '+' and CR included
     QTest::addColumn<bool>("kept");
     QTest::newRow("19,998") << 19998 << true;
-    QTest::newRow("19,999: the longest line held") << LinkState::MaxLineLength << true;
-    QTest::newRow("20,000: abandoned") << LinkState::MaxLineLength + 1 << false;
+    QTest::newRow("19,999: the longest line held") << LineAssembler::MaxLineLength << true;
+    QTest::newRow("20,000: abandoned") << LineAssembler::MaxLineLength + 1 << false;
     QTest::newRow("far longer: abandoned") << 70000 << false;
 }
 
@@ -187,7 +180,7 @@ void TestAssembler::overlongLine()
     // Delivered in pieces, as a driver would.
     for (int at = 0; at < line.size(); at += 4096)
         h.feed({line.mid(at, 4096)});
-    QVERIFY(h.state.RxCount <= LinkState::MaxLineLength);
+    QVERIFY(h.assembler.heldCount() <= LineAssembler::MaxLineLength);
     QVERIFY(h.idleAndZeroed());
     QCOMPARE(h.lines.size(), kept ? 1 : 0);
     if (kept)
@@ -204,9 +197,8 @@ void TestAssembler::halfLineSurvivesBetweenNotifications()
 {
     Harness h;
     h.feed({"+120:100"});
-    QCOMPARE(h.state.RxCount, 8);
-    QCOMPARE(QChar(h.state.RxBuffer[7]), QChar(u'0'));
-    QCOMPARE(h.state.RxBuffer[8], u'\0');
+    QCOMPARE(h.assembler.heldCount(), 8);
+    QVERIFY(h.lines.isEmpty());
     h.feed({"01\r"});
     QCOMPARE(h.lines, QStringList{"+120:10001\r"});
     QVERIFY(h.idleAndZeroed());
@@ -215,29 +207,30 @@ void TestAssembler::halfLineSurvivesBetweenNotifications()
 // The trace is written before the consumer acts on the same line.
 void TestAssembler::routesThroughTheSharedRuleOrder()
 {
-    LinkState state;
-    state.SessionOpen = false;
-    RequestSender sender(state);
-    RequestChannel requests(state, sender, SessionClock::system());
+    bool sessionOpen = false;
+    RequestSender sender;
+    RequestChannel requests(sender, SessionClock::system());
     Request *list = requests.readOperators();
     QStringList events;
     QObject::connect(&requests, &RequestChannel::statusReport,
                      [&](const QString &line) { events << "inf:" + line; });
     QObject::connect(list, &Request::replied, [&](const QString &line) { events << "oper:" + line; });
+    QObject::connect(&requests, &RequestChannel::lineHeard,
+                     [&](ReplyRule, const QString &line) { events << "heard:" + line; });
     LineAssembler assembler(
-        state, [&](int, const QString &text) { events << "trace" + text; },
-        [&](const QString &line) { requests.route(line, LinkKind::Serial); });
+        [&](int, const QString &text) { events << "trace" + text; },
+        [&](const QString &line) { requests.route(line, LinkKind::Serial, sessionOpen); });
 
+    // Outside a session an operator cell is heard (the module is alive), not taken.
     assembler.ComPortRxChar("+A10:apn\r");
-    QCOMPARE(events, QStringList{"trace-->+A10:apn\r"});
-    QCOMPARE(state.ReplyLine, QStringLiteral("+A10:apn\r"));
+    QCOMPARE(events, (QStringList{"trace-->+A10:apn\r", "heard:+A10:apn\r"}));
 
-    state.SessionOpen = true;
-    state.RetryCount = 0;
+    sessionOpen = true;
+    events.clear();
     assembler.ComPortRxChar("+A20:usr\r+infv:#15\r");
-    QCOMPARE(events, (QStringList{"trace-->+A10:apn\r", "trace-->+A20:usr\r", "oper:+A20:usr\r",
-                                  "trace-->+infv:#15\r", "inf:+infv:#15\r"}));
-    QCOMPARE(state.RetryCount, 3);
+    QCOMPARE(events, (QStringList{"trace-->+A20:usr\r", "heard:+A20:usr\r", "oper:+A20:usr\r",
+                                  "trace-->+infv:#15\r", "heard:+infv:#15\r",
+                                  "inf:+infv:#15\r"}));
 }
 
 QTEST_GUILESS_MAIN(TestAssembler)

@@ -135,19 +135,18 @@ void TestProtocol::decoding()
 
 void TestProtocol::sendChoosesTransportByRemoteMode()
 {
-    LinkState state;
-    RequestSender sender(state);
-    RequestChannel requests(state, sender, SessionClock::system());
+    RequestSender sender;
+    RequestChannel requests(sender, SessionClock::system());
     QStringList serial, tcp;
     sender.setSerialWriter([&](const QString &r) { serial << r; });
     sender.setTcpWriter([&](const QString &r) { tcp << r; });
 
     sender.send(statusReportsOn());
-    state.RemoteMode = true;
+    sender.setRemote(true);
     requests.readOperators();
     requests.sendHandshake();
     QCOMPARE(requests.awaited(), QStringLiteral("+ver"));
-    state.RemoteMode = false;
+    sender.setRemote(false);
     sender.send(testCommand());
 
     QCOMPARE(serial, QStringList({"\rsp+Sinf\r", "\rsp+tst\r"}));
@@ -159,9 +158,8 @@ void TestProtocol::sendChoosesTransportByRemoteMode()
 // miss.
 void TestProtocol::heldSenderSendsAndAwaitsNothing()
 {
-    LinkState state;
-    RequestSender sender(state);
-    RequestChannel requests(state, sender, SessionClock::system());
+    RequestSender sender;
+    RequestChannel requests(sender, SessionClock::system());
     QStringList serial;
     sender.setSerialWriter([&](const QString &r) { serial << r; });
     requests.writeItem(QStringLiteral("120"), QStringLiteral("10001"));

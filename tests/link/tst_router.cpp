@@ -125,20 +125,15 @@ void TestRouter::ruleOrder()
     QFETCH(QString, consumer);
     QFETCH(bool, stored);
 
-    LinkState state;
-    state.SessionOpen = session;
-    state.RetryCount = 1;
-    state.ReplyLine = QStringLiteral("earlier");
     // The stages of a write pass claim nothing by shape; only a read-back does.
     const bool readingBack = stage == u"xxx";
 
-    const Routed routed = routeReplyLine(state, line, pending, readingBack, kind);
+    const Routed routed = routeReplyLine(line, pending, readingBack, kind, session);
     QCOMPARE(routed.rule, rule);
     QCOMPARE(classifyReply(line, pending, readingBack), rule);
     QCOMPARE(routed.deliver, !consumer.isEmpty());
-    QCOMPARE(state.ReplyLine, stored ? line : QStringLiteral("earlier"));
-    QCOMPARE(state.RetryCount, stored ? 3 : 1);
-    QCOMPARE(state.VersionReply, rule == ReplyRule::Version ? line : QString());
+    // A line heard keeps the module alive and makes the supervisor's tick a heard one.
+    QCOMPARE(routed.heard, stored);
 }
 
 QTEST_GUILESS_MAIN(TestRouter)

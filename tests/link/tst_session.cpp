@@ -105,6 +105,10 @@ private slots:
     void endOfTcpEndsWhatWasUnderWay();
     void replugLinksOnlyOnAFreshReply();
     void crlfLinesOverTcp();
+    void lateTcpReplyLinksWhenItComes();
+    void silentReadEndsAtItsDeadline_data();
+    void silentReadEndsAtItsDeadline();
+    void lostLinkEndsTheReadUnderWay();
 };
 
 // The handshake at once, the first tick 100 ms later, then every 3000 ms, and every
@@ -151,8 +155,11 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
     QFETCH(bool, byUser);
     Rig r;
     r.openTcpSession();
-    // The module's next version reply is in, and the supervisor has not looked yet.
+    // The module's next version reply is in (it links at once), and the supervisor
+    // has not looked yet.
     r.remote->feed(RemoteVersion);
+    QCOMPARE(r.linked.count(), 1);
+    r.linked.clear();
 
     const qint64 ended = r.clock.now();
     r.endTcp(byUser);
@@ -218,7 +225,7 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     // A USB module answers while the attempt is pending: kept, not routed.
     r.serial->feed(UsbVersion);
     // What the user does meanwhile is not taken, and the supervisor waits too.
-    r.session.CCBPortChange(QStringLiteral("ttyACM9"));
+    r.session.choosePort(QStringLiteral("ttyACM9"));
     QCOMPARE(r.session.currentPort(), Port);
     QCOMPARE(ports.count(), 1);
     QCOMPARE(r.resets.count(), 0);
@@ -408,6 +415,86 @@ void TestSession::crlfLinesOverTcp()
     QCOMPARE(reports, QStringList{QStringLiteral("+inft:Polling\r")});
     r.tick();
     QCOMPARE(r.session.link(), ModuleSession::Link::TcpLinked);
+}
+
+// A module answering over GPRS 0.61 s after the connection: linked when its reply
+// comes, though the supervisor's next tick (which opens the session) is 3.5 s in. The
+// wire is as before: the handshakes at 0 and 500 ms, the reports switched on at 3.5 s.
+void TestSession::lateTcpReplyLinksWhenItComes()
+{
+    Rig r;
+    r.connectTcp();
+    const qint64 connected = r.clock.now();
+    r.clock.advance(610);
+    QCOMPARE(r.remote->requests(), (QStringList{Handshake, Handshake}));
+    r.remote->feed(RemoteVersion);
+    QCOMPARE(r.linked.count(), 1);
+    QVERIFY(r.session.moduleLinked());
+    QCOMPARE(r.session.versionTitle(), QByteArray("Remoto Ver 2.00:x"));
+    QCOMPARE(r.opened.count(), 0);
+    r.clock.advance(3500 - 610 - 1);
+    QCOMPARE(r.opened.count(), 0);
+    r.clock.advance(1);
+    QCOMPARE(r.opened.count(), 1);
+    const QList<FakeTransport::Sent> sent = r.remote->sent();
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(1).at - connected, 500);
+    QCOMPARE(sent.at(2).request, protocol::statusReportsOn());
+    QCOMPARE(sent.at(2).at - connected, 3500);
+}
+
+void TestSession::silentReadEndsAtItsDeadline_data()
+{
+    QTest::addColumn<bool>("operators");
+    QTest::newRow("read-back") << false;
+    QTest::newRow("operator list") << true;
+}
+
+// A module that stops answering half-way through a read but goes on reporting: the
+// link stays, and the read ends once, timed out, as long after its last line as an
+// item may wait; the session is idle and no longer busy.
+void TestSession::silentReadEndsAtItsDeadline()
+{
+    QFETCH(bool, operators);
+    Rig r;
+    r.serial->feed(UsbVersion);
+    r.tick();
+    QVERIFY(r.session.sessionOpen());
+    QSignalSpy timedOut(&r.session, &ModuleSession::readTimedOut);
+    Request *read = operators ? r.session.readOperators() : r.session.readBack();
+    QList<Request::End> ends;
+    connect(read, &Request::finished, this, [&ends](Request::End end) { ends << end; });
+    QVERIFY(r.session.busy());
+    r.clock.advance(100);
+    r.serial->feed(operators ? "+A00:Movistar\r" : "+120:10001\r");
+    const qint64 lastLine = r.clock.now();
+    for (int second = 1; second <= 9; ++second) {
+        r.clock.advance(1000);
+        r.serial->feed("+infv:#15#27\r");
+        QCOMPARE(ends.isEmpty(), r.clock.now() - lastLine < Request::ReadSilence);
+    }
+    QCOMPARE(ends, QList<Request::End>{Request::End::TimedOut});
+    QCOMPARE(timedOut.count(), 1);
+    QVERIFY(r.session.sessionOpen());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.busy());
+}
+
+// A module gone silent in the middle of a read: the link is lost at the third miss,
+// and the read ends then, cancelled, with the session idle.
+void TestSession::lostLinkEndsTheReadUnderWay()
+{
+    Rig r;
+    r.serial->feed(UsbVersion);
+    r.tick();
+    Request *read = r.session.readOperators();
+    QList<Request::End> ends;
+    connect(read, &Request::finished, this, [&ends](Request::End end) { ends << end; });
+    r.clock.advance(5000);
+    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(ends, QList<Request::End>{Request::End::Cancelled});
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.busy());
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -39,25 +39,32 @@ struct FakeHost : SupervisorHost {
 };
 
 struct Rig {
-    LinkState state;
     IntervalTimer timer{1000ms, true};
-    RequestSender sender{state};
-    RequestChannel requests{state, sender, SessionClock::system()};
+    RequestSender sender;
+    RequestChannel requests{sender, SessionClock::system()};
     FakeHost host;
-    LinkSupervisor supervisor{state, timer, requests, host};
+    LinkSupervisor supervisor{timer, requests, host};
     QStringList serialSent, tcpSent;
 
     Rig()
     {
         sender.setSerialWriter([this](const QString &r) { serialSent << r; });
         sender.setTcpWriter([this](const QString &r) { tcpSent << r; });
+        QObject::connect(&requests, &RequestChannel::lineHeard,
+                         [this](ReplyRule rule, const QString &line) {
+                             supervisor.lineHeard(rule, line);
+                         });
+    }
+    // A line as the router hands it over, on the link in use.
+    void hear(const QString &line)
+    {
+        requests.route(line, supervisor.remote() ? LinkKind::Tcp : LinkKind::Serial,
+                       supervisor.sessionOpen());
     }
     void tick(const QString &reply = {})
     {
-        if (!reply.isEmpty()) {
-            state.ReplyLine = reply;
-            state.RetryCount = 3; // as the router does for an accepted line
-        }
+        if (!reply.isEmpty())
+            hear(reply);
         host.calls.clear();
         serialSent.clear();
         tcpSent.clear();
@@ -72,46 +79,51 @@ const QString Version = QStringLiteral("+ver:ArdeloTex GPRS Ver 2.07:SIM 11/2026
 class TestSupervisor : public QObject {
     Q_OBJECT
 private slots:
-    void versionReplyOpensTheSessionOnce();
+    void versionReplyLinksAtOnceAndTheTickOpensTheSession();
     void versionWithoutVerNeverLinks();
     void threeSilentTicksCloseTheSession();
     void silentTickWithNothingPendingCountsNothing();
+    void handshakesEndAnsweredOrUnanswered();
     void closedPortIsReopened();
     void unlistedPortGetsNoHandshake();
     void overTcp();
-    void versionReplyFollowedByAReportStillLinks();
+    void versionReplyFollowedByReadBackLinesIsNotSilence();
 };
 
-void TestSupervisor::versionReplyOpensTheSessionOnce()
+void TestSupervisor::versionReplyLinksAtOnceAndTheTickOpensTheSession()
 {
     Rig r;
-    r.tick(Version);
-    QVERIFY(r.state.DeviceLinked);
-    QVERIFY(r.state.SessionOpen);
-    QCOMPARE(r.state.VersionTitle, QByteArray("ArdeloTex GPRS Ver 2.07:SIM 11/2026"));
-    QCOMPARE(r.host.calls, (QStringList{"linked", "openSession"}));
-    QVERIFY(r.state.ReplyLine.isEmpty());
+    r.hear(Version);
+    // Linked when the reply comes; the session waits for the tick.
+    QCOMPARE(r.host.calls, QStringList{"linked"});
+    QVERIFY(r.supervisor.linked());
+    QVERIFY(!r.supervisor.sessionOpen());
+    QCOMPARE(r.supervisor.versionTitle(), QByteArray("ArdeloTex GPRS Ver 2.07:SIM 11/2026"));
+    r.tick();
+    QVERIFY(r.supervisor.sessionOpen());
+    QCOMPARE(r.host.calls, QStringList{"openSession"});
+    QVERIFY(!r.supervisor.heard());
     QCOMPARE(r.timer.interval(), 3000);
     QVERIFY(r.serialSent.isEmpty());
 
     // Later version replies change the titles only.
     r.tick(QStringLiteral("+ver:Other Ver 3:x\r"));
-    QCOMPARE(r.host.calls, QStringList{"linked"});
+    QCOMPARE(r.host.calls, QStringList{});
     QCOMPARE(r.host.linkedAs, QByteArray("Other Ver 3:x"));
 
     // Text outside ISO-8859-1 becomes '?'.
     r.tick(QStringLiteral("xx+ver:A\u20ac Ver 1:\r"));
-    QCOMPARE(r.state.VersionTitle, QByteArray("A? Ver 1:"));
+    QCOMPARE(r.supervisor.versionTitle(), QByteArray("A? Ver 1:"));
 }
 
 void TestSupervisor::versionWithoutVerNeverLinks()
 {
     Rig r;
-    r.requests.awaitVersionReply();
+    r.requests.sendHandshake();
     for (int i = 0; i < 5; ++i) {
         r.tick(QStringLiteral("+ver:ArdeloTex 2.07:x\r"));
-        QVERIFY(!r.state.DeviceLinked);
-        QCOMPARE(r.state.RetryCount, 3);
+        QVERIFY(!r.supervisor.linked());
+        QCOMPARE(r.supervisor.retries(), 3);
         QVERIFY(!r.host.calls.contains("lost"));
     }
 }
@@ -120,29 +132,31 @@ void TestSupervisor::threeSilentTicksCloseTheSession()
 {
     Rig r;
     r.tick(Version);
-    r.requests.awaitVersionReply();
+    r.tick();
+    QVERIFY(r.supervisor.sessionOpen());
+    r.requests.sendHandshake();
 
     const QList<int> retries{2, 1, 0};
     for (int i = 0; i < 3; ++i) {
         r.tick();
-        QCOMPARE(r.state.RetryCount, retries[i]);
+        QCOMPARE(r.supervisor.retries(), retries[i]);
         QCOMPARE(r.timer.interval(), 1000);
         QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
-        QCOMPARE(r.state.DeviceLinked, i < 2);
+        QCOMPARE(r.supervisor.linked(), i < 2);
     }
     QCOMPARE(r.host.calls, (QStringList{"cursor", "refresh", "lost", "cursor", "closeSession"}));
-    QVERIFY(!r.state.SessionOpen);
+    QVERIFY(!r.supervisor.sessionOpen());
 
     // At 0 the handshake goes on every 3000 ms and nothing is counted.
     r.tick();
-    QCOMPARE(r.state.RetryCount, 0);
+    QCOMPARE(r.supervisor.retries(), 0);
     QCOMPARE(r.timer.interval(), 3000);
     QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
     QVERIFY(!r.host.calls.contains("closeSession"));
 
     // One accepted line brings the count back; a version reply links again.
     r.tick(Version);
-    QCOMPARE(r.state.RetryCount, 3);
+    QCOMPARE(r.supervisor.retries(), 3);
     QVERIFY(r.host.calls.contains("openSession"));
 }
 
@@ -151,71 +165,95 @@ void TestSupervisor::silentTickWithNothingPendingCountsNothing()
     Rig r;
     r.requests.forgetAwaited(); // a read-back has just started
     r.tick();
-    QCOMPARE(r.state.RetryCount, 3);
+    QCOMPARE(r.supervisor.retries(), 3);
     QCOMPARE(r.timer.interval(), 3000);
     QCOMPARE(r.requests.awaited(), QStringLiteral("+ver"));
     QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
     r.tick();
-    QCOMPARE(r.state.RetryCount, 2);
+    QCOMPARE(r.supervisor.retries(), 2);
+}
+
+// Each handshake ends once: answered by a version reply, or unanswered at the next
+// tick that heard nothing.
+void TestSupervisor::handshakesEndAnsweredOrUnanswered()
+{
+    Rig r;
+    QList<Request::End> ends;
+    QObject::connect(&r.requests, &RequestChannel::requestEnded,
+                     [&](Request::Kind kind, Request::End end) {
+                         if (kind == Request::Kind::Handshake)
+                             ends << end;
+                     });
+    r.requests.sendHandshake();
+    r.tick();
+    QCOMPARE(ends, QList<Request::End>{Request::End::TimedOut});
+    QCOMPARE(r.supervisor.retries(), 2);
+    r.hear(Version); // to the handshake that tick sent
+    QCOMPARE(ends, (QList<Request::End>{Request::End::TimedOut, Request::End::Answered}));
+    r.tick();
+    QCOMPARE(ends.size(), 2);
+    QCOMPARE(r.supervisor.retries(), 3);
 }
 
 void TestSupervisor::closedPortIsReopened()
 {
     Rig r;
-    // As a failed write leaves it: port closed, link dropped, session not yet closed.
-    r.state.SessionOpen = true;
-    r.state.DeviceLinked = false;
+    r.tick(Version);
+    r.tick();
+    QVERIFY(r.supervisor.sessionOpen());
+    // The port found closed: reopened, and the session opens anew on it.
     r.host.portOpen = false;
     r.tick();
-    // Reopening clears the session flag, so a version reply opens a new session.
-    QCOMPARE(r.host.calls, (QStringList{"cursor", "refresh", "open"}));
-    QVERIFY(!r.state.SessionOpen);
+    QCOMPARE(r.host.calls, (QStringList{"cursor", "refresh", "open", "openSession"}));
     QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
-    r.tick(Version);
-    QVERIFY(r.host.calls.contains("openSession"));
 }
 
 void TestSupervisor::unlistedPortGetsNoHandshake()
 {
     Rig r;
     r.host.portText.clear();
-    r.requests.awaitVersionReply();
+    r.requests.sendHandshake();
     r.tick();
     QVERIFY(r.serialSent.isEmpty());
-    QCOMPARE(r.state.RetryCount, 2);
+    QCOMPARE(r.supervisor.retries(), 2);
 
     r.host.listOk = false;
-    r.state.DeviceLinked = true;
+    r.hear(Version);
+    QVERIFY(r.supervisor.linked());
+    r.requests.forgetAwaited();
+    r.supervisor.forgetModule();
     r.tick();
-    QVERIFY(!r.state.DeviceLinked);
+    QVERIFY(!r.supervisor.linked());
     QVERIFY(r.host.calls.contains("unreachable"));
 }
 
 void TestSupervisor::overTcp()
 {
     Rig r;
-    r.state.RemoteMode = true;
-    r.requests.awaitVersionReply();
+    r.supervisor.switchTransport(true);
+    r.sender.setRemote(true);
+    r.requests.sendHandshake();
+    r.tcpSent.clear();
     r.tick();
-    QCOMPARE(r.state.RetryCount, 2);
+    QCOMPARE(r.supervisor.retries(), 2);
     QCOMPARE(r.timer.interval(), 3000);
     QCOMPARE(r.tcpSent, QStringList{"\rsp+ver\r"});
     QVERIFY(r.serialSent.isEmpty());
     QVERIFY(!r.host.calls.contains("refresh"));
 }
 
-void TestSupervisor::versionReplyFollowedByAReportStillLinks()
+void TestSupervisor::versionReplyFollowedByReadBackLinesIsNotSilence()
 {
-    // A module reporting more often than the tick: its version reply is followed by a
-    // report before every tick, and it must link all the same.
+    // A version reply, then read-back lines (which the supervisor does not hear)
+    // before the tick: the tick is not a silent one, and sends no handshake.
     Rig r;
-    r.requests.route(Version, LinkKind::Serial);
-    r.requests.route(QStringLiteral("+infv:#15#27\r"), LinkKind::Serial);
-    QVERIFY(!r.state.ReplyLine.contains(u"+ver:"));
+    r.requests.readBack();
+    r.serialSent.clear();
+    r.hear(Version);
+    r.hear(QStringLiteral("+120:10001\r"));
     r.tick();
-    QVERIFY(r.state.DeviceLinked);
+    QVERIFY(r.serialSent.isEmpty());
     QVERIFY(r.host.calls.contains("openSession"));
-    QVERIFY(r.state.VersionReply.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSupervisor)

@@ -44,9 +44,8 @@ void TestTcpSplitter::lines()
 {
     QFETCH(Reads, reads);
     QFETCH(QStringList, routed);
-    LinkState state;
     QStringList seen;
-    TcpLineSplitter splitter(state, ignore, [&](const QString &line) { seen << line; });
+    TcpLineSplitter splitter(ignore, [&](const QString &line) { seen << line; });
     for (const QString &read : reads)
         splitter.RebutIP(read);
     QCOMPARE(seen, routed);
@@ -54,36 +53,33 @@ void TestTcpSplitter::lines()
 
 void TestTcpSplitter::overlongCarriedLineIsAbandoned()
 {
-    LinkState state;
     QStringList seen;
-    TcpLineSplitter splitter(state, ignore, [&](const QString &line) { seen << line; });
+    TcpLineSplitter splitter(ignore, [&](const QString &line) { seen << line; });
 
     const QString chunk(5000, u'x');
     splitter.RebutIP(QStringLiteral("+131:"));
     for (int i = 0; i < 5; ++i) {
         splitter.RebutIP(chunk);
-        QVERIFY(splitter.carried() <= LinkState::MaxLineLength);
+        QVERIFY(splitter.carried() <= LineAssembler::MaxLineLength);
     }
     splitter.RebutIP(QStringLiteral("tail:of the long line\r+120:10001\r"));
     QCOMPARE(seen, QStringList{"+120:10001\r"});
 
     // The longest line that fits is still delivered whole.
-    splitter.RebutIP(QStringLiteral("+131:") + QString(LinkState::MaxLineLength - 6, u'y'));
+    splitter.RebutIP(QStringLiteral("+131:") + QString(LineAssembler::MaxLineLength - 6, u'y'));
     splitter.RebutIP(QStringLiteral("\r"));
     QCOMPARE(seen.size(), 2);
-    QCOMPARE(seen.last().size(), LinkState::MaxLineLength);
+    QCOMPARE(seen.last().size(), LineAssembler::MaxLineLength);
 }
 
 void TestTcpSplitter::everyLineResetsRetriesEvenUnrouted()
 {
-    LinkState state;
-    state.RetryCount = 0;
-    TcpLineSplitter splitter(state, ignore, {});
+    int alive = 0;
+    TcpLineSplitter splitter(ignore, {}, [&] { ++alive; });
     splitter.RebutIP(QStringLiteral("garbage"));
-    QCOMPARE(state.RetryCount, 0);
+    QCOMPARE(alive, 0);
     splitter.RebutIP(QStringLiteral("\r"));
-    QCOMPARE(state.RetryCount, 3);
-    QVERIFY(state.ReplyLine.isEmpty());
+    QCOMPARE(alive, 1);
 }
 
 QTEST_GUILESS_MAIN(TestTcpSplitter)

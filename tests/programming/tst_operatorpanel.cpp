@@ -172,7 +172,7 @@ void TestOperatorPanel::outsideASessionNothingIsStored()
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));
     QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());
-    QCOMPARE(SessionProbe::state(m_w->session()).ReplyLine, QStringLiteral("+A10:apn\r"));
+    QVERIFY(SessionProbe::heard(m_w->session())); // the module is heard all the same
 }
 
 void TestOperatorPanel::resetEmptiesEverything()

@@ -23,8 +23,10 @@ constexpr int MaxCount = 1'000'000;
 constexpr int MaxMillis = 3'600'000;
 constexpr int MinPeriod = 10;
 
-constexpr std::array<Form, 17> Forms{{
+constexpr std::array<Form, 18> Forms{{
     {"silent", Kind::Silent, Argument::OnOff, "silent on|off   answer nothing, send no reports"},
+    {"mute", Kind::Mute, Argument::OnOff,
+     "mute on|off     obey requests but answer none; reports go on"},
     {"drop", Kind::Drop, Argument::Count, "drop N          do not echo the next N writes"},
     {"garble", Kind::Garble, Argument::Count,
      "garble N        echo the next N writes with a wrong value"},
@@ -142,6 +144,9 @@ void applyControlCommand(const ControlCommand &command, ModuleSim &module)
     case Kind::Silent:
         module.setSilent(command.on);
         break;
+    case Kind::Mute:
+        module.setMute(command.on);
+        break;
     case Kind::Drop:
         module.dropEchoes(command.number);
         break;
@@ -196,6 +201,9 @@ void applyControlCommand(const ControlCommand &command, SimSettings &settings)
     switch (command.kind) {
     case Kind::Silent:
         settings.silent = command.on;
+        break;
+    case Kind::Mute:
+        settings.mute = command.on;
         break;
     case Kind::Refuse:
         settings.refused.insert(command.text);

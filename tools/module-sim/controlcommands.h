@@ -14,6 +14,7 @@ class ModuleSim;
 struct ControlCommand {
     enum class Kind {
         Silent,  // silent on|off
+        Mute,    // mute on|off
         Drop,    // drop N
         Garble,  // garble N
         Refuse,  // refuse ITEM

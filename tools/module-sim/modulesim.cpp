@@ -43,7 +43,9 @@ void ModuleSim::receive(const QByteArray &bytes)
         emit requestReceived(command);
         if (m_settings.silent)
             continue;
-        sendLines(answer(QString::fromLatin1(command)), m_settings.replyDelay);
+        const QStringList lines = answer(QString::fromLatin1(command));
+        if (!m_settings.mute)
+            sendLines(lines, m_settings.replyDelay);
     }
 }
 

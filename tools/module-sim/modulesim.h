@@ -41,6 +41,7 @@ public:
     void setVersionText(const QString &text);
     void setReportPeriod(std::chrono::milliseconds period);
     void setSilent(bool on);
+    void setMute(bool on) { m_settings.mute = on; }
     void setSplitLines(bool on);
     void setReplyDelay(std::chrono::milliseconds delay);
     void setCrLf(bool on);

@@ -15,6 +15,9 @@ struct SimSettings {
     QString versionText = QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM");
     std::chrono::milliseconds reportPeriod = DefaultReportPeriod;
     bool silent = false;     // take nothing in, send nothing out
+    // Obey requests (reports on and off, writes stored) but answer none: a module
+    // whose replies are lost while its status reports still come.
+    bool mute = false;
     bool splitLines = false; // every line in two writes, a short pause between
     std::chrono::milliseconds replyDelay{0};
     bool crlf = false;     // end lines with CR LF instead of CR
