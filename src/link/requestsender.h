@@ -13,8 +13,8 @@ public:
 
     RequestSender() = default;
 
-    void setSerialWriter(Writer escriu_port) { m_serial = std::move(escriu_port); }
-    void setTcpWriter(Writer escriu_TCP) { m_tcp = std::move(escriu_TCP); }
+    void setSerialWriter(Writer writer) { m_serial = std::move(writer); }
+    void setTcpWriter(Writer writer) { m_tcp = std::move(writer); }
     // Told of every request handed to a transport, and which one (the log file).
     void setObserver(std::function<void(const QString &request, bool tcp)> observer)
     {
