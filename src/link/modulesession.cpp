@@ -32,7 +32,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
                   [this](const QString &line) {
                       m_requests.route(line, LinkKind::Serial, m_supervisor.sessionOpen());
                   }),
-      m_supervisor(*m_circuit, m_requests, *this),
+      m_serialReads(clock), m_supervisor(*m_circuit, m_requests, *this),
       m_splitter([this](const QString &line) { emit tcpLineReceived(line); },
                  [this](const QString &line) {
                      m_requests.route(line, LinkKind::Tcp, m_supervisor.sessionOpen());
@@ -83,11 +83,17 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         if (serialSideHeld())
             m_heldInput += bytes;
         else
-            m_assembler.ComPortRxChar(bytes);
+            m_serialReads.received(bytes);
     });
-    // A pulled cable ends the serial link as a failed write does; the supervisor
-    // reopens the port when it is back, and links again only on a version reply.
-    connect(m_port, &Transport::lost, this, [this] { serialLinkFailed(); });
+    connect(&m_serialReads, &ReadBatcher::take, this,
+            [this](const QByteArray &bytes) { m_assembler.ComPortRxChar(bytes); });
+    // A pulled cable ends the serial link as a failed write does, after what the
+    // module said before; the supervisor reopens the port when it is back, and links
+    // again only on a version reply.
+    connect(m_port, &Transport::lost, this, [this] {
+        m_serialReads.flush();
+        serialLinkFailed();
+    });
     connect(m_circuit, &IntervalTimer::timeout, this,
             [this] { m_supervisor.TimerCircuitTimer(); });
 
@@ -214,6 +220,9 @@ void ModuleSession::selectPort(const QString &name)
 
 bool ModuleSession::openPort(const QString &name)
 {
+    // What the port that was open said is taken before another is opened.
+    m_serialReads.flush();
+    m_serialReads.forgetTimes();
     if (m_port->open(name)) {
         emit portAccessChecked({});
         return true;
@@ -248,6 +257,8 @@ void ModuleSession::openSavedPort()
 
 void ModuleSession::holdSerialSide(bool hold)
 {
+    if (hold)
+        m_serialReads.flush();
     m_sender.setHeld(hold);
     if (hold || m_heldInput.isEmpty())
         return;
@@ -283,6 +294,7 @@ void ModuleSession::refreshPorts()
 
 void ModuleSession::writeSerial(const QString &text)
 {
+    m_serialReads.wrote();
     if (m_port->write(text))
         return;
     serialLinkFailed();

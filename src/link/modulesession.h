@@ -2,6 +2,7 @@
 
 #include "intervaltimer.h"
 #include "lineassembler.h"
+#include "readbatcher.h"
 #include "linksupervisor.h"
 #include "replyrouter.h"
 #include "request.h"
@@ -287,6 +288,7 @@ private:
     RequestSender m_sender;
     RequestChannel m_requests;
     LineAssembler m_assembler;
+    ReadBatcher m_serialReads; // the serial port's chunks on their way to the assembler
     LinkSupervisor m_supervisor;
     TcpLineSplitter m_splitter;
     QByteArray m_heldInput;

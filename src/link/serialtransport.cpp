@@ -1,7 +1,6 @@
 #include "serialtransport.h"
 
 #include "protocol.h"
-#include "sessionclock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSerialPortInfo>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,59 +86,17 @@ QString lockFileHolder(const QString &device)
 
 } // namespace
 
-SerialTransport::SerialTransport(QObject *parent)
-    : SerialTransport(SessionClock::system(), parent)
-{
-}
-
-SerialTransport::SerialTransport(SessionClock &clock, QObject *parent)
-    : Transport(parent), m_clock(clock), m_resume(clock.createTimer(this))
+SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialTransport::readWaiting);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
-    connect(m_resume, &ClockTimer::timeout, this, &SerialTransport::resumeReading);
 }
 
 void SerialTransport::readWaiting()
 {
-    const qint64 now = m_clock.now();
-    const bool busy = m_lastRead && now - *m_lastRead < BusyWithinMs;
-    const bool replyAwaited = m_lastWrite && now - *m_lastWrite < EagerAfterWriteMs;
-    m_lastRead = now;
     const QByteArray bytes = m_port.readAll();
-    if (busy && !replyAwaited)
-        holdReading();
     if (!bytes.isEmpty())
         emit bytesReceived(bytes);
-}
-
-QSocketNotifier *SerialTransport::readNotifier()
-{
-    if (!m_readNotifier) {
-        const auto notifiers = m_port.findChildren<QSocketNotifier *>();
-        for (QSocketNotifier *notifier : notifiers)
-            if (notifier->type() == QSocketNotifier::Read)
-                m_readNotifier = notifier;
-    }
-    return m_readNotifier;
-}
-
-void SerialTransport::holdReading()
-{
-    // Without the notifier (another Qt, another system) the port is read as before.
-    QSocketNotifier *notifier = readNotifier();
-    if (!notifier || !notifier->isEnabled())
-        return;
-    notifier->setEnabled(false);
-    m_resume->start(BatchMs, true);
-}
-
-void SerialTransport::resumeReading()
-{
-    m_resume->stop();
-    // Enabled again, the notifier reports at once what waited, and a hang-up too.
-    if (m_readNotifier && m_port.isOpen())
-        m_readNotifier->setEnabled(true);
 }
 
 SerialTransport::~SerialTransport()
@@ -211,9 +167,6 @@ bool SerialTransport::open()
 
 void SerialTransport::close()
 {
-    m_resume->stop();
-    m_lastRead.reset();
-    m_lastWrite.reset();
     if (m_port.isOpen())
         m_port.close();
     if (m_lockFd >= 0)
@@ -225,10 +178,6 @@ bool SerialTransport::write(const QString &text)
     if (!m_port.isOpen())
         return false;
     const QByteArray bytes = protocol::encodeSerial(text);
-    // Its reply is read the moment it comes.
-    m_lastWrite = m_clock.now();
-    if (isReadingHeld())
-        resumeReading();
     return m_port.write(bytes) == bytes.size();
 }
 

@@ -1,40 +1,21 @@
 #pragma once
 
-#include "sessionclock.h"
 #include "transport.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
-class QSocketNotifier;
-
 // The module's USB serial port with its fixed settings: 115200 baud, 8N1, no flow
 // control, DTR and RTS off. Writing never blocks the UI thread: the bytes go to
 // QSerialPort's buffer and a failure shows at once as a refused write.
-//
-// A module that talks without pause wakes a reader of its port a hundred times a
-// second or more, and on a laptop each wake-up costs more than what is read. So while
-// the module keeps talking (reads closer together than BusyWithinMs) and nothing was
-// written lately (EagerAfterWriteMs), the port is read at most every BatchMs: what
-// arrives meanwhile waits in the system's buffer. The first line after a quiet spell,
-// and every reply to what the program sent, is read as it arrives; no byte is lost or
-// reordered, and nothing is sent any later.
+// Every chunk is read as Qt delivers it (the session decides when to take it).
 class SerialTransport : public Transport {
     Q_OBJECT
 public:
-    static constexpr int BatchMs = 50;
-    static constexpr int BusyWithinMs = 2 * BatchMs;
-    // Longer than a request lives (its sends and their resends).
-    static constexpr int EagerAfterWriteMs = 10000;
-
     explicit SerialTransport(QObject *parent = nullptr);
-    SerialTransport(SessionClock &clock, QObject *parent = nullptr);
     ~SerialTransport() override;
 
     // The name as given: QSerialPort shortens "/dev/pts/3" to "pts/3", which the
@@ -80,15 +61,9 @@ public:
     // the system refuses the write.
     bool write(const QString &text) override;
 
-    // Bytes that arrive now wait for the next batch.
-    bool isReadingHeld() const { return m_resume->isActive(); }
-
 private:
     void onError(QSerialPort::SerialPortError error);
     void readWaiting();
-    void holdReading();
-    void resumeReading();
-    QSocketNotifier *readNotifier();
 
     QSerialPort m_port;
     QString m_name;
@@ -97,11 +72,4 @@ private:
     QString m_holder;
     bool m_lostReported = false;
     bool m_opening = false;
-    SessionClock &m_clock;
-    ClockTimer *m_resume;
-    // QSerialPort's own, found among its children: it has no call to pause reading.
-    QPointer<QSocketNotifier> m_readNotifier;
-    // Since the port was opened, on the clock.
-    std::optional<qint64> m_lastRead;
-    std::optional<qint64> m_lastWrite;
 };

@@ -1,31 +1,22 @@
-// How the serial port is read: a module that talks without pause is read in batches,
-// one every SerialTransport::BatchMs, so that it does not wake the program a hundred
-// times a second; a quiet module's lines, and replies to what the program sent, are
-// read as they come. No byte is lost or reordered, and a cable pulled while bytes wait
-// is still a loss. The module's end is a pseudo-terminal; the batches run on a clock
-// the test moves.
+// How the serial port's bytes are taken: a module that talks without pause is taken
+// in batches, one every ReadBatcher::BatchMs, so that it does not cost the program a
+// pass through the assembler, the trace and the screen a hundred times a second; a
+// quiet module's lines, and replies to what the program sent, are taken as they come.
+// No byte is lost or reordered. The port itself reads every chunk as Qt delivers it,
+// and a cable pulled is one loss, after what the module said before it. The batches
+// run on a clock the test moves.
 
+#include "faketransport.h"
 #include "manualclock.h"
+#include "modulesession.h"
 #include "ptyfarend.h"
+#include "readbatcher.h"
 #include "serialtransport.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
-
 namespace {
-
-// Runs the event loop for a short real time: what the port has to report by then,
-// it has reported.
-void settle()
-{
-    QElapsedTimer spell;
-    spell.start();
-    while (spell.elapsed() < 40)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QByteArray joined(const QSignalSpy &spy)
 {
@@ -40,134 +31,137 @@ QByteArray joined(const QSignalSpy &spy)
 class TestSerialReads : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void aTalkativeModuleIsReadInBatches();
-    void aQuietModuleIsReadAsItTalks();
-    void aReplyIsReadAsItComes();
-    void aCablePulledWhileBytesWaitIsStillALoss();
-
-private:
-    // Opens the port and has the module say two lines close together: the second
-    // read holds reading for a batch.
-    bool talkUntilHeld(PtyFarEnd &far, SerialTransport &serial, QSignalSpy &received);
-    std::unique_ptr<ManualClock> m_clock;
+    void aTalkativeModuleIsTakenInBatches();
+    void aQuietModuleIsTakenAsItTalks();
+    void aReplyIsTakenAsItComes();
+    void thePortDeliversEveryChunkAndOneLoss();
+    void whatWaitedIsRoutedBeforeTheLoss();
 };
 
-void TestSerialReads::init()
+void TestSerialReads::aTalkativeModuleIsTakenInBatches()
 {
-    m_clock = std::make_unique<ManualClock>();
-}
-
-bool TestSerialReads::talkUntilHeld(PtyFarEnd &far, SerialTransport &serial, QSignalSpy &received)
-{
-    if (far.slave.isEmpty() || !serial.open(far.slave))
-        return false;
-    m_clock->advance(1000);
-    far.say("-->+inft:1\r");
-    if (!received.wait(5000) || serial.isReadingHeld())
-        return false; // the first line after a quiet spell is read at once
-    m_clock->advance(10);
-    far.say("-->+inft:2\r");
-    return received.wait(5000) && serial.isReadingHeld();
-}
-
-void TestSerialReads::aTalkativeModuleIsReadInBatches()
-{
-    PtyFarEnd far;
-    SerialTransport serial(*m_clock);
-    QSignalSpy received(&serial, &Transport::bytesReceived);
-    QVERIFY(talkUntilHeld(far, serial, received));
-    QCOMPARE(received.count(), 2);
-
-    // What comes while reading is held waits for the batch, and comes out whole.
-    far.say("-->+inft:3\r");
-    far.say("-->+inft:4\r");
-    settle();
-    QCOMPARE(received.count(), 2);
-    m_clock->advance(SerialTransport::BatchMs);
-    QVERIFY(received.wait(5000));
-    QCOMPARE(received.count(), 3);
-    QCOMPARE(received.last().at(0).toByteArray(), QByteArray("-->+inft:3\r-->+inft:4\r"));
+    ManualClock clock;
+    ReadBatcher reads(clock);
+    QSignalSpy taken(&reads, &ReadBatcher::take);
+    clock.advance(1000);
+    reads.received("-->+inft:1\r"); // the first after a quiet spell: at once
+    QCOMPARE(taken.count(), 1);
+    clock.advance(10);
+    reads.received("-->+inft:2\r"); // talking: it waits for the batch
+    reads.received("-->+inft:3\r");
+    QCOMPARE(taken.count(), 1);
+    QVERIFY(reads.holding());
+    clock.advance(ReadBatcher::BatchMs - 1);
+    QCOMPARE(taken.count(), 1);
+    clock.advance(1);
+    QCOMPARE(taken.count(), 2);
+    QCOMPARE(taken.last().at(0).toByteArray(), QByteArray("-->+inft:2\r-->+inft:3\r"));
     // Still talking: the next batch waits in turn.
-    QVERIFY(serial.isReadingHeld());
-    far.say("-->+inft:5\r");
-    settle();
-    QCOMPARE(received.count(), 3);
-    m_clock->advance(SerialTransport::BatchMs);
-    QVERIFY(received.wait(5000));
-    QCOMPARE(joined(received), QByteArray("-->+inft:1\r-->+inft:2\r-->+inft:3\r-->+inft:4\r"
-                                          "-->+inft:5\r"));
+    reads.received("-->+inft:4\r");
+    QCOMPARE(taken.count(), 2);
+    clock.advance(ReadBatcher::BatchMs);
+    QCOMPARE(joined(taken), QByteArray("-->+inft:1\r-->+inft:2\r-->+inft:3\r-->+inft:4\r"));
+    QVERIFY(!reads.holding());
 }
 
-void TestSerialReads::aQuietModuleIsReadAsItTalks()
+void TestSerialReads::aQuietModuleIsTakenAsItTalks()
+{
+    ManualClock clock;
+    ReadBatcher reads(clock);
+    QSignalSpy taken(&reads, &ReadBatcher::take);
+    for (int i = 1; i <= 4; ++i) {
+        clock.advance(ReadBatcher::BusyWithinMs);
+        reads.received("-->+inft:" + QByteArray::number(i) + '\r');
+        QCOMPARE(taken.count(), i);
+        QVERIFY(!reads.holding());
+    }
+}
+
+void TestSerialReads::aReplyIsTakenAsItComes()
+{
+    ManualClock clock;
+    ReadBatcher reads(clock);
+    QSignalSpy taken(&reads, &ReadBatcher::take);
+    clock.advance(1000);
+    reads.received("-->+inft:1\r");
+    clock.advance(10);
+    reads.received("-->+inft:2\r");
+    QVERIFY(reads.holding());
+
+    // A request goes out: what waited is taken at the next turn, before anything else.
+    reads.wrote();
+    QCOMPARE(taken.count(), 1);
+    clock.advance(0);
+    QCOMPARE(taken.count(), 2);
+    // The module goes on talking and replies: every chunk comes as it arrives.
+    for (const QByteArray &line : {QByteArray("-->+inft:3\r"), QByteArray("+ver:Ardelo\r")}) {
+        clock.advance(10);
+        reads.received(line);
+        QVERIFY(!reads.holding());
+    }
+    QCOMPARE(taken.count(), 4);
+    // Long after the request, a talkative module is taken in batches again.
+    clock.advance(ReadBatcher::EagerAfterWriteMs);
+    reads.received("-->+inft:4\r");
+    clock.advance(10);
+    reads.received("-->+inft:5\r");
+    QVERIFY(reads.holding());
+    // A chunk after a request, with something waiting: both in order, at once.
+    reads.wrote();
+    reads.received("+120:10001\r");
+    QVERIFY(!reads.holding());
+    QCOMPARE(joined(taken), QByteArray("-->+inft:1\r-->+inft:2\r-->+inft:3\r+ver:Ardelo\r"
+                                       "-->+inft:4\r-->+inft:5\r+120:10001\r"));
+}
+
+void TestSerialReads::thePortDeliversEveryChunkAndOneLoss()
 {
     PtyFarEnd far;
     QVERIFY(!far.slave.isEmpty());
-    SerialTransport serial(*m_clock);
+    SerialTransport serial;
     QVERIFY(serial.open(far.slave));
     QSignalSpy received(&serial, &Transport::bytesReceived);
-    for (int i = 1; i <= 4; ++i) {
-        m_clock->advance(SerialTransport::BusyWithinMs);
-        far.say("-->+inft:" + QByteArray::number(i) + '\r');
-        QVERIFY(received.wait(5000));
-        QVERIFY(!serial.isReadingHeld());
-    }
-    QCOMPARE(received.count(), 4);
-}
-
-void TestSerialReads::aReplyIsReadAsItComes()
-{
-    PtyFarEnd far;
-    SerialTransport serial(*m_clock);
-    QSignalSpy received(&serial, &Transport::bytesReceived);
-    QVERIFY(talkUntilHeld(far, serial, received));
-
-    // A request goes out as it always did, and reading is no longer held for its reply.
-    QVERIFY(serial.write(QStringLiteral("\rsp+ver\r")));
-    QVERIFY(!serial.isReadingHeld());
-    QByteArray sent;
-    for (int i = 0; i < 50 && sent.size() < 8; ++i) {
-        serial.flush();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        sent += far.heard();
-    }
-    QCOMPARE(sent, QByteArray("\rsp+ver\r"));
-    // The module goes on talking and replies: every read comes as it arrives.
-    for (const QByteArray &line : {QByteArray("-->+inft:3\r"), QByteArray("+ver:Ardelo\r")}) {
-        m_clock->advance(10);
-        far.say(line);
-        QVERIFY(received.wait(5000));
-        QVERIFY(!serial.isReadingHeld());
-    }
-    // Long after the request, a talkative module is read in batches again.
-    m_clock->advance(SerialTransport::EagerAfterWriteMs);
-    far.say("-->+inft:4\r");
-    QVERIFY(received.wait(5000));
-    m_clock->advance(10);
-    far.say("-->+inft:5\r");
-    QVERIFY(received.wait(5000));
-    QVERIFY(serial.isReadingHeld());
-    QCOMPARE(joined(received), QByteArray("-->+inft:1\r-->+inft:2\r-->+inft:3\r+ver:Ardelo\r"
-                                          "-->+inft:4\r-->+inft:5\r"));
-}
-
-void TestSerialReads::aCablePulledWhileBytesWaitIsStillALoss()
-{
-    PtyFarEnd far;
-    SerialTransport serial(*m_clock);
-    QSignalSpy received(&serial, &Transport::bytesReceived);
     QSignalSpy lost(&serial, &Transport::lost);
-    QVERIFY(talkUntilHeld(far, serial, received));
-
+    far.say("-->+inft:1\r");
+    QVERIFY(received.wait(5000));
+    far.say("-->+inft:2\r");
+    QTRY_COMPARE(joined(received), QByteArray("-->+inft:1\r-->+inft:2\r"));
     far.pull();
-    settle();
-    QCOMPARE(lost.count(), 0); // not looked at until the batch
-    m_clock->advance(SerialTransport::BatchMs);
     QVERIFY(lost.wait(5000));
-    settle();
+    QTest::qWait(40);
     QCOMPARE(lost.count(), 1);
     QVERIFY(!serial.isOpen());
-    QVERIFY(!serial.isReadingHeld());
+}
+
+// A cable pulled while a batch waits: the lines in it are routed first, then the
+// session ends.
+void TestSerialReads::whatWaitedIsRoutedBeforeTheLoss()
+{
+    ManualClock clock;
+    auto *port = new FakeTransport(clock);
+    ModuleSession session(port, new FakeTransport(clock, true), clock);
+    session.selectPort(QStringLiteral("/dev/pts/fake"));
+    session.openSavedPort();
+    port->feed("+ver:USB Ver 1.00:x\r");
+    QVERIFY(clock.advanceToNext());
+    QVERIFY(session.sessionOpen());
+    QStringList events;
+    connect(&session, &ModuleSession::statusReport, this,
+            [&events](const QString &line) { events << line; });
+    connect(&session, &ModuleSession::resetRequested, this, [&events] { events << "reset"; });
+    // Reporting every second, long after the program last wrote.
+    for (int second = 0; second <= ReadBatcher::EagerAfterWriteMs / 1000; ++second) {
+        clock.advance(1000);
+        port->feed("+inft:0\r");
+    }
+    events.clear();
+    clock.advance(10);
+    port->feed("+inft:1\r");
+    clock.advance(10);
+    port->feed("+inft:2\r");
+    QVERIFY(events.isEmpty()); // both wait for the batch
+    emit port->lost();
+    QCOMPARE(events, (QStringList{"+inft:1\r", "+inft:2\r", "reset"}));
 }
 
 QTEST_GUILESS_MAIN(TestSerialReads)

@@ -9,6 +9,7 @@
 #include "modulesession.h"
 #include "principal.h"
 #include "protocol.h"
+#include "sessionprobe.h"
 #include "startoptions.h"
 #include "tcptransport.h"
 #include "traceview.h"
@@ -48,6 +49,7 @@ inline void receiveSerial(TFPrincipal &window, const QString &text)
     auto *serial = window.session().findChild<FakeTransport *>(QStringLiteral("ComPort"));
     Q_ASSERT(serial);
     serial->feed(protocol::encodeSerial(text));
+    SessionProbe::takeWaitingReads(window.session());
     flushTrace(window.ui().REPortserie);
     window.findChild<ConsoleController *>()->statusScreen().flushEvents();
 }

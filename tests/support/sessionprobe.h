@@ -12,6 +12,9 @@ struct SessionProbe {
     {
         return session.m_supervisor.versionHeard();
     }
+    // What the serial side holds back for its next batch is taken now, as the beat
+    // would take it a moment later.
+    static void takeWaitingReads(ModuleSession &session) { session.m_serialReads.flush(); }
     // The misses left before the link is declared lost.
     static int retries(const ModuleSession &session) { return session.m_supervisor.retries(); }
 };
