@@ -47,7 +47,7 @@ void BM_AssembleAndRoute(benchmark::State &bs)
     QObject::connect(&requests, &RequestChannel::replyDelivered, [&] { ++consumed; });
     long traced = 0;
     LineAssembler assembler(
-        [&](int colour, const QString &text) { traced += colour + text.size(); },
+        [&](TraceKind kind, const QString &text) { traced += int(kind) + text.size(); },
         [&](const QString &line) { requests.route(line, LinkKind::Serial, true); });
 
     int turn = 0;

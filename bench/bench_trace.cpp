@@ -14,6 +14,7 @@
 // same without the trace, for comparison.
 //
 // Run: ./build/bench/bench_trace [minutes]   (default 60)
+#include "tracecolours.h"
 #include "fonts.h"
 #include "gauge.h"
 #include "lineassembler.h"
@@ -157,10 +158,10 @@ Run measure(const QByteArray &round, int minutes, bool withTrace, const QString 
     QObject::connect(&requests, &RequestChannel::statusReport,
                      [&](const QString &line) { page.screen->Llegir_Inf(line); });
     LineAssembler assembler(
-        [&](int colour, const QString &text) {
+        [&](TraceKind kind, const QString &text) {
             ++run.traceEntries;
             if (withTrace)
-                Escriure_REPortserie(page.trace, colour, text);
+                Escriure_REPortserie(page.trace, traceColour(kind), text);
         },
         [&](const QString &line) { requests.route(line, LinkKind::Serial, true); });
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const LinkKind kind = (mode & 0x40) ? LinkKind::Tcp : LinkKind::Serial;
 
     auto held = std::make_unique<LineAssembler>(
-        [](int, const QString &text) {
+        [](TraceKind, const QString &text) {
             check(text.startsWith(QLatin1String("-->")) && text.endsWith(QLatin1Char('\r')));
         },
         [&](const QString &line) {

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkTrace(whole);
 
     auto assembler = std::make_unique<LineAssembler>(
-        [](int, const QString &text) { checkTrace(text); },
+        [](TraceKind, const QString &text) { checkTrace(text); },
         [](const QString &line) { checkReport(line); });
     for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk))
         assembler->ComPortRxChar(

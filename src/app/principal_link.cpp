@@ -1,6 +1,7 @@
 // The module session bound to the window: what the session says becomes texts,
 // colours and enabled flags; what the user does with the link's controls becomes
 // calls on the session.
+#include "tracecolours.h"
 #include "principal.h"
 
 #include "colours.h"
@@ -100,8 +101,8 @@ void TFPrincipal::attachSession()
     connect(&s, &ModuleSession::sessionOpened, this,
             [this] { setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red)); });
     connect(&s, &ModuleSession::resetRequested, this, [this] { Esborra_Camps(); });
-    connect(&s, &ModuleSession::traceLine, this, [this](int colour, const QString &text) {
-        Escriure_REPortserie(m_ui.REPortserie, colour, text);
+    connect(&s, &ModuleSession::traceLine, this, [this](TraceKind kind, const QString &text) {
+        Escriure_REPortserie(m_ui.REPortserie, traceColour(kind), text);
     });
     connect(&s, &ModuleSession::noticeRaised, this,
             [this](ModuleSession::Notice notice, const QString &detail) {

@@ -6,7 +6,7 @@ constexpr char16_t CR = u'\r';
 
 // Lines that carry the module's Uart ("u>") or Gsm ("g>") report. A line feed left
 // over from the previous line's CR LF does not hide the prefix.
-int reportColour(const QString &traceText, qsizetype &textStart)
+TraceKind reportKind(const QString &traceText, qsizetype &textStart)
 {
     qsizetype i = 0;
     while (i < traceText.size() && traceText[i] == u'\n')
@@ -14,11 +14,11 @@ int reportColour(const QString &traceText, qsizetype &textStart)
     if (traceText.size() - i >= 2 && traceText[i + 1] == u'>') {
         textStart = i + 2;
         if (traceText[i] == u'u')
-            return TraceColour::Red;
+            return TraceKind::Uart;
         if (traceText[i] == u'g')
-            return TraceColour::Green;
+            return TraceKind::Gsm;
     }
-    return TraceColour::Maroon;
+    return TraceKind::Unrouted;
 }
 
 } // namespace
@@ -48,19 +48,19 @@ void LineAssembler::traceStep(const QString &traceText)
     const auto &buf = m_buffer;
     if (held > 3 && buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && buf[3] >= u'0'
         && buf[3] <= u'9') {
-        m_trace(TraceColour::Blue, QStringLiteral("-->") + heldLine(3));
+        m_trace(TraceKind::Numbered, QStringLiteral("-->") + heldLine(3));
         return;
     }
     // The Uart and Gsm reports keep their colour when what the modem said holds a
     // '+' ("g>+CSQ: 21,0"); routing still sees the line from its '+'.
     qsizetype start = 0;
-    const int colour = reportColour(traceText, start);
-    if (colour != TraceColour::Maroon)
-        m_trace(colour, QStringLiteral("-->") + traceText.mid(start));
+    const TraceKind kind = reportKind(traceText, start);
+    if (kind != TraceKind::Unrouted)
+        m_trace(kind, QStringLiteral("-->") + traceText.mid(start));
     else if (held < 3)
-        m_trace(TraceColour::Maroon, QStringLiteral("-->") + traceText);
+        m_trace(TraceKind::Unrouted, QStringLiteral("-->") + traceText);
     else
-        m_trace(TraceColour::Fuchsia, QStringLiteral("-->") + heldLine());
+        m_trace(TraceKind::Reply, QStringLiteral("-->") + heldLine());
 }
 
 void LineAssembler::ComPortRxChar(QByteArrayView bytes)

@@ -6,25 +6,25 @@
 #include <array>
 #include <functional>
 
-// Trace colours, as 24-bit values whose low byte is red, then green, then blue.
-namespace TraceColour {
-inline constexpr int Maroon = 128;
-inline constexpr int Blue = 16711680;
-inline constexpr int Fuchsia = 16711935;
-inline constexpr int Red = 255;     // the module's Uart report ("u>")
-inline constexpr int Green = 32768; // the module's Gsm report ("g>")
-} // namespace TraceColour
+// What a received trace entry is; the trace chooses its colour.
+enum class TraceKind {
+    Reply,    // a reply line, shown whole from its '+'
+    Numbered, // a line that begins "+in" and a digit, shown from its fourth character
+    Uart,     // the module's Uart report ("u>"), shown without the prefix
+    Gsm,      // the module's Gsm report ("g>"), shown without the prefix
+    Unrouted, // anything else: no reply line, shown as it came
+};
 
 // Turns the bytes of the serial link into reply lines. A reply line runs from a '+'
 // (while none is being assembled) up to and including the next CR, and may be split
 // across any number of notifications: the assembler's own buffer carries it over. A
 // line held is at most MaxLineLength characters, its CR included; a longer one is
 // abandoned and the assembler waits for the next '+'. Every CR also
-// produces one trace entry ("-->" and the text, ending with the CR) in a colour
+// produces one trace entry ("-->" and the text, ending with the CR) of a kind
 // chosen by the line.
 class LineAssembler {
 public:
-    using TraceSink = std::function<void(int colour, const QString &text)>;
+    using TraceSink = std::function<void(TraceKind kind, const QString &text)>;
     using LineSink = std::function<void(const QString &line)>;
 
     static constexpr int BufferSize = 20000;

@@ -28,7 +28,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     : QObject(parent), m_circuit(new IntervalTimer(1000ms, true, this, clock)), m_clock(clock),
       m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)),
       m_requests(m_sender, clock),
-      m_assembler([this](int colour, const QString &text) { emit traceLine(colour, text); },
+      m_assembler([this](TraceKind kind, const QString &text) { emit traceLine(kind, text); },
                   [this](const QString &line) {
                       m_requests.route(line, LinkKind::Serial, m_supervisor.sessionOpen());
                   }),

@@ -209,8 +209,8 @@ signals:
     void resetRequested();
     // A transport ended while a write was running, and why.
     void writeInterrupted(ModuleSession::EndReason reason);
-    // One line of the serial trace, in its colour (see TraceColour).
-    void traceLine(int colour, const QString &text);
+    // One entry of the serial trace, and what kind of line it shows.
+    void traceLine(TraceKind kind, const QString &text);
     // Every request handed to a transport, and every line the TCP link received.
     void requestSent(const QString &request, bool tcp);
     void tcpLineReceived(const QString &line);

@@ -54,7 +54,7 @@ void TestSerialHandshake::init()
     connect(m_requests, &RequestChannel::statusReport, this,
             [this](const QString &line) { m_reports << line; });
     m_assembler = new LineAssembler(
-        [this](int, const QString &text) { m_traces << text; },
+        [this](TraceKind, const QString &text) { m_traces << text; },
         [this](const QString &line) { m_requests->route(line, LinkKind::Serial, true); });
     connect(m_serial, &SerialTransport::bytesReceived, this,
             [this](const QByteArray &bytes) { m_assembler->ComPortRxChar(bytes); });

@@ -10,28 +10,29 @@ using Chunks = QList<QByteArray>;
 
 namespace {
 
-QString colourName(int colour)
+// The kinds by the colours the trace gives them.
+QString colourName(TraceKind kind)
 {
-    switch (colour) {
-    case TraceColour::Maroon:
+    switch (kind) {
+    case TraceKind::Unrouted:
         return QStringLiteral("maroon");
-    case TraceColour::Blue:
+    case TraceKind::Numbered:
         return QStringLiteral("blue");
-    case TraceColour::Fuchsia:
+    case TraceKind::Reply:
         return QStringLiteral("fuchsia");
-    case TraceColour::Red:
+    case TraceKind::Uart:
         return QStringLiteral("red");
-    case TraceColour::Green:
+    case TraceKind::Gsm:
         return QStringLiteral("green");
     }
-    return QString::number(colour);
+    return {};
 }
 
 struct Harness {
     QStringList traces; // "colour:text"
     QStringList lines;
     LineAssembler assembler{
-        [this](int colour, const QString &text) { traces << colourName(colour) + u':' + text; },
+        [this](TraceKind kind, const QString &text) { traces << colourName(kind) + u':' + text; },
         [this](const QString &line) { lines << line; }};
 
     void feed(const Chunks &chunks)
@@ -218,7 +219,7 @@ void TestAssembler::routesThroughTheSharedRuleOrder()
     QObject::connect(&requests, &RequestChannel::lineHeard,
                      [&](ReplyRule, const QString &line) { events << "heard:" + line; });
     LineAssembler assembler(
-        [&](int, const QString &text) { events << "trace" + text; },
+        [&](TraceKind, const QString &text) { events << "trace" + text; },
         [&](const QString &line) { requests.route(line, LinkKind::Serial, sessionOpen); });
 
     // Outside a session an operator cell is heard (the module is alive), not taken.

@@ -1,5 +1,6 @@
 // The console page: "COM", the sends over both transports, the toggles, "Borrar",
 // the trace as the serial link fills it, and the SMS help.
+#include "tracecolours.h"
 #include "../loopbackremote.h"
 #include "windowtest.h"
 

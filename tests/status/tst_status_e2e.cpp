@@ -1,6 +1,7 @@
 // The whole window against the simulated module on a real pseudo-terminal: the
 // link comes up, the reports are switched on, and the status screen, the event log
 // and the trace fill in from what the module says.
+#include "tracecolours.h"
 #include "programmingparts.h"
 #include "windowtest.h"
 
