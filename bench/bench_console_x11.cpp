@@ -146,9 +146,10 @@ public:
                                ? QString::fromLatin1(watched->metaObject()->className())
                                : watched->objectName();
             if (watched->parent())
-                name += QStringLiteral(" in ") + (watched->parent()->objectName().isEmpty()
-                                                      ? QString::fromLatin1(watched->parent()->metaObject()->className())
-                                                      : watched->parent()->objectName());
+                name += QStringLiteral(" in ")
+                        + (watched->parent()->objectName().isEmpty()
+                               ? QString::fromLatin1(watched->parent()->metaObject()->className())
+                               : watched->parent()->objectName());
             ++timers[name];
         }
         if (on && event->type() == QEvent::Paint) {
@@ -165,7 +166,11 @@ public:
             QString rects;
             for (const QRect &r : static_cast<QPaintEvent *>(event)->region()) {
                 pixels[name] += qint64(r.width()) * r.height();
-                rects += QStringLiteral(" %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+                rects += QStringLiteral(" %1,%2 %3x%4")
+                             .arg(r.x())
+                             .arg(r.y())
+                             .arg(r.width())
+                             .arg(r.height());
             }
             lastRegion[name] = rects;
         }
@@ -240,9 +245,10 @@ int main(int argc, char *argv[])
     QTimer step;
     step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] {
-        const bool linked = floor || (window->session().sessionOpen()
-                                      && window->session().activity().kind()
-                                             == SessionActivity::Kind::Idle);
+        const bool linked =
+            floor
+            || (window->session().sessionOpen()
+                && window->session().activity().kind() == SessionActivity::Kind::Idle);
         if (phase == 0 && linked) {
             if (window)
                 window->ui().BBUSB->click(); // "COM": the console page in front
@@ -289,7 +295,8 @@ int main(int argc, char *argv[])
             if (paints.updates > 0)
                 std::printf("  %6.1f window updates/s\n", paints.updates / wall);
             for (auto it = paints.timers.cbegin(); it != paints.timers.cend(); ++it)
-                std::printf("  %6.1f timer events/s  %s\n", it.value() / wall, qPrintable(it.key()));
+                std::printf("  %6.1f timer events/s  %s\n", it.value() / wall,
+                            qPrintable(it.key()));
             if (qEnvironmentVariableIntValue("PAINT_COUNTS") > 1)
                 for (auto it = paints.lastRegion.cbegin(); it != paints.lastRegion.cend(); ++it)
                     std::printf("  last %s:%s\n", qPrintable(it.key()), qPrintable(it.value()));

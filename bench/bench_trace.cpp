@@ -14,7 +14,6 @@
 // same without the trace, for comparison.
 //
 // Run: ./build/bench/bench_trace [minutes]   (default 60)
-#include "tracecolours.h"
 #include "fonts.h"
 #include "gauge.h"
 #include "lineassembler.h"
@@ -22,6 +21,7 @@
 #include "replyrouter.h"
 #include "requestchannel.h"
 #include "statusscreen.h"
+#include "tracecolours.h"
 #include "tracelog.h"
 #include "traceview.h"
 

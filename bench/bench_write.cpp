@@ -95,7 +95,9 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         w.programming().writeParameters();
-        if (!waitFor([&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; }, 20000))
+        if (!waitFor(
+                [&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; },
+                20000))
             return 1;
         times << t.elapsed();
         if (commands.size() != 13 || commands.last() != u"\rsp+ver\r") {

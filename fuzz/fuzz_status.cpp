@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkReport(whole);
     checkTrace(whole);
 
-    auto assembler = std::make_unique<LineAssembler>(
-        [](TraceKind, const QString &text) { checkTrace(text); },
-        [](const QString &line) { checkReport(line); });
+    auto assembler =
+        std::make_unique<LineAssembler>([](TraceKind, const QString &text) { checkTrace(text); },
+                                        [](const QString &line) { checkReport(line); });
     for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk))
         assembler->ComPortRxChar(
             bytes.sliced(at, qMin(static_cast<qsizetype>(chunk), bytes.size() - at)));

@@ -61,7 +61,7 @@ inline std::unique_ptr<TFPrincipal> windowOnClock(ManualClock &clock, StartOptio
 // Lets the event loop run, moving the clock on `stepMs` at each turn, until `done`
 // holds; false if it does not within `turns` turns. What the module sends arrives in
 // real time; the session's time passes only here.
-template<typename Done>
+template <typename Done>
 bool runUntil(ManualClock &clock, Done done, int turns = 2000, int stepMs = 10)
 {
     for (int turn = 0; turn < turns; ++turn) {

@@ -78,7 +78,8 @@ ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSessi
     connect(&session, &ModuleSession::linkChanged, this, &ConfigFileTools::updateActions);
     connect(&session, &ModuleSession::sessionOpened, this, &ConfigFileTools::updateActions);
     connect(&session, &ModuleSession::resetRequested, this, &ConfigFileTools::updateActions);
-    connect(&m_config, &ModuleConfig::readBackCompleteChanged, this, &ConfigFileTools::updateActions);
+    connect(&m_config, &ModuleConfig::readBackCompleteChanged, this,
+            &ConfigFileTools::updateActions);
     updateActions();
 }
 
@@ -114,8 +115,8 @@ void ConfigFileTools::saveConfiguration()
         return;
 
     ConfigProfile profile = configfile::fromConfig(m_config, withPasswords);
-    profile.module = ConfigProfile::ModuleInfo{QString::fromLatin1(m_session.versionTitle()),
-                                               imei, QDateTime::currentDateTime()};
+    profile.module = ConfigProfile::ModuleInfo{QString::fromLatin1(m_session.versionTitle()), imei,
+                                               QDateTime::currentDateTime()};
     QString error;
     if (!configfile::save(path, profile, &error)) {
         showMessage(QMessageBox::Warning, error);

@@ -22,8 +22,8 @@ ConsoleController::ConsoleController(const StatusScreenWidgets &screen,
                                      const TrafficConsoleWidgets &console,
                                      const ModuleStatus &status, ModuleSession &session,
                                      QObject *parent)
-    : QObject(parent), showInformation(showInformationBox),
-      m_statusScreen(screen, status), m_console(console, session)
+    : QObject(parent), showInformation(showInformationBox), m_statusScreen(screen, status),
+      m_console(console, session)
 {
     setObjectName(QStringLiteral("ConsoleController"));
 }

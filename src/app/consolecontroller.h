@@ -17,8 +17,7 @@ class ConsoleController : public QObject {
     Q_OBJECT
 public:
     ConsoleController(const StatusScreenWidgets &screen, const TrafficConsoleWidgets &console,
-                      const ModuleStatus &status, ModuleSession &session,
-                      QObject *parent);
+                      const ModuleStatus &status, ModuleSession &session, QObject *parent);
 
     StatusScreen &statusScreen() { return m_statusScreen; }
     SignalHistory &signalHistory() { return m_signals; }

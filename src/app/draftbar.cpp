@@ -6,8 +6,8 @@
 #include "moduleconfig.h"
 
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -97,8 +97,9 @@ QString DraftBar::recoveredText(int parameters, int cells, const QStringList &pa
     if (cells > 0)
         parts << counted(cells, QStringLiteral("1 celda de operadores"),
                          QStringLiteral("%1 celdas de operadores"));
-    QString text = parts.isEmpty() ? QString()
-                                   : QStringLiteral("En rojo, sin programar: %1.").arg(listed(parts));
+    QString text = parts.isEmpty()
+                       ? QString()
+                       : QStringLiteral("En rojo, sin programar: %1.").arg(listed(parts));
     if (!passwordsToRetype.isEmpty()) {
         QStringList names;
         for (const QString &name : passwordsToRetype)
@@ -125,8 +126,8 @@ void DraftBar::say(const QString &text, bool offering)
                      - (offering ? m_recover->sizeHint().width() + m_discard->sizeHint().width()
                                  : m_close->sizeHint().width())
                      - 2 * layout()->spacing() - 2;
-    const QRect needed = m_text->fontMetrics().boundingRect(QRect(0, 0, room, 1000),
-                                                            Qt::TextWordWrap, text);
+    const QRect needed =
+        m_text->fontMetrics().boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, text);
     resize(width(), std::max(m_oneLineHeight, needed.height() + 6));
     show();
     raise();

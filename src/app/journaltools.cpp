@@ -112,8 +112,8 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList titles{QStringLiteral("Fecha"),  QStringLiteral("Programa"),
-                                    QStringLiteral("IMEI"),   QStringLiteral("Puerto"),
+    static const QStringList titles{QStringLiteral("Fecha"),     QStringLiteral("Programa"),
+                                    QStringLiteral("IMEI"),      QStringLiteral("Puerto"),
                                     QStringLiteral("Resultado"), QStringLiteral("Datos")};
     return titles.value(section);
 }
@@ -192,9 +192,8 @@ JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidge
         m_discardDraft = new QPushButton(QStringLiteral("Descartar"), this);
         m_discardDraft->setObjectName(QStringLiteral("BDescartarGuardado"));
         m_discardDraft->setEnabled(false);
-        connect(m_drafts, &QTableWidget::itemSelectionChanged, this, [this] {
-            m_discardDraft->setEnabled(!m_drafts->selectedItems().isEmpty());
-        });
+        connect(m_drafts, &QTableWidget::itemSelectionChanged, this,
+                [this] { m_discardDraft->setEnabled(!m_drafts->selectedItems().isEmpty()); });
         connect(m_discardDraft, &QPushButton::clicked, this, [this] {
             const QList<QTableWidgetItem *> selected = m_drafts->selectedItems();
             if (selected.isEmpty())
@@ -220,10 +219,12 @@ void JournalDialog::listDrafts()
         const int row = m_drafts->rowCount();
         m_drafts->insertRow(row);
         m_drafts->setItem(row, 0, new QTableWidgetItem(draft.imei));
-        m_drafts->setItem(row, 1, new QTableWidgetItem(draft.saved.toLocalTime().toString(
-                                      QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
-        m_drafts->setItem(row, 2, new QTableWidgetItem(QString::number(
-                                      draft.size() + draft.passwordsNotKept.size())));
+        m_drafts->setItem(row, 1,
+                          new QTableWidgetItem(draft.saved.toLocalTime().toString(
+                              QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+        m_drafts->setItem(
+            row, 2,
+            new QTableWidgetItem(QString::number(draft.size() + draft.passwordsNotKept.size())));
     }
     m_drafts->resizeColumnsToContents();
     m_discardDraft->setEnabled(false);
@@ -234,8 +235,7 @@ void JournalDialog::listDrafts()
 
 JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
                            const QString &folder, QObject *parent)
-    : QObject(parent), m_journal(folder), m_programming(programming),
-      m_dialogParent(dialogParent),
+    : QObject(parent), m_journal(folder), m_programming(programming), m_dialogParent(dialogParent),
       m_history(new QAction(QStringLiteral("Historial de programación…"), this))
 {
     setObjectName(QStringLiteral("JournalTools"));
@@ -257,8 +257,8 @@ void JournalTools::record(const WritePass &pass)
     entry.items = pass.items;
     QString error;
     if (!m_journal.append(entry, &error) && m_journal.failureToReport())
-        emit failed(QStringLiteral("No se puede anotar en el historial de programación: %1")
-                        .arg(error));
+        emit failed(
+            QStringLiteral("No se puede anotar en el historial de programación: %1").arg(error));
 }
 
 void JournalTools::showHistory()

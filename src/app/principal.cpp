@@ -2,9 +2,9 @@
 
 #include "linktexts.h"
 
+#include "draftkeeper.h"
 #include "fonts.h"
 #include "icons.h"
-#include "draftkeeper.h"
 #include "programmingparts.h"
 #include "settingsstore.h"
 
@@ -72,10 +72,10 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     m_programming = std::make_unique<ProgrammingParts>(*m_session);
     // Before the window binds its reset to the session: the keeper saves what is
     // marked before the fields are emptied.
-    m_drafts = std::make_unique<DraftKeeper>(
-        *m_session, *m_programming,
-        DraftStore(options.draftsFolder.isEmpty() ? DraftStore::defaultFolder()
-                                                  : options.draftsFolder));
+    m_drafts = std::make_unique<DraftKeeper>(*m_session, *m_programming,
+                                             DraftStore(options.draftsFolder.isEmpty()
+                                                            ? DraftStore::defaultFolder()
+                                                            : options.draftsFolder));
     // Creation order is stacking order: later controls lie above earlier ones.
     buildProgrammingArea();
     buildButtonColumn();

@@ -50,7 +50,6 @@ public:
     // How the window names a parameter ("120") or an operator cell ("A13") to the user.
     QString itemCaption(const QString &name) const;
 
-
     // Start-up and shut-down.
     void FormActivate();
     void FormDestroy();

@@ -1,12 +1,12 @@
 // The module session bound to the window: what the session says becomes texts,
 // colours and enabled flags; what the user does with the link's controls becomes
 // calls on the session.
-#include "tracecolours.h"
 #include "principal.h"
+#include "tracecolours.h"
 
 #include "colours.h"
-#include "linktexts.h"
 #include "driverinstall.h"
+#include "linktexts.h"
 #include "operatorgrid.h"
 #include "portcombobox.h"
 #include "programmingparts.h"
@@ -20,7 +20,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-const QString TFPrincipal::PortBusyText = QStringLiteral("El puerto %1 está en uso por otro programa");
+const QString TFPrincipal::PortBusyText =
+    QStringLiteral("El puerto %1 está en uso por otro programa");
 
 void TFPrincipal::attachSession()
 {
@@ -70,8 +71,7 @@ void TFPrincipal::attachSession()
     });
     // A port another program holds is said as such, never as a rights problem.
     connect(&s, &ModuleSession::portOpenFailed, this,
-            [this](const QString &port, Transport::OpenFailure failure,
-                   const QString &holder) {
+            [this](const QString &port, Transport::OpenFailure failure, const QString &holder) {
                 if (failure != Transport::OpenFailure::Busy)
                     return;
                 m_portBusy = PortBusyText.arg(port);
@@ -130,9 +130,8 @@ void TFPrincipal::attachSession()
             [this] { m_session->refreshPorts(); });
     connect(u.BBLlegirEstat, &QToolButton::clicked, this, [this] { BBLlegirEstatClick(); });
     connect(u.MIEstado, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
-    connect(u.BBConectarRemot, &QPushButton::clicked, this, [this] {
-        m_session->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text());
-    });
+    connect(u.BBConectarRemot, &QPushButton::clicked, this,
+            [this] { m_session->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text()); });
 
     // The list as the session built it, before the window was there to be told.
     showPorts(s.portNames(), s.currentPort());

@@ -28,11 +28,9 @@ void TFPrincipal::attachOperatorList()
     connect(u.MIIOperadores, &QAction::triggered, this, &TFPrincipal::MIIOperadoresClick);
     connect(u.BBLlegirOp, &QToolButton::clicked, this, &TFPrincipal::BBLlegirOpClick);
     connect(u.BBSortirOp, &QToolButton::clicked, this, &TFPrincipal::BBSortirOpClick);
-    connect(u.BBGravarOP, &QToolButton::clicked, this,
-            [this] { m_programming->writeOperators(); });
+    connect(u.BBGravarOP, &QToolButton::clicked, this, [this] { m_programming->writeOperators(); });
 
-    auto *files =
-        new ConfigFileTools(u.MIProgramacio, this, session, p, this);
+    auto *files = new ConfigFileTools(u.MIProgramacio, this, session, p, this);
     files->showMessage = [this](QMessageBox::Icon icon, const QString &text) {
         showMessage(icon, text);
     };

@@ -154,8 +154,9 @@ void TFPrincipal::buildCircuitGroup()
     setPanelColour(m_ui.PCircuit, fromToolkitColour(ToolkitColour::GroupBlue));
     QFrame *group = m_ui.PCircuit;
 
-    m_ui.LTitleCircuit = makeLabel(group, "LTitleCircuit", 76, 16, QStringLiteral("Estado del circuito"),
-                            toolkitFont(Face::MsSansSerif, 10, Bold | Underline));
+    m_ui.LTitleCircuit =
+        makeLabel(group, "LTitleCircuit", 76, 16, QStringLiteral("Estado del circuito"),
+                  toolkitFont(Face::MsSansSerif, 10, Bold | Underline));
 
     // Four pictures in one place; the status code shows one at a time.
     struct Picture {
@@ -189,7 +190,8 @@ void TFPrincipal::buildCircuitGroup()
     setCaptionColour(m_ui.LIP, valueBlue);
     setPanelColour(m_ui.LIP, fromToolkitColour(ToolkitColour::Silver));
 
-    m_ui.LCaptionCobertura = makeLabel(group, "LCaptionCobertura", 25, 232, QStringLiteral("COBERTURA :"));
+    m_ui.LCaptionCobertura =
+        makeLabel(group, "LCaptionCobertura", 25, 232, QStringLiteral("COBERTURA :"));
     m_ui.GCobertura = new Gauge(group);
     m_ui.GCobertura->setObjectName(QStringLiteral("GCobertura"));
     m_ui.GCobertura->setGeometry(112, 232, 113, 15);

@@ -104,7 +104,7 @@ void TFPrincipal::buildMenu()
     m_ui.MIISortir = addEntry(m_ui.MISistema, "MIISortir", "Salir", "salir", nullptr);
 
     m_ui.MIProgramacio = m_ui.MainMenu->addMenu(appIcon(QStringLiteral("programacion")),
-                                                 QStringLiteral("Programación"));
+                                                QStringLiteral("Programación"));
     m_ui.MIProgramacio->setObjectName(QStringLiteral("MIProgramacio"));
     m_ui.MIProgramacio->setToolTipsVisible(true);
     m_ui.MIILlegir = addEntry(m_ui.MIProgramacio, "MIILlegir", "Leer", "leer",
@@ -122,8 +122,7 @@ void TFPrincipal::buildMenu()
         m_ui.MainMenu->addAction(appIcon(QStringLiteral("estado")), QStringLiteral("Estado"));
     m_ui.MIEstado->setObjectName(QStringLiteral("MIEstado"));
     m_ui.MIEstado->setToolTip(QStringLiteral("Muestra la pantalla de estado del circuito"));
-    m_ui.MIInfo =
-        m_ui.MainMenu->addAction(appIcon(QStringLiteral("info")), QStringLiteral("Info"));
+    m_ui.MIInfo = m_ui.MainMenu->addAction(appIcon(QStringLiteral("info")), QStringLiteral("Info"));
     m_ui.MIInfo->setObjectName(QStringLiteral("MIInfo"));
     m_ui.MIInfo->setToolTip(QStringLiteral("Información sobre el circuito ArdeloTex"));
 }

@@ -53,11 +53,13 @@ void TFPrincipal::attachProgramming()
     connect(&p, &ProgrammingSession::progressNoted, this,
             [this, parametersPass](ProgressNote note, int count) {
                 QString text = programmingtexts::progress(note, count);
-                const bool ended = note == ProgressNote::None || note == ProgressNote::WriteIncomplete;
+                const bool ended =
+                    note == ProgressNote::None || note == ProgressNote::WriteIncomplete;
                 if (ended && std::exchange(*parametersPass, false)) {
                     const int cells = m_programming->config().operators().cellsToWrite();
                     if (cells > 0)
-                        text = programmingtexts::joined(text, programmingtexts::cellsWaiting(cells));
+                        text =
+                            programmingtexts::joined(text, programmingtexts::cellsWaiting(cells));
                 }
                 m_ui.SBEstat->setPanelText(1, text);
                 m_ui.SBEstat->repaint();
@@ -77,10 +79,8 @@ void TFPrincipal::attachProgramming()
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
             });
-    connect(u.BBLlegir, &QToolButton::clicked, this,
-            [this] { m_programming->readBack(); });
-    connect(u.MIILlegir, &QAction::triggered, this,
-            [this] { m_programming->readBack(); });
+    connect(u.BBLlegir, &QToolButton::clicked, this, [this] { m_programming->readBack(); });
+    connect(u.MIILlegir, &QAction::triggered, this, [this] { m_programming->readBack(); });
     connect(u.BBGravar, &QToolButton::clicked, this, writeParameters);
     // The menu entry does what its button does.
     connect(u.MIIGravar, &QAction::triggered, this, writeParameters);

@@ -30,19 +30,22 @@ void TFPrincipal::buildProgrammingArea()
     m_ui.PProgramacio = makePanel(client, "PProgramacio", QRect(0, 2, 654, 200));
     QFrame *area = m_ui.PProgramacio;
 
-    m_ui.LTitleProgramacio = makeTopBand(area, "LTitleProgramacio", 20, QStringLiteral("Programación"),
-                              toolkitFont(Face::Tahoma, 10));
+    m_ui.LTitleProgramacio =
+        makeTopBand(area, "LTitleProgramacio", 20, QStringLiteral("Programación"),
+                    toolkitFont(Face::Tahoma, 10));
     setPanelColour(m_ui.LTitleProgramacio, fromToolkitColour(ToolkitColour::TitleBlue));
 
     m_ui.LCaptionPort =
         makeLabel(area, "LCaptionPort", 133, 30, QStringLiteral("Puerto de comunicación GPRS:"));
     m_ui.EPort = makeEdit(area, "EPort", QRect(285, 26, 53, 21), 5, 120);
-    m_ui.LCaptionPasSMS = makeLabel(area, "LCaptionPasSMS", 133, 54, QStringLiteral("Password SMS :"));
+    m_ui.LCaptionPasSMS =
+        makeLabel(area, "LCaptionPasSMS", 133, 54, QStringLiteral("Password SMS :"));
     m_ui.EPasSMS = makeEdit(area, "EPasSMS", QRect(212, 49, 53, 21), 4, 180);
 
     // The speed towards the panel is a parameter like the others, but the CRA
     // group is created after it and covers it: the user never sees it.
-    m_ui.LCaptionBaudrate = makeLabel(area, "LCaptionBaudrate", 375, 32, QStringLiteral("Baudrate"));
+    m_ui.LCaptionBaudrate =
+        makeLabel(area, "LCaptionBaudrate", 375, 32, QStringLiteral("Baudrate"));
     m_ui.CBBaudrate =
         makeCombo(area, "CBBaudrate", QRect(425, 29, 76, 21),
                   {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
@@ -73,13 +76,13 @@ void TFPrincipal::buildTcpPanel()
     QFrame *panel = m_ui.PIP;
     const QColor captionGrey = fromToolkitColour(ToolkitColour::LabelGrey);
 
-    m_ui.LCaptionIPRemot =
-        makeLabel(panel, "LCaptionIPRemot", QRect(6, 8, 22, 20), QStringLiteral("IP"), Qt::AlignCenter);
+    m_ui.LCaptionIPRemot = makeLabel(panel, "LCaptionIPRemot", QRect(6, 8, 22, 20),
+                                     QStringLiteral("IP"), Qt::AlignCenter);
     setPanelColour(m_ui.LCaptionIPRemot, captionGrey);
     m_ui.EIPRemot = makeEdit(panel, "EIPRemot", QRect(30, 9, 89, 21));
     m_ui.EIPRemot->setText(QStringLiteral("000.000.000.000"));
-    m_ui.LCaptionPortRemot = makeLabel(panel, "LCaptionPortRemot", QRect(6, 36, 53, 20), QStringLiteral("Puerto"),
-                             Qt::AlignCenter);
+    m_ui.LCaptionPortRemot = makeLabel(panel, "LCaptionPortRemot", QRect(6, 36, 53, 20),
+                                       QStringLiteral("Puerto"), Qt::AlignCenter);
     setPanelColour(m_ui.LCaptionPortRemot, captionGrey);
     m_ui.EPortRemot = makeEdit(panel, "EPortRemot", QRect(65, 36, 50, 21));
     m_ui.EPortRemot->setText(QStringLiteral("10001"));
@@ -97,8 +100,8 @@ void TFPrincipal::buildUsbPanel()
 {
     m_ui.PUSB = makePanel(m_ui.PProgramacio, "PUSB", QRect(2, 110, 122, 31));
     setPanelColour(m_ui.PUSB, fromToolkitColour(ToolkitColour::Red));
-    m_ui.LCaptionUSB = makeLabel(m_ui.PUSB, "LCaptionUSB", QRect(10, 8, 37, 16), QStringLiteral("USB"),
-                            Qt::AlignCenter);
+    m_ui.LCaptionUSB = makeLabel(m_ui.PUSB, "LCaptionUSB", QRect(10, 8, 37, 16),
+                                 QStringLiteral("USB"), Qt::AlignCenter);
     setPanelColour(m_ui.LCaptionUSB, fromToolkitColour(ToolkitColour::LabelGrey));
     // The link code fills the list with the system's ports.
     m_ui.CCBPort = new PortComboBox(m_ui.PUSB);
@@ -112,8 +115,9 @@ void TFPrincipal::buildServerGroup()
     setPanelColour(m_ui.PServidorAPP, fromToolkitColour(ToolkitColour::GroupBlue));
     QFrame *group = m_ui.PServidorAPP;
 
-    m_ui.LTitleServidorAPP = makeTopBand(group, "LTitleServidorAPP", 15, QStringLiteral("SERVIDOR DE APP"),
-                              toolkitFont(Face::Arial, 9, Bold | Underline));
+    m_ui.LTitleServidorAPP =
+        makeTopBand(group, "LTitleServidorAPP", 15, QStringLiteral("SERVIDOR DE APP"),
+                    toolkitFont(Face::Arial, 9, Bold | Underline));
     setPanelColour(m_ui.LTitleServidorAPP, hotTrackColour());
     m_ui.CBIPServidor = makeCombo(group, "CBIPServidor", QRect(5, 28, 240, 21),
                                   {QStringLiteral("NO enviar a Servidor APP"),
@@ -154,7 +158,8 @@ void TFPrincipal::buildCraGroup()
     m_ui.BAjudaCra->setToolTip(
         QStringLiteral("Asistente a la programación de la Central Receptora de Alarmas (CRA)"));
 
-    m_ui.LCaptionProtocol = makeLabel(group, "LCaptionProtocol", 50, 65, QStringLiteral("Tipo de CRA : "));
+    m_ui.LCaptionProtocol =
+        makeLabel(group, "LCaptionProtocol", 50, 65, QStringLiteral("Tipo de CRA : "));
     m_ui.RGProtocol =
         new RadioGroup({QStringLiteral("Norvel"), QStringLiteral("Ardelo")}, 2, group);
     m_ui.RGProtocol->setObjectName(QStringLiteral("RGProtocol"));

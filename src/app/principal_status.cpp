@@ -75,9 +75,8 @@ TrafficConsoleWidgets consoleOf(const PrincipalUi &u)
 // Attaches the status screen and traffic console to the window's controls.
 void TFPrincipal::attachStatusAndConsole()
 {
-    auto *controller =
-        new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui),
-                              m_programming->moduleStatus(), *m_session, this);
+    auto *controller = new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui),
+                                             m_programming->moduleStatus(), *m_session, this);
     StatusScreen &screen = controller->statusScreen();
     m_statusScreen = &screen;
     const PrincipalUi &u = m_ui;

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-
 // Attaches the APP-server and CRA wizards to the window's controls: each opening
 // button, each page's buttons, and the cancel button.
 void TFPrincipal::attachWizards()

@@ -273,25 +273,29 @@ QColor wizardStripColour()
 const WizardPanelLayout &WizardPanelLayout::app()
 {
     static const WizardPanelLayout layout{
-        "LAjudaAPP", 15, QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"),
-        "PCAJudaAPP", "BSortirAjudaApp",
+        "LAjudaAPP",
+        15,
+        QStringLiteral("AYUDA A LA PROGRAMACION DEL SERVIDOR APP"),
+        "PCAJudaAPP",
+        "BSortirAjudaApp",
         {
-            {"TSAjudaAPP1", "pregunta",
+            {"TSAjudaAPP1",
+             "pregunta",
              {question("LPreguntaAPP1", QRect(100, 34, 201, 76),
                        QStringLiteral("¿Ha programado la dirección IP del servidor APP en la "
                                       "central de alarmas TEXECOM?")),
-              button("BSITexecom", 188, 116, Si, B::Si),
-              button("BNOTexecom", 247, 116, No, B::No)},
+              button("BSITexecom", 188, 116, Si, B::Si), button("BNOTexecom", 247, 116, No, B::No)},
              {"BSITexecom", "BNOTexecom"}},
-            {"TSAjudaAPP2", "pregunta",
+            {"TSAjudaAPP2",
+             "pregunta",
              {question("LPreguntaAPP2", QRect(102, 41, 189, 56),
                        QStringLiteral("¿Desea programar la dirección IP del servidor APP en el "
                                       "Ardelo?")),
               button("BEndarreraArdelo", 89, 116, Atras, B::Atras),
-              button("BSIArdelo", 188, 116, Si, B::Si),
-              button("BNOArdelo", 247, 116, No, B::No)},
+              button("BSIArdelo", 188, 116, Si, B::Si), button("BNOArdelo", 247, 116, No, B::No)},
              {"BSIArdelo", "BEndarreraArdelo", "BNOArdelo"}},
-            {"TSAjudaAPP3", "pregunta",
+            {"TSAjudaAPP3",
+             "pregunta",
              {edit("EAjudaIPServidor", QRect(145, 23, 141, 21), 0, QStringLiteral("IP/puerto :")),
               edit("EAjudaCompte", QRect(165, 54, 60, 21), 0, QStringLiteral("Núm. cuenta: ")),
               edit("EAjudaTempsPolling", QRect(165, 85, 30, 21), 2,
@@ -300,7 +304,8 @@ const WizardPanelLayout &WizardPanelLayout::app()
               button("BProgAPP", 208, 116, Programar, B::Programar, 94)},
              {"EAjudaIPServidor", "EAjudaCompte", "EAjudaTempsPolling", "BProgAPP",
               "BEndarreraProg"}},
-            {"TSAjudaAPP4", "finalizado",
+            {"TSAjudaAPP4",
+             "finalizado",
              {finished("LFinalAPP", 114, 59),
               button("BTancarAJudaAPP", 150, 116, Cerrar, B::Cerrar, 83)},
              {}},
@@ -312,18 +317,22 @@ const WizardPanelLayout &WizardPanelLayout::app()
 const WizardPanelLayout &WizardPanelLayout::cra()
 {
     static const WizardPanelLayout layout{
-        "LAjudaCra", 30,
+        "LAjudaCra",
+        30,
         QStringLiteral("AYUDA A LA PROGRAMACION DE LA CENTRAL RECEPTORA DE ALARMAS"),
-        "PCAjudaCra", "BSortirAjudaCra",
+        "PCAjudaCra",
+        "BSortirAjudaCra",
         {
-            {"TSAjudaCra1", "pregunta",
+            {"TSAjudaCra1",
+             "pregunta",
              {question("LPreguntaCra1", QRect(100, 42, 201, 63),
                        QStringLiteral("¿Ha programado la dirección IP de la Central Receptora de "
                                       "Alarmas (CRA) en Texecom?")),
               button("BSITexecomCra", 188, 140, Si, B::Si),
               button("BNOTexecomCra", 247, 140, No, B::No)},
              {"BSITexecomCra", "BNOTexecomCra"}},
-            {"TSAjudaCra2", "pregunta",
+            {"TSAjudaCra2",
+             "pregunta",
              {question("LPreguntaCra2", QRect(108, 42, 189, 77),
                        QStringLiteral("¿Desea programar la dirección IP de la Central Receptora "
                                       "de Alarmas (CRA) en el Ardelo?")),
@@ -331,7 +340,8 @@ const WizardPanelLayout &WizardPanelLayout::cra()
               button("BSIArdeloCra", 187, 140, Si, B::Si),
               button("BNoArdeloCra", 246, 140, No, B::No)},
              {"BSIArdeloCra", "BEndarreraCra", "BNoArdeloCra"}},
-            {"TSAjudaCra3", "pregunta",
+            {"TSAjudaCra3",
+             "pregunta",
              {typeGroup("RGAjudaProtocol", QRect(111, 20, 157, 33)),
               edit("EAjudaIPCra", QRect(148, 68, 141, 21), 0, QStringLiteral("IP/puerto : ")),
               edit("EAjudaAbonat", QRect(142, 108, 60, 21), 4, QStringLiteral("Abonado : ")),
@@ -341,17 +351,20 @@ const WizardPanelLayout &WizardPanelLayout::cra()
               button("BProgCra", 208, 148, Programar, B::Programar, 94)},
              {"RGAjudaProtocol", "EAjudaIPCra", "EAjudaAbonat", "EAjudaTempsXec", "BProgCra",
               "BEndarreraProgCra"}},
-            {"TSAjudaCra4", "finalizado",
+            {"TSAjudaCra4",
+             "finalizado",
              {finished("LFinalCra", 114, 67),
               button("BAjudaTancarCra", 150, 131, Cerrar, B::Cerrar, 83)},
              {}},
-            {"TSAjudaCra31", "pregunta",
+            {"TSAjudaCra31",
+             "pregunta",
              {typeGroup("RGAjudaProtocol1", QRect(112, 52, 157, 33)),
               button("BEndarreraProgCra1", 89, 148, Atras, B::Atras),
               button("BprogCra2", 208, 148, Programar, B::Programar, 94)},
              {"RGAjudaProtocol1", "BprogCra2", "BEndarreraProgCra1"}},
         },
-        "RGAjudaProtocol", 1}; // "Ardelo"
+        "RGAjudaProtocol",
+        1}; // "Ardelo"
     return layout;
 }
 
@@ -362,8 +375,7 @@ WizardWidgets buildWizardPanel(QFrame *panel, const WizardPanelLayout &layout)
     view.pages = frameWizard(panel, layout.titleName, layout.titleHeight, layout.title,
                              layout.stackName, view.title);
     for (const WizardPageLayout &pageLayout : layout.pages) {
-        QWidget *page =
-            addPage(view.pages, pageLayout.name, QLatin1String(pageLayout.picture));
+        QWidget *page = addPage(view.pages, pageLayout.name, QLatin1String(pageLayout.picture));
         QList<std::pair<QLineEdit *, const WizardControl *>> captioned;
         for (const WizardControl &control : pageLayout.controls) {
             // The captions come after the page's boxes, as the page was first drawn.
@@ -428,10 +440,9 @@ void bindWizardView(Wizard &wizard, const WizardWidgets &view, void (*showPanel)
 {
     bindPages(wizard, view.panel, view.pages, showPanel);
     for (QLineEdit *box : view.edits)
-        QObject::connect(box, &QLineEdit::textChanged, view.panel,
-                         [&wizard, box](const QString &text) {
-                             wizard.setAnswer(box->objectName(), text);
-                         });
+        QObject::connect(
+            box, &QLineEdit::textChanged, view.panel,
+            [&wizard, box](const QString &text) { wizard.setAnswer(box->objectName(), text); });
     for (RadioGroup *group : view.groups)
         QObject::connect(group, &RadioGroup::itemIndexChanged, view.panel, [&wizard, group] {
             wizard.setAnswer(group->objectName(), group->itemIndex());

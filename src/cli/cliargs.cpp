@@ -24,11 +24,24 @@ struct OptionSpec {
     bool takesValue;
 };
 constexpr OptionSpec Options[] = {
-    {"list-ports", false}, {"read", true},    {"write", true},          {"diff", true},
-    {"journal", false},    {"port", true},    {"all", false},           {"tcp", true},
-    {"values", true},      {"set", true},     {"with-passwords", false}, {"timeout", true},
-    {"json", false},       {"json-lines", false}, {"imei", true},       {"since", true},
-    {"help", false},       {"version", false},
+    {"list-ports", false},
+    {"read", true},
+    {"write", true},
+    {"diff", true},
+    {"journal", false},
+    {"port", true},
+    {"all", false},
+    {"tcp", true},
+    {"values", true},
+    {"set", true},
+    {"with-passwords", false},
+    {"timeout", true},
+    {"json", false},
+    {"json-lines", false},
+    {"imei", true},
+    {"since", true},
+    {"help", false},
+    {"version", false},
 };
 
 const OptionSpec *optionNamed(QStringView name)
@@ -64,8 +77,8 @@ QString parseError(const QCommandLineParser &parser, const QStringList &argument
     // the last one can lack it.
     if (!arguments.isEmpty()) {
         const QString &last = arguments.last();
-        const OptionSpec *spec = last.startsWith(u"--") ? optionNamed(QStringView(last).mid(2))
-                                                       : nullptr;
+        const OptionSpec *spec =
+            last.startsWith(u"--") ? optionNamed(QStringView(last).mid(2)) : nullptr;
         if (spec && spec->takesValue)
             return QStringLiteral("A %1 le falta su valor.").arg(last);
     }
@@ -101,8 +114,7 @@ QString tcpRowError(const CliArgs::ValuesRow &row, const QString &file)
     for (auto it = row.values.begin(); it != row.values.end(); ++it) {
         const QString error = configfile::valueError(
             it.key(), it.value(),
-            QStringLiteral("%1, línea %2, columna %3").arg(file).arg(row.line).arg(it.key()),
-            true);
+            QStringLiteral("%1, línea %2, columna %3").arg(file).arg(row.line).arg(it.key()), true);
         if (!error.isEmpty())
             return error;
     }
@@ -211,8 +223,9 @@ CliArgs parseCliArgs(const QStringList &arguments)
     if (!parser.parse(QStringList{QStringLiteral("ardelo-cli")} + arguments))
         return failed(args, parseError(parser, arguments));
     if (!parser.positionalArguments().isEmpty())
-        return failed(args, QStringLiteral("Sobra el argumento «%1».")
-                                .arg(parser.positionalArguments().first()));
+        return failed(
+            args,
+            QStringLiteral("Sobra el argumento «%1».").arg(parser.positionalArguments().first()));
     const auto isSet = [&parser](const char *name) {
         return parser.isSet(QString::fromLatin1(name));
     };
@@ -225,14 +238,14 @@ CliArgs parseCliArgs(const QStringList &arguments)
         return args;
 
     int actions = 0;
-    for (const auto &[name, action] : {std::pair{"list-ports", CliArgs::Action::ListPorts},
-                                       std::pair{"read", CliArgs::Action::Read},
-                                       std::pair{"write", CliArgs::Action::Write},
-                                       std::pair{"diff", CliArgs::Action::Diff},
-                                       std::pair{"journal", CliArgs::Action::Journal}}) {
+    for (const auto &[name, action] :
+         {std::pair{"list-ports", CliArgs::Action::ListPorts},
+          std::pair{"read", CliArgs::Action::Read}, std::pair{"write", CliArgs::Action::Write},
+          std::pair{"diff", CliArgs::Action::Diff},
+          std::pair{"journal", CliArgs::Action::Journal}}) {
         const QString option = QString::fromLatin1(name);
-        const qsizetype times = qMax<qsizetype>(parser.isSet(option) ? 1 : 0,
-                                                parser.values(option).size());
+        const qsizetype times =
+            qMax<qsizetype>(parser.isSet(option) ? 1 : 0, parser.values(option).size());
         if (times == 0)
             continue;
         actions += int(times);
@@ -289,17 +302,17 @@ CliArgs parseCliArgs(const QStringList &arguments)
                                                "admite --imei, --since y --json."));
         if (isSet("imei")) {
             args.imei = value("imei");
-            if (args.imei.isEmpty()
-                || std::any_of(args.imei.begin(), args.imei.end(),
-                               [](QChar c) { return !c.isDigit(); }))
+            if (args.imei.isEmpty() || std::any_of(args.imei.begin(), args.imei.end(), [](QChar c) {
+                    return !c.isDigit();
+                }))
                 return failed(args, QStringLiteral("--imei: «%1» no es un IMEI.").arg(args.imei));
         }
         if (isSet("since")) {
             const QString text = value("since");
             const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid())
-                return failed(args, QStringLiteral("--since: «%1» no es una fecha AAAA-MM-DD.")
-                                        .arg(text));
+                return failed(
+                    args, QStringLiteral("--since: «%1» no es una fecha AAAA-MM-DD.").arg(text));
             args.since = date;
         }
         return args;

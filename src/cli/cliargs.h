@@ -44,7 +44,7 @@ struct CliArgs {
     int timeoutMs = 10000;
     bool json = false;
     bool jsonLines = false;
-    QString imei;              // --journal
+    QString imei;               // --journal
     std::optional<QDate> since; // --journal
     bool help = false;
     bool version = false;

@@ -144,9 +144,9 @@ void printSummary(const QList<ModuleJob::Result> &results,
                   const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
                   bool quietStart)
 {
-    QList<QStringList> rows{
-        {"puerto", "IMEI", "versión", "confirmados", "rechazados", "sin respuesta",
-         "respuesta distinta", "no válidos", "no enviados", "resultado"}};
+    QList<QStringList> rows{{"puerto", "IMEI", "versión", "confirmados", "rechazados",
+                             "sin respuesta", "respuesta distinta", "no válidos", "no enviados",
+                             "resultado"}};
     const auto orDash = [](const QString &text) {
         return text.isEmpty() ? QStringLiteral("-") : text;
     };
@@ -185,7 +185,8 @@ QString journalTable(const QList<JournalEntry> &entries)
                             e.program,
                             e.module.imei.isEmpty() ? QStringLiteral("-") : e.module.imei,
                             e.module.place,
-                            items.isEmpty() ? QStringLiteral("-") : items.join(QStringLiteral("; ")),
+                            items.isEmpty() ? QStringLiteral("-")
+                                            : items.join(QStringLiteral("; ")),
                             e.end.isEmpty() ? QStringLiteral("-") : e.end};
     }
     return textTable(rows);

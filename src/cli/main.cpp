@@ -53,10 +53,10 @@ int listPorts(CliOut &out)
                                       .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
                                       .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
                                 : QStringLiteral("-");
-        out.write(info.systemLocation().leftJustified(20) + u' ' + ids.leftJustified(9) + u' '
-                  + (ModuleSession::isModulePort(info) ? QStringLiteral("módulo ArdeloTex")
-                                                       : QString())
-                  + u'\n');
+        out.write(
+            info.systemLocation().leftJustified(20) + u' ' + ids.leftJustified(9) + u' '
+            + (ModuleSession::isModulePort(info) ? QStringLiteral("módulo ArdeloTex") : QString())
+            + u'\n');
     }
     return 0;
 }
@@ -66,8 +66,8 @@ int showJournal(const CliArgs &args, CliOut &out)
     const Journal journal;
     const Journal::Read read = journal.read({args.imei, args.since});
     for (const QString &skipped : read.skipped)
-        printError(QStringLiteral("Línea dañada del registro, no se tiene en cuenta: %1")
-                       .arg(skipped));
+        printError(
+            QStringLiteral("Línea dañada del registro, no se tiene en cuenta: %1").arg(skipped));
     if (!read.error.isEmpty()) {
         printError(read.error);
         return CliArgs::BadArguments;
@@ -206,7 +206,8 @@ int main(int argc, char *argv[])
             if (args.action == CliArgs::Action::Write) {
                 QString error;
                 if (!journal.append(journalEntry(r), &error) && journal.failureToReport())
-                    progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(error));
+                    progress.note(
+                        QStringLiteral("No se puede anotar en el registro: %1").arg(error));
             }
             if (args.jsonLines) {
                 QJsonObject event = moduleJson(r);

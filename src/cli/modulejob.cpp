@@ -37,8 +37,7 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
       m_programming(std::make_unique<ProgrammingSession>(*m_session))
 {
     const bool tcp = !options.tcpHost.isEmpty();
-    m_result.port =
-        tcp ? options.tcpHost + u':' + QString::number(options.tcpPort) : options.port;
+    m_result.port = tcp ? options.tcpHost + u':' + QString::number(options.tcpPort) : options.port;
     m_result.module.transport =
         tcp ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
     m_result.module.place = m_result.port;
@@ -137,18 +136,20 @@ void ModuleJob::start()
             finish(LinkFailed, QStringLiteral("se ha perdido la conexión con el módulo"));
     });
     // A TCP connection refused or dropped says why.
-    connect(&session, &ModuleSession::noticeRaised, this,
-            [this](ModuleSession::Notice notice, const QString &detail) {
-                using Notice = ModuleSession::Notice;
-                if (notice == Notice::ConnectFailed)
-                    finish(LinkFailed, QStringLiteral("no se puede conectar con el módulo: "
-                                                      "compruebe la dirección y el puerto"));
-                else if (notice == Notice::ConnectionError)
-                    finish(LinkFailed, detail.isEmpty()
-                                           ? QStringLiteral("la conexión con el módulo ha fallado")
-                                           : QStringLiteral("la conexión con el módulo ha fallado: %1")
-                                                 .arg(detail));
-            });
+    connect(
+        &session, &ModuleSession::noticeRaised, this,
+        [this](ModuleSession::Notice notice, const QString &detail) {
+            using Notice = ModuleSession::Notice;
+            if (notice == Notice::ConnectFailed)
+                finish(LinkFailed, QStringLiteral("no se puede conectar con el módulo: "
+                                                  "compruebe la dirección y el puerto"));
+            else if (notice == Notice::ConnectionError)
+                finish(
+                    LinkFailed,
+                    detail.isEmpty()
+                        ? QStringLiteral("la conexión con el módulo ha fallado")
+                        : QStringLiteral("la conexión con el módulo ha fallado: %1").arg(detail));
+        });
 
     if (m_options.mode == Mode::Write && m_options.needsRow() && !m_options.row
         && m_options.rowsByImei.isEmpty()) {
@@ -336,8 +337,8 @@ void ModuleJob::check()
 {
     m_result.differences = configfile::differences(m_programming->config(), m_options.profile);
     if (m_result.differences.isEmpty() && m_result.unconfirmed() == 0) {
-        finish(Matches, m_result.written ? QStringLiteral("programado")
-                                         : QStringLiteral("ya coincidía"));
+        finish(Matches,
+               m_result.written ? QStringLiteral("programado") : QStringLiteral("ya coincidía"));
         return;
     }
     finish(Differs,

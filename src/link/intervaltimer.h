@@ -15,8 +15,7 @@ class IntervalTimer : public QObject {
     Q_OBJECT
 public:
     explicit IntervalTimer(std::chrono::milliseconds interval, bool running,
-                           QObject *parent = nullptr,
-                           SessionClock &clock = SessionClock::system());
+                           QObject *parent = nullptr, SessionClock &clock = SessionClock::system());
 
     void setInterval(std::chrono::milliseconds interval);
     void setInterval(int ms) { setInterval(std::chrono::milliseconds(ms)); }

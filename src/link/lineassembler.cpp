@@ -30,8 +30,7 @@ LineAssembler::LineAssembler(TraceSink trace, LineSink route)
 
 QString LineAssembler::heldLine(int from) const
 {
-    return QString(reinterpret_cast<const QChar *>(m_buffer.data() + from),
-                   m_count - from);
+    return QString(reinterpret_cast<const QChar *>(m_buffer.data() + from), m_count - from);
 }
 
 void LineAssembler::clearHeldLine()

@@ -94,8 +94,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         m_serialReads.flush();
         serialLinkFailed();
     });
-    connect(m_circuit, &IntervalTimer::timeout, this,
-            [this] { m_supervisor.TimerCircuitTimer(); });
+    connect(m_circuit, &IntervalTimer::timeout, this, [this] { m_supervisor.TimerCircuitTimer(); });
 
     connect(m_remote, &Transport::opened, this, [this] {
         if (m_tcpConnecting)
@@ -107,9 +106,8 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     });
     // Replies are taken as they arrive: a poll would hold an echo back until its
     // next turn, seconds on a module answering over GPRS.
-    connect(m_remote, &Transport::bytesReceived, this, [this](const QByteArray &bytes) {
-        m_splitter.RebutIP(protocol::decodeTcp(bytes));
-    });
+    connect(m_remote, &Transport::bytesReceived, this,
+            [this](const QByteArray &bytes) { m_splitter.RebutIP(protocol::decodeTcp(bytes)); });
     connect(m_remote, &Transport::lost, this, [this] { tcpLost(); });
     connect(m_connectBound, &ClockTimer::timeout, this, [this] {
         if (m_tcpConnecting)
@@ -228,8 +226,7 @@ bool ModuleSession::openPort(const QString &name)
         return true;
     }
     const Transport::OpenFailure failure = m_port->openFailure();
-    emit portAccessChecked(failure == Transport::OpenFailure::NotPermitted ? name
-                                                                                : QString());
+    emit portAccessChecked(failure == Transport::OpenFailure::NotPermitted ? name : QString());
     emit portOpenFailed(name, failure, m_port->holder());
     emit permissionHintDue();
     return false;

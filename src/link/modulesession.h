@@ -2,8 +2,8 @@
 
 #include "intervaltimer.h"
 #include "lineassembler.h"
-#include "readbatcher.h"
 #include "linksupervisor.h"
+#include "readbatcher.h"
 #include "replyrouter.h"
 #include "request.h"
 #include "requestchannel.h"
@@ -195,8 +195,7 @@ signals:
     void portAccessChecked(const QString &refusedPort);
     // An attempt to open a port failed, and why; `holder` names the program that
     // holds a busy port, when it can be told.
-    void portOpenFailed(const QString &port, Transport::OpenFailure failure,
-                        const QString &holder);
+    void portOpenFailed(const QString &port, Transport::OpenFailure failure, const QString &holder);
     // Where the window repeats why the port cannot be opened, if it could not.
     void permissionHintDue();
     // A module answered the version handshake (title in ISO-8859-1).
@@ -224,7 +223,6 @@ signals:
     void noticeRaised(ModuleSession::Notice notice, const QString &detail);
 
 private:
-
     // When the switch resets the window: the reset sees the transport that was in
     // use before it, or the one after it; or only if a session was open.
     enum class Reset { IfSessionOpen, BeforeSwitch, AfterSwitch };
@@ -295,6 +293,6 @@ private:
     bool m_tcpConnecting = false;
     bool m_circuitWasActive = false;
     bool m_tcpLossReported = false;
-    bool m_sayingGoodbye = false; // a failed goodbye takes nothing down
+    bool m_sayingGoodbye = false;     // a failed goodbye takes nothing down
     bool m_droppingHeldInput = false; // the serial side's held lines count for nothing
 };

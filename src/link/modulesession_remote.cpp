@@ -39,8 +39,7 @@ void ModuleSession::connectToModule(const QString &host, const QString &portText
     }
     bool isNumber = false;
     const int port = portText.trimmed().toInt(&isNumber, 10);
-    const QString address =
-        host + u':' + (isNumber ? QString::number(port) : portText.trimmed());
+    const QString address = host + u':' + (isNumber ? QString::number(port) : portText.trimmed());
     if (!isNumber || port < 1 || port > 65535 || !m_remote->open(address)) {
         m_remote->close();
         tcpAttemptFailed();

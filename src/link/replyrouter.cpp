@@ -17,15 +17,15 @@ ReplyRule classifyReply(const QString &line, const QString &awaited, bool readin
     return ReplyRule::None;
 }
 
-Routed routeReplyLine(const QString &line, const QString &awaited, bool readingBack,
-                      LinkKind kind, bool sessionOpen)
+Routed routeReplyLine(const QString &line, const QString &awaited, bool readingBack, LinkKind kind,
+                      bool sessionOpen)
 {
     const ReplyRule rule = classifyReply(line, awaited, readingBack);
     if (rule == ReplyRule::None)
         return {rule, false, false};
     if (rule == ReplyRule::OperatorCell && kind == LinkKind::Tcp && !sessionOpen)
         return {rule, false, false};
-    const bool deliver = rule != ReplyRule::Version
-                         && (rule != ReplyRule::OperatorCell || sessionOpen);
+    const bool deliver =
+        rule != ReplyRule::Version && (rule != ReplyRule::OperatorCell || sessionOpen);
     return {rule, true, deliver};
 }

@@ -33,5 +33,5 @@ struct Routed {
 
 // The router's own part for one line (from its first character up to and including
 // its CR); `sessionOpen`: a session is open on the link.
-Routed routeReplyLine(const QString &line, const QString &awaited, bool readingBack,
-                      LinkKind kind, bool sessionOpen);
+Routed routeReplyLine(const QString &line, const QString &awaited, bool readingBack, LinkKind kind,
+                      bool sessionOpen);

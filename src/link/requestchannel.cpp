@@ -62,8 +62,7 @@ bool RequestChannel::cancelCurrent()
 
 Request *RequestChannel::readBack()
 {
-    Request *request =
-        start(make(Request::Kind::ReadBack, {}, protocol::readBack(), {}));
+    Request *request = start(make(Request::Kind::ReadBack, {}, protocol::readBack(), {}));
     send(*request);
     // A read-back is known by the shape of its lines; the handshake's reply is still
     // routed by its own rule.

@@ -45,7 +45,10 @@ public:
     // A request that awaits nothing, on the transport in use.
     void send(const QString &request) { m_sender.send(request); }
     // Bytes for one transport, whichever is in use (the goodbye).
-    void sendOn(LinkKind kind, const QString &request) { m_sender.sendOn(kind == LinkKind::Tcp, request); }
+    void sendOn(LinkKind kind, const QString &request)
+    {
+        m_sender.sendOn(kind == LinkKind::Tcp, request);
+    }
 
     // The transport changed or a write pass begins: nothing is awaited.
     void forgetAwaited() { m_awaited.clear(); }

@@ -67,9 +67,9 @@ QString lockFileHolder(const QString &device)
     if (relative.startsWith(QLatin1String("/dev/")))
         relative.remove(0, 5);
     const QString lockName = QStringLiteral("LCK..") + relative.replace(u'/', u'_');
-    for (const QString &folder :
-         {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
-          QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()}) {
+    for (const QString &folder : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                                  QStringLiteral("/var/spool/locks"),
+                                  QStringLiteral("/var/spool/uucp"), QDir::tempPath()}) {
         const QString path = QDir(folder).filePath(lockName);
         if (!QFileInfo::exists(path))
             continue;
@@ -120,10 +120,10 @@ bool SerialTransport::open()
     const QByteArray path = QFile::encodeName(devicePath(name));
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_failure = errno == EACCES || errno == EPERM               ? OpenFailure::NotPermitted
+        m_failure = errno == EACCES || errno == EPERM ? OpenFailure::NotPermitted
                     : errno == ENOENT || errno == ENODEV || errno == ENXIO ? OpenFailure::Gone
-                    : errno == EBUSY                                 ? OpenFailure::Busy
-                                                                     : OpenFailure::Other;
+                    : errno == EBUSY                                       ? OpenFailure::Busy
+                                                                           : OpenFailure::Other;
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -15,11 +15,10 @@ constexpr int PasswordColumn = 3;
 
 } // namespace
 
-DraftKeeper::DraftKeeper(ModuleSession &session, ProgrammingSession &programming,
-                         DraftStore store, SessionClock &clock, QObject *parent)
-    : QObject(parent), m_programming(programming),
-      m_config(programming.config()), m_store(std::move(store)),
-      m_saveTimer(clock.createTimer(this))
+DraftKeeper::DraftKeeper(ModuleSession &session, ProgrammingSession &programming, DraftStore store,
+                         SessionClock &clock, QObject *parent)
+    : QObject(parent), m_programming(programming), m_config(programming.config()),
+      m_store(std::move(store)), m_saveTimer(clock.createTimer(this))
 {
     connect(m_saveTimer, &ClockTimer::timeout, this, &DraftKeeper::saveNow);
     // Before the window empties the fields: this was made before it was bound.

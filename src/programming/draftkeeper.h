@@ -72,10 +72,10 @@ private:
     ModuleConfig &m_config;
     DraftStore m_store;
     ClockTimer *m_saveTimer;
-    QString m_imei;           // the module in hand, once it gave its IMEI
+    QString m_imei; // the module in hand, once it gave its IMEI
     QString m_version;
     bool m_readBackComplete = false;
-    bool m_looked = false;    // the store was looked at for this module
+    bool m_looked = false; // the store was looked at for this module
     bool m_applyAfterList = false;
     bool m_failureSaid = false;
     std::optional<Draft> m_offer;

@@ -33,8 +33,8 @@ bool makeFolder(const QString &folder, QString *error)
             *error = QStringLiteral("no se puede crear la carpeta %1").arg(folder);
         return false;
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 
@@ -59,8 +59,7 @@ QString DraftStore::defaultFolder()
 bool DraftStore::isImei(const QString &imei)
 {
     return !imei.isEmpty() && imei.size() <= 20
-           && std::all_of(imei.begin(), imei.end(),
-                          [](QChar c) { return c >= u'0' && c <= u'9'; });
+           && std::all_of(imei.begin(), imei.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 QString DraftStore::pathFor(const QString &imei) const
@@ -81,9 +80,8 @@ QByteArray DraftStore::toJson(const Draft &draft)
     const QJsonObject root{
         {QStringLiteral("format"), QLatin1String(Format)},
         {QStringLiteral("version"), Version},
-        {QStringLiteral("module"),
-         QJsonObject{{QStringLiteral("imei"), draft.imei},
-                     {QStringLiteral("version"), draft.version}}},
+        {QStringLiteral("module"), QJsonObject{{QStringLiteral("imei"), draft.imei},
+                                               {QStringLiteral("version"), draft.version}}},
         {QStringLiteral("saved"), draft.saved.toString(Qt::ISODate)},
         {QStringLiteral("parameters"), parameters},
         {QStringLiteral("cells"), cells},
@@ -132,7 +130,8 @@ bool DraftStore::fromJson(const QByteArray &json, Draft &draft)
     for (auto it = cells.begin(); it != cells.end(); ++it) {
         int column = 0;
         int row = 0;
-        if (!operatorCellOf(it.key(), column, row) || !it.value().isString() || !isOneLine(it.value().toString()))
+        if (!operatorCellOf(it.key(), column, row) || !it.value().isString()
+            || !isOneLine(it.value().toString()))
             return false;
         read.cells.insert(it.key(), it.value().toString());
     }

@@ -27,9 +27,8 @@ struct JournalEntry {
 
     friend bool operator==(const JournalEntry &a, const JournalEntry &b)
     {
-        return a.time == b.time && a.program == b.program
-               && a.programVersion == b.programVersion && a.module == b.module
-               && a.items == b.items && a.end == b.end && a.code == b.code;
+        return a.time == b.time && a.program == b.program && a.programVersion == b.programVersion
+               && a.module == b.module && a.items == b.items && a.end == b.end && a.code == b.code;
     }
 };
 
@@ -52,13 +51,10 @@ public:
     // not be written; a write pass never waits on this.
     bool append(const JournalEntry &entry, QString *error = nullptr);
     // True the first time an append has failed: say it once, not at every pass.
-    bool failureToReport()
-    {
-        return m_failed && !std::exchange(m_failureReported, true);
-    }
+    bool failureToReport() { return m_failed && !std::exchange(m_failureReported, true); }
 
     struct Filter {
-        QString imei;            // empty: every module
+        QString imei;               // empty: every module
         std::optional<QDate> since; // local date, inclusive
     };
     struct Read {

@@ -4,8 +4,7 @@
 #include "protocol.h"
 
 ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
-    : QObject(parent), m_session(session),
-      m_sequencer(std::make_unique<WriteSequencer>(session)),
+    : QObject(parent), m_session(session), m_sequencer(std::make_unique<WriteSequencer>(session)),
       m_parameterRead(std::make_unique<ParameterReadBack>(session, *m_config)),
       m_operatorRead(std::make_unique<OperatorListRead>(session, m_config->operators()))
 {
@@ -33,9 +32,8 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
         m_identity.place = m_session.modulePlace();
         m_parameterRead->start();
     });
-    connect(&session, &ModuleSession::linked, context, [this](const QByteArray &title) {
-        m_identity.version = QString::fromLatin1(title);
-    });
+    connect(&session, &ModuleSession::linked, context,
+            [this](const QByteArray &title) { m_identity.version = QString::fromLatin1(title); });
     connect(&session, &ModuleSession::statusReport, &m_status, &ModuleStatus::takeReport);
     connect(&m_status, &ModuleStatus::imeiChanged, context, [this](const QString &imei) {
         if (!imei.isEmpty())

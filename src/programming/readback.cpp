@@ -6,7 +6,6 @@
 #include "moduleconfig.h"
 #include "protocol.h"
 
-
 void ParameterReadBack::start()
 {
     if (m_writer)

@@ -75,8 +75,8 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly,
             // "port" or "imei", then tags.
             const QString first = fields.first().trimmed();
             if (first != u"port" && first != u"imei")
-                return fail(QStringLiteral("%1: la primera columna debe ser «port» o «imei».")
-                                .arg(where));
+                return fail(
+                    QStringLiteral("%1: la primera columna debe ser «port» o «imei».").arg(where));
             parsed.byImei = first == u"imei";
             for (qsizetype c = 1; c < fields.size(); ++c) {
                 bool isNumber = false;

@@ -102,7 +102,10 @@ signals:
     void itemSent(const QString &name);
 
 private:
-    WriteStage *stage() const { return m_stageIndex < m_plan.size() ? m_plan[m_stageIndex] : nullptr; }
+    WriteStage *stage() const
+    {
+        return m_stageIndex < m_plan.size() ? m_plan[m_stageIndex] : nullptr;
+    }
     void step();
     void judgeEcho();
     void itemTimedOut();
@@ -110,10 +113,7 @@ private:
     // at 3000 ms, the normal cursor, and what was left unconfirmed said.
     void endPass(bool sendHandshake);
     void noteItemsLeft();
-    void noteItemEnd(const QString &name, PassItem::Result result)
-    {
-        emit itemEnded(name, result);
-    }
+    void noteItemEnd(const QString &name, PassItem::Result result) { emit itemEnded(name, result); }
 
     ModuleSession &m_session;
     ClockTimer *m_step;

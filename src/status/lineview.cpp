@@ -5,8 +5,8 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTextLayout>
@@ -76,8 +76,8 @@ private:
     {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                        QStyle::SC_ScrollBarSlider, this),
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
                 value() == minimum(), value() == maximum(), minimum() == maximum()};
     }
     Look m_drawn;
@@ -168,11 +168,13 @@ void LineView::appendLines(const QList<Line> &lines)
         return;
     const bool follow = isAtEnd() && !m_followHeld;
     const qint64 rowsBefore = firstRow();
-    const qint64 newFrom = m_lines.empty() ? m_rowsGone : m_lines.back().firstRow + m_lines.back().rows;
+    const qint64 newFrom =
+        m_lines.empty() ? m_rowsGone : m_lines.back().firstRow + m_lines.back().rows;
     m_settling = true;
     for (const Line &line : lines) {
         const int rows = int(line.text.count(u'\r')) + 1;
-        const qint64 row = m_lines.empty() ? m_rowsGone : m_lines.back().firstRow + m_lines.back().rows;
+        const qint64 row =
+            m_lines.empty() ? m_rowsGone : m_lines.back().firstRow + m_lines.back().rows;
         m_lines.push_back({line, row, rows});
         measure(line.text);
     }
@@ -410,7 +412,8 @@ LineView::Position LineView::positionAt(const QPoint &point)
         index = int(m_lines.size()) - 1;
     const Held &held = m_lines[size_t(index)];
     QTextLayout &layout = layoutOf(index);
-    const int inLine = int(qBound(qint64(0), row - (held.firstRow - firstRow()), qint64(held.rows - 1)));
+    const int inLine =
+        int(qBound(qint64(0), row - (held.firstRow - firstRow()), qint64(held.rows - 1)));
     const QTextLine textLine = layout.lineAt(inLine);
     const int offset = textLine.xToCursor(point.x() - Margin + horizontalScrollBar()->value());
     return {m_linesGone + index, offset};
@@ -600,7 +603,8 @@ void LineView::keyPressEvent(QKeyEvent *event)
         at = wholeText ? Position{firstLine, 0} : Position{at.line, 0};
         break;
     case Qt::Key_End:
-        at = wholeText ? Position{lastLine, lengthOf(lastLine)} : Position{at.line, lengthOf(at.line)};
+        at = wholeText ? Position{lastLine, lengthOf(lastLine)}
+                       : Position{at.line, lengthOf(at.line)};
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);

@@ -4,8 +4,8 @@
 #include "statusreport.h"
 
 #include <QElapsedTimer>
-#include <QObject>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "trafficconsole.h"
 
 #include "colours.h"
-#include "protocol.h"
 #include "modulesession.h"
+#include "protocol.h"
 #include "traceview.h"
 
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 // as it starts, each page in front, the operator list, and the controls enabled
 // and filled as they are while a module is linked.
 //   app_grab_screens [output folder]
+#include "draftbar.h"
+#include "draftkeeper.h"
 #include "fakewindow.h"
 #include "gauge.h"
 #include "intervaltimer.h"
 #include "journaltools.h"
 #include "operatorgrid.h"
-#include "draftbar.h"
-#include "draftkeeper.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "writesequencer.h"
@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
         live.ui().EPortRemot->setText(QString::fromLocal8Bit(argv[2]));
         live.ui().BBConectarRemot->click();
         (void)QTest::qWaitFor([&] { return live.session().sessionOpen(); }, 10000);
-        (void)QTest::qWaitFor([&] { return live.session().activity().kind() == SessionActivity::Kind::Idle; }, 10000);
+        (void)QTest::qWaitFor(
+            [&] { return live.session().activity().kind() == SessionActivity::Kind::Idle; }, 10000);
         QTest::qWait(2500); // a status report or two
         save(&live, folder, "live_tcp_linked");
         live.ui().BBConectarRemot->click();
@@ -173,11 +174,10 @@ int main(int argc, char *argv[])
     }
 
     // The report of a write that left items unconfirmed, over the window.
-    emit window.programming().passLeftUnconfirmed(
-        {{QStringLiteral("143"), ItemOutcome::NoAnswer},
-         {QStringLiteral("144"), ItemOutcome::Rejected},
-         {QStringLiteral("A13"), ItemOutcome::Differs},
-         {QStringLiteral("131"), ItemOutcome::NotValid}});
+    emit window.programming().passLeftUnconfirmed({{QStringLiteral("143"), ItemOutcome::NoAnswer},
+                                                   {QStringLiteral("144"), ItemOutcome::Rejected},
+                                                   {QStringLiteral("A13"), ItemOutcome::Differs},
+                                                   {QStringLiteral("131"), ItemOutcome::NotValid}});
     app.processEvents();
     if (auto *box = window.findChild<QMessageBox *>()) {
         box->adjustSize();
@@ -214,8 +214,7 @@ int main(int argc, char *argv[])
          QString());
     pass(QStringLiteral("861234567890456"), QStringLiteral("ardelo-cli"), 3, {},
          QStringLiteral("ya coincidía"));
-    JournalDialog history(journal, QStringLiteral("861234567890123"), &window,
-                          &window.drafts());
+    JournalDialog history(journal, QStringLiteral("861234567890123"), &window, &window.drafts());
     history.show();
     app.processEvents();
     save(&history, folder, "journal_history");

@@ -1,8 +1,8 @@
 // The main window as it is built: geometry, captions, list items, input limits,
 // tags, fixed colours, fonts, tab order, menu, status bar and the hidden members.
-#include "fakewindow.h"
 #include "apptest.h"
 #include "colours.h"
+#include "fakewindow.h"
 #include "gauge.h"
 #include "icons.h"
 #include "intervaltimer.h"
@@ -614,9 +614,9 @@ void TestLayout::menu_data()
                                    << "MIProgramacio"
                                    << "Listado operadoras" << false << QString();
     QTest::newRow("MIEstado") << "MIEstado"
-                                << "MainMenu"
-                                << "Estado" << true
-                                << QStringLiteral("Muestra la pantalla de estado del circuito");
+                              << "MainMenu"
+                              << "Estado" << true
+                              << QStringLiteral("Muestra la pantalla de estado del circuito");
     QTest::newRow("MIInfo") << "MIInfo"
                             << "MainMenu"
                             << "Info" << true

@@ -11,6 +11,7 @@
 #include "radiogroup.h"
 #include "statuspanels.h"
 
+#include "traceview.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include "traceview.h"
 
 #include <QTextEdit>
 #include <QToolButton>

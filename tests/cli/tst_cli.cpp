@@ -3,20 +3,20 @@
 #include "../e2e/simprocess.h"
 #include "cliargs.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,11 +62,11 @@ void writeFile(const QString &path, const QByteArray &content)
 struct ModuleCase {
     bool tcp = false;
     QStringList simArgs;
-    QString row;      // its account number in the values file; empty: no line
-    QString imei;     // by IMEI: the module's (and its line's key)
-    int code = 0;     // its own exit code
-    QString result;   // what the summary says of it
-    QString silenceAfter; // goes silent after this event of its own ("read", "item")
+    QString row;                    // its account number in the values file; empty: no line
+    QString imei;                   // by IMEI: the module's (and its line's key)
+    int code = 0;                   // its own exit code
+    QString result;                 // what the summary says of it
+    QString silenceAfter;           // goes silent after this event of its own ("read", "item")
     QByteArray fault = "silent on"; // how it goes silent
 };
 
@@ -177,11 +177,13 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
                        "--values", values("otro.csv", "port,132\n/dev/a,111111\n/dev/b,222222\n")}
         << "otro.csv ya nombra los módulos por su puerto: quite --port y --tcp";
     QTest::newRow("values by port and --tcp")
-        << QStringList{"--write", file, "--tcp", "127.0.0.1:9", "--values",
-                       values("tcp.csv", "port,132\n127.0.0.1:10,111111\n")}
+        << QStringList{"--write",  file,
+                       "--tcp",    "127.0.0.1:9",
+                       "--values", values("tcp.csv", "port,132\n127.0.0.1:10,111111\n")}
         << "tcp.csv ya nombra los módulos por su puerto";
     QTest::newRow("fleet: neither a path nor HOST:PORT")
-        << QStringList{"--write", file, "--values", values("flota.csv", "port,132\n/dev/a,1\nCOM3,2\n")}
+        << QStringList{"--write", file, "--values",
+                       values("flota.csv", "port,132\n/dev/a,1\nCOM3,2\n")}
         << "flota.csv, línea 3, columna 1: «COM3» no es la ruta de un puerto ni SERVIDOR:PUERTO";
     QTest::newRow("fleet: a port out of range")
         << QStringList{"--write", file, "--values", values("rango.csv", "port,132\nhost:70000,1\n")}
@@ -191,14 +193,16 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
                        values("doble.csv", "port,132\n/dev/a,1\n\n10.0.0.1:9,2\n/dev/a,3\n")}
         << "doble.csv, línea 5, columna 1: /dev/a ya tiene su línea (la 2)";
     QTest::newRow("fleet: a TCP row with a letter it cannot carry")
-        << QStringList{"--write", file, "--values", values("eñe.csv", "port,131\n10.0.0.1:9,Peña\n")}
+        << QStringList{"--write", file, "--values",
+                       values("eñe.csv", "port,131\n10.0.0.1:9,Peña\n")}
         << "eñe.csv, línea 2, columna 131: contiene «ñ»";
     QTest::newRow("values by IMEI: not an IMEI")
-        << QStringList{"--write", file, "--port", "/dev/a", "--values",
-                       values("imeis.csv", "imei,132\n35600000000001x,1\n")}
+        << QStringList{"--write", file,       "--port",
+                       "/dev/a",  "--values", values("imeis.csv", "imei,132\n35600000000001x,1\n")}
         << "imeis.csv, línea 2, columna 1: «35600000000001x» no es un IMEI";
     QTest::newRow("values by IMEI and no module")
-        << QStringList{"--write", file, "--values", values("solo.csv", "imei,132\n356000000000017,1\n")}
+        << QStringList{"--write", file, "--values",
+                       values("solo.csv", "imei,132\n356000000000017,1\n")}
         << "Falta el módulo";
     QTest::newRow("values: a bad heading")
         << QStringList{"--write", file,       "--port",
@@ -223,18 +227,18 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
         << "Sobra el argumento «--all»";
     QTest::newRow("a flag given a value")
         << QStringList{"--diff", file, "--port", "p", "--json=yes"} << "--json no lleva valor";
-    QTest::newRow("a single-dash option") << QStringList{"--diff", file, "-x"}
-                                          << "Opción desconocida: -x";
+    QTest::newRow("a single-dash option")
+        << QStringList{"--diff", file, "-x"} << "Opción desconocida: -x";
     QTest::newRow("json and json-lines")
         << QStringList{"--diff", file, "--port", "p", "--json", "--json-lines"}
         << "--json y --json-lines no van juntos";
     QTest::newRow("journal: a malformed date")
         << QStringList{"--journal", "--since", "2026-13-01"}
         << "--since: «2026-13-01» no es una fecha AAAA-MM-DD";
-    QTest::newRow("journal: not an IMEI") << QStringList{"--journal", "--imei", "abc"}
-                                          << "--imei: «abc» no es un IMEI";
-    QTest::newRow("journal with a module") << QStringList{"--journal", "--port", "p"}
-                                           << "--journal no habla con ningún módulo";
+    QTest::newRow("journal: not an IMEI")
+        << QStringList{"--journal", "--imei", "abc"} << "--imei: «abc» no es un IMEI";
+    QTest::newRow("journal with a module")
+        << QStringList{"--journal", "--port", "p"} << "--journal no habla con ningún módulo";
     QTest::newRow("since outside the journal")
         << QStringList{"--diff", file, "--port", "p", "--since", "2026-01-01"}
         << "--imei y --since solo sirven con --journal";
@@ -390,53 +394,88 @@ void TestCli::eachModuleEndsOnItsOwn_data()
 
     const QString programmed = QStringLiteral("programado");
     const ModuleCase healthy{false, {}, "111111", {}, 0, programmed, {}};
-    const ModuleCase dead{false, {"--silent"}, "222222", {}, 2, "sin respuesta del módulo en 3 s", {}};
+    const ModuleCase dead{false, {"--silent"}, "222222", {}, 2, "sin respuesta del módulo en 3 s",
+                          {}};
 
     QTest::newRow("no values: healthy and dead")
-        << QList<ModuleCase>{healthy, dead, healthy} << "none" << "3" << 2;
+        << QList<ModuleCase>{healthy, dead, healthy} << "none"
+        << "3" << 2;
     QTest::newRow("by port: dead before the others are read")
         << QList<ModuleCase>{dead, healthy, {true, {}, "333333", {}, 0, programmed, {}}} << "port"
         << "3" << 2;
     QTest::newRow("by port: dead after the others are read")
         << QList<ModuleCase>{healthy,
-                             {false, {"--delay", "300"}, "444444", {}, 2,
-                              "el módulo ha dejado de responder", "read"}}
-        << "port" << "2" << 2;
+                             {false,
+                              {"--delay", "300"},
+                              "444444",
+                              {},
+                              2,
+                              "el módulo ha dejado de responder",
+                              "read"}}
+        << "port"
+        << "2" << 2;
     QTest::newRow("by port: dead in the middle of the write")
-        << QList<ModuleCase>{{false, {"--delay", "300"}, "444444", {}, 2,
-                              "el módulo ha dejado de responder", "item"},
+        << QList<ModuleCase>{{false,
+                              {"--delay", "300"},
+                              "444444",
+                              {},
+                              2,
+                              "el módulo ha dejado de responder",
+                              "item"},
                              healthy}
-        << "port" << "2" << 2;
+        << "port"
+        << "2" << 2;
     QTest::newRow("by IMEI: one slow to give it")
         << QList<ModuleCase>{{false, {}, "111111", "356000000000101", 0, programmed, {}},
-                             {false, {"--identity-late", "--period", "1000"}, "222222",
-                              "356000000000102", 0, programmed, {}}}
-        << "imei" << "3" << 0;
+                             {false,
+                              {"--identity-late", "--period", "1000"},
+                              "222222",
+                              "356000000000102",
+                              0,
+                              programmed,
+                              {}}}
+        << "imei"
+        << "3" << 0;
     QTest::newRow("by IMEI: one never gives it")
         << QList<ModuleCase>{{false, {}, "111111", "356000000000101", 0, programmed, {}},
-                             {false, {"--identity-late", "--period", "60000"}, "222222",
-                              "356000000000102", 2, "el módulo no ha dado su IMEI en 2 s", {}}}
-        << "imei" << "2" << 2;
+                             {false,
+                              {"--identity-late", "--period", "60000"},
+                              "222222",
+                              "356000000000102",
+                              2,
+                              "el módulo no ha dado su IMEI en 2 s",
+                              {}}}
+        << "imei"
+        << "2" << 2;
     QTest::newRow("by IMEI: one without a line")
         << QList<ModuleCase>{{false, {}, "111111", "356000000000101", 0, programmed, {}},
                              {true, {}, {}, "356000000000102", 1, "sin línea en valores.csv", {}}}
-        << "imei" << "3" << 1;
+        << "imei"
+        << "3" << 1;
     QTest::newRow("over TCP, answering 500 ms late")
         << QList<ModuleCase>{{true, {"--delay", "500"}, "555555", {}, 0, programmed, {}}} << "port"
         << "10" << 0;
     // Linked when its reply comes, not at the tick 3.5 s after the connection.
     QTest::newRow("over TCP, answering 600 ms late, --timeout 2")
-        << QList<ModuleCase>{{true, {"--delay", "600"}, "555555", {}, 0, programmed, {}}}
-        << "port" << "2" << 0;
+        << QList<ModuleCase>{{true, {"--delay", "600"}, "555555", {}, 0, programmed, {}}} << "port"
+        << "2" << 0;
     // Its replies lost, its reports still coming: the read-back ends at its deadline.
     QTest::newRow("mute from the read-back on, still reporting")
-        << QList<ModuleCase>{{false, {"--delay", "300", "--period", "1000"}, "666666", {}, 2,
-                              "el módulo ha dejado de responder", "linked", "mute on"},
+        << QList<ModuleCase>{{false,
+                              {"--delay", "300", "--period", "1000"},
+                              "666666",
+                              {},
+                              2,
+                              "el módulo ha dejado de responder",
+                              "linked",
+                              "mute on"},
                              healthy}
-        << "port" << "10" << 2;
-    QTest::newRow("no values: a refused item beside a healthy module")
-        << QList<ModuleCase>{{false, {"--refuse", "120"}, {}, {}, 1, "1 diferencias tras programar", {}}, healthy}
-        << "none" << "3" << 1;
+        << "port"
+        << "10" << 2;
+    QTest::newRow("no values: a refused item beside a healthy module") << QList<
+        ModuleCase>{{false, {"--refuse", "120"}, {}, {}, 1, "1 diferencias tras programar", {}},
+                    healthy} << "none"
+                                                                       << "3" << 1;
 }
 
 // Whatever happens to one module, the others are programmed and checked, each ends
@@ -515,8 +554,9 @@ void TestCli::eachModuleEndsOnItsOwn()
         const ModuleCase &module = modules.at(i);
         const QJsonObject result = results.at(i).toObject();
         QCOMPARE(result.value(QStringLiteral("port")).toString(), names.at(i));
-        QVERIFY2(result.value(QStringLiteral("result")).toString().contains(module.result),
-                 qPrintable(names.at(i) + u' ' + result.value(QStringLiteral("result")).toString()));
+        QVERIFY2(
+            result.value(QStringLiteral("result")).toString().contains(module.result),
+            qPrintable(names.at(i) + u' ' + result.value(QStringLiteral("result")).toString()));
         QCOMPARE(result.value(QStringLiteral("code")).toInt(), module.code);
         // Every confirmed item is counted, those before a failure too.
         QCOMPARE(result.value(QStringLiteral("written")).toInt(), confirmed.at(i));
@@ -559,13 +599,16 @@ void TestCli::anItemOnTheWireIsNeverNotSent_data()
     QTest::addColumn<QString>("outcome");
 
     QTest::newRow("the pty closed after the module stored it")
-        << QStringList{"--hang-up-on-write", "1"} << "pty" << "10"
+        << QStringList{"--hang-up-on-write", "1"} << "pty"
+        << "10"
         << "se ha perdido la conexión con el módulo";
     QTest::newRow("the TCP connection closed before its echo")
-        << QStringList{"--hang-up-on-write", "1"} << "tcp" << "10"
+        << QStringList{"--hang-up-on-write", "1"} << "tcp"
+        << "10"
         << "la conexión con el módulo ha fallado";
     QTest::newRow("no echo for longer than --timeout")
-        << QStringList{"--drop-echoes", "1000"} << "pty" << "1"
+        << QStringList{"--drop-echoes", "1000"} << "pty"
+        << "1"
         << "el módulo ha dejado de responder";
 }
 
@@ -610,7 +653,8 @@ void TestCli::anItemOnTheWireIsNeverNotSent()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
-    const QJsonArray items = QJsonDocument::fromJson(lines.at(0))[QStringLiteral("items")].toArray();
+    const QJsonArray items =
+        QJsonDocument::fromJson(lines.at(0))[QStringLiteral("items")].toArray();
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.at(0)[QStringLiteral("item")].toString(), QStringLiteral("120"));
     QCOMPARE(items.at(0)[QStringLiteral("sent")].toString(), QStringLiteral("10007"));
@@ -672,15 +716,14 @@ void TestCli::interruptedWriteEndsItsItemThenStops()
     QVERIFY(!pty.isEmpty());
     QVERIFY(sim.control("delay 300")); // every answer late: the write takes a while
     QProcess cli;
-    QStringList arguments{"--port", pty, "--write", m_profile, "--set", "132=111111", "--set",
-                          "142=2222", "--set", "143=45", "--timeout", "5"};
+    QStringList arguments{"--port", pty,        "--write", m_profile, "--set",     "132=111111",
+                          "--set",  "142=2222", "--set",   "143=45",  "--timeout", "5"};
     if (signalNumber == 0) {
         // A reader that takes one line and goes: the next event finds no reader.
         arguments.prepend(QStringLiteral(ARDELO_CLI_PATH));
         arguments << QStringLiteral("--json-lines");
         cli.start(QStringLiteral("bash"),
-                  QStringList{"-c", "\"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}",
-                              "bash"}
+                  QStringList{"-c", "\"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}", "bash"}
                       + arguments);
     } else {
         cli.start(QStringLiteral(ARDELO_CLI_PATH), arguments);

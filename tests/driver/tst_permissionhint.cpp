@@ -1,5 +1,5 @@
-#include "fakewindow.h"
 #include "driverinstall.h"
+#include "fakewindow.h"
 #include "linksupervisor.h"
 #include "modulesession.h"
 #include "principal.h"

@@ -47,10 +47,11 @@ void TestSerialHandshake::init()
     m_sender = new RequestSender;
     m_sender->setSerialWriter([this](const QString &r) { m_serial->write(r); });
     m_requests = new RequestChannel(*m_sender, SessionClock::system());
-    connect(m_requests, &RequestChannel::lineHeard, this, [this](ReplyRule rule, const QString &line) {
-        if (rule == ReplyRule::Version)
-            m_heardVersion = line;
-    });
+    connect(m_requests, &RequestChannel::lineHeard, this,
+            [this](ReplyRule rule, const QString &line) {
+                if (rule == ReplyRule::Version)
+                    m_heardVersion = line;
+            });
     connect(m_requests, &RequestChannel::statusReport, this,
             [this](const QString &line) { m_reports << line; });
     m_assembler = new LineAssembler(

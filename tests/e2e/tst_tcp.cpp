@@ -1,16 +1,16 @@
-#include "sessionprobe.h"
 #include "colours.h"
 #include "faketransport.h"
 #include "fakewindow.h"
-#include "startoptions.h"
-#include "tcptransport.h"
-#include "modulesession.h"
 #include "linktexts.h"
+#include "modulesession.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
+#include "sessionprobe.h"
 #include "simprocess.h"
+#include "startoptions.h"
 #include "statuspanels.h"
+#include "tcptransport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,8 +18,8 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -86,7 +86,8 @@ void TestTcp::init()
 void TestTcp::startWindow(const StartOptions &options)
 {
     // The ticks are the test's to give: the session's clock stands still.
-    m_w = options.session ? std::make_unique<TFPrincipal>(options) : windowOnClock(m_clock, options);
+    m_w =
+        options.session ? std::make_unique<TFPrincipal>(options) : windowOnClock(m_clock, options);
     m_serial.clear();
     m_messages.clear();
     connect(&m_w->session(), &ModuleSession::requestSent, this,
@@ -151,7 +152,8 @@ void TestTcp::crlfLineEndsFillEveryField()
     for (const auto &[field, text] : expected)
         field->setText(QStringLiteral("x"));
     m_w->programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
+                             10000);
     for (const auto &[field, text] : expected)
         QCOMPARE(field->text(), text);
     QCOMPARE(u.CBBaudrate->currentText(), QStringLiteral("115200"));
@@ -167,7 +169,8 @@ void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
     m_w->ui().EPort->setText(QStringLiteral("1"));
     m_w->ui().EIPCra->setText(QStringLiteral("x"));
     m_w->programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
+                             10000);
     QCOMPARE(m_w->ui().EPort->text(), QStringLiteral("10001"));
     QCOMPARE(m_w->ui().EIPCra->text(), QStringLiteral("198.51.100.20/9000"));
 }
@@ -277,7 +280,8 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
 
     linkOverTcp();
     if (point > 0) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
+                                 5000);
         tick(); // the keep-alive handshake
         QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 10000);
         if (point == 2)
@@ -323,7 +327,8 @@ void TestTcp::serialSideWaitsForTheAttempt()
 
     m_w->session().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
-    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
+    emit m_w->session()
+        .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
     QVERIFY(!SessionProbe::heard(m_w->session()));
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
@@ -399,7 +404,8 @@ void TestTcp::teardownEndsAWriteOrARead()
         QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
         QTest::mouseClick(u.BBGravar, Qt::LeftButton);
         QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Writing);
-        QVERIFY(runUntil(m_clock, [this] { return m_sim->log().contains(QStringLiteral("<- sp+143=")); }));
+        QVERIFY(runUntil(m_clock,
+                         [this] { return m_sim->log().contains(QStringLiteral("<- sp+143=")); }));
     } else {
         m_w->programming().readBack();
         QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::ReadingBack);
@@ -460,7 +466,8 @@ void TestTcp::badPorts()
 void TestTcp::refusedWhileUsbLinked()
 {
     // A USB module answers and the supervisor links it.
-    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))
+    emit m_w->session()
+        .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
     QVERIFY(m_w->session().moduleLinked());
@@ -494,7 +501,6 @@ void TestTcp::eventLoopRunsWhileConnecting()
     QVERIFY(m_w->session().tcpConnecting());
     QVERIFY(m_w->session().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
-
 }
 
 void TestTcp::serialSupervisedAgainAfterwards()

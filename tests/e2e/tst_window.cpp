@@ -4,9 +4,10 @@
 #include "configfiletools.h"
 #include "draftbar.h"
 #include "draftkeeper.h"
-#include <QPushButton>
-#include <QTableWidget>
+#include "faketransport.h"
+#include "fakewindow.h"
 #include "journaltools.h"
+#include "manualclock.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
@@ -15,16 +16,15 @@
 #include "principal.h"
 #include "programmingparts.h"
 #include "programmingtexts.h"
+#include "protocol.h"
 #include "radiogroup.h"
 #include "serialtransport.h"
 #include "sessionprobe.h"
 #include "simprocess.h"
 #include "statuspanels.h"
-#include "faketransport.h"
-#include "fakewindow.h"
-#include "manualclock.h"
-#include "protocol.h"
 #include "writesequencer.h"
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <QAction>
 #include <QClipboard>
@@ -662,8 +662,8 @@ void TestWindow::fileCellsWaitForTheListsOwnWrite()
     m_wire.clear();
     QTest::mouseClick(u.BBGravarOP, Qt::LeftButton);
     QVERIFY(writeEnds());
-    QCOMPARE(writes(), (QStringList{"\rsp+A10=ac.vodafone.es\r", "\rsp+A21=usuario\r",
-                                    "\rsp+A02=Simyo\r"}));
+    QCOMPARE(writes(),
+             (QStringList{"\rsp+A10=ac.vodafone.es\r", "\rsp+A21=usuario\r", "\rsp+A02=Simyo\r"}));
     QCOMPARE(table.cellsToWrite(), 0);
 
     tools->compareAction()->trigger();
@@ -774,7 +774,6 @@ void TestWindow::configurationFiles()
     QCOMPARE(u.EPort->text(), QStringLiteral("10003"));
     QVERIFY(!config.isModified(120));
 }
-
 
 // Each write pass leaves one line in the journal, with the module's IMEI and each
 // item's end; "Historial de programación…" shows the linked module's lines.

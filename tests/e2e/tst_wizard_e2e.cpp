@@ -1,12 +1,12 @@
-#include "sessionprobe.h"
-#include "fakewindow.h"
 #include "colours.h"
 #include "configbinder.h"
+#include "fakewindow.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "radiogroup.h"
+#include "sessionprobe.h"
 #include "simprocess.h"
 
 #include <QAbstractButton>
@@ -85,9 +85,8 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     wire.clear();
 
     QTest::mouseClick(w.ui().BBGravar, Qt::LeftButton);
-    QVERIFY(runUntil(clock, [&w] {
-        return w.session().activity().kind() != SessionActivity::Kind::Writing;
-    }));
+    QVERIFY(runUntil(
+        clock, [&w] { return w.session().activity().kind() != SessionActivity::Kind::Writing; }));
     QStringList writes;
     for (const QString &r : wire)
         if (r.contains(u'='))

@@ -1,6 +1,6 @@
 #include "lineassembler.h"
-#include "requestchannel.h"
 #include "replyrouter.h"
+#include "requestchannel.h"
 
 #include <QTest>
 
@@ -215,7 +215,8 @@ void TestAssembler::routesThroughTheSharedRuleOrder()
     QStringList events;
     QObject::connect(&requests, &RequestChannel::statusReport,
                      [&](const QString &line) { events << "inf:" + line; });
-    QObject::connect(list, &Request::replied, [&](const QString &line) { events << "oper:" + line; });
+    QObject::connect(list, &Request::replied,
+                     [&](const QString &line) { events << "oper:" + line; });
     QObject::connect(&requests, &RequestChannel::lineHeard,
                      [&](ReplyRule, const QString &line) { events << "heard:" + line; });
     LineAssembler assembler(
@@ -230,8 +231,7 @@ void TestAssembler::routesThroughTheSharedRuleOrder()
     events.clear();
     assembler.ComPortRxChar("+A20:usr\r+infv:#15\r");
     QCOMPARE(events, (QStringList{"trace-->+A20:usr\r", "heard:+A20:usr\r", "oper:+A20:usr\r",
-                                  "trace-->+infv:#15\r", "heard:+infv:#15\r",
-                                  "inf:+infv:#15\r"}));
+                                  "trace-->+infv:#15\r", "heard:+infv:#15\r", "inf:+infv:#15\r"}));
 }
 
 QTEST_GUILESS_MAIN(TestAssembler)

@@ -131,8 +131,8 @@ void TestPortBusy::theWindowSaysItOnce()
     TFPrincipal &w = *window;
     StatusPanels *bar = w.ui().SBEstat;
     const QString said = bar->panelText(1);
-    QVERIFY2(said.startsWith(QStringLiteral("El puerto %1 está en uso por otro programa (")
-                                 .arg(m_slave)),
+    QVERIFY2(said.startsWith(
+                 QStringLiteral("El puerto %1 está en uso por otro programa (").arg(m_slave)),
              qPrintable(said));
     QVERIFY(!said.contains(QStringLiteral("grupo")));
     QVERIFY(!said.contains(QStringLiteral("Instalar driver")));
@@ -162,7 +162,8 @@ void TestPortBusy::theCommandLineSaysIt()
     QVERIFY(cli.waitForFinished(10000));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QCOMPARE(cli.exitCode(), 2);
-    QVERIFY2(err.contains(QStringLiteral("el puerto está en uso por otro programa (")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("el puerto está en uso por otro programa (")),
+             qPrintable(err));
     QVERIFY(!err.contains(QStringLiteral("Permission")));
     ::close(other);
 }

@@ -50,10 +50,9 @@ struct Rig {
     {
         sender.setSerialWriter([this](const QString &r) { serialSent << r; });
         sender.setTcpWriter([this](const QString &r) { tcpSent << r; });
-        QObject::connect(&requests, &RequestChannel::lineHeard,
-                         [this](ReplyRule rule, const QString &line) {
-                             supervisor.lineHeard(rule, line);
-                         });
+        QObject::connect(
+            &requests, &RequestChannel::lineHeard,
+            [this](ReplyRule rule, const QString &line) { supervisor.lineHeard(rule, line); });
     }
     // A line as the router hands it over, on the link in use.
     void hear(const QString &line)

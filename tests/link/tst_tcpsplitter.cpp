@@ -19,7 +19,7 @@ private slots:
 void TestTcpSplitter::lines_data()
 {
     QTest::addColumn<Reads>("reads");
-    QTest::addColumn<QStringList>("routed"); // the lines handed on, from their '+' 
+    QTest::addColumn<QStringList>("routed"); // the lines handed on, from their '+'
     QTest::newRow("two replies in one read")
         << Reads{"+120:10001\r+131:192.0.2.1/5000\r"}
         << QStringList{"+120:10001\r", "+131:192.0.2.1/5000\r"};

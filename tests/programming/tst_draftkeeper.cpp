@@ -291,8 +291,7 @@ void TestDraftKeeper::typingWhileOfferedKeepsBoth()
     QCOMPARE(r.offered.size(), 1);
     r.type(132, QStringLiteral("1234"));
     r.clock.advance(DraftKeeper::SaveAfter);
-    QCOMPARE(r.draft().texts,
-             (QMap<int, QString>{{131, "192.0.2.9/5001"}, {132, "1234"}}));
+    QCOMPARE(r.draft().texts, (QMap<int, QString>{{131, "192.0.2.9/5001"}, {132, "1234"}}));
     r.keeper.discard();
     QCOMPARE(r.draft().texts, (QMap<int, QString>{{132, "1234"}}));
 }

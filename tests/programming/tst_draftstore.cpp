@@ -106,8 +106,7 @@ void TestDraftStore::unusableFilesAreSetAside_data()
         << QByteArray(json).replace("356938035643809", "356938035643810");
     QTest::newRow("no such parameter") << QByteArray(json).replace("\"120\"", "\"150\"");
     QTest::newRow("item out of range") << QByteArray(json).replace("\"130\": 1", "\"130\": 9");
-    QTest::newRow("a password's value")
-        << QByteArray(json).replace("\"131\"", "\"180\"");
+    QTest::newRow("a password's value") << QByteArray(json).replace("\"131\"", "\"180\"");
     QTest::newRow("no such cell") << QByteArray(json).replace("\"A13\"", "\"A93\"");
     QTest::newRow("a line break") << QByteArray(json).replace("apn.example", "apn\\rsp+180=1");
     QTest::newRow("no date") << QByteArray(json).replace("2026-12-01T10:30:00+01:00", "ayer");
@@ -142,8 +141,8 @@ void TestDraftStore::namesThatAreNoImeiTouchNothing()
     QFile outside(dir.filePath(QStringLiteral("keep.json")));
     QVERIFY(outside.open(QIODevice::WriteOnly));
     outside.close();
-    for (const QString &imei : {QStringLiteral("../keep"), QString(), QStringLiteral("35693803564380x"),
-                                QString(21, u'1')}) {
+    for (const QString &imei : {QStringLiteral("../keep"), QString(),
+                                QStringLiteral("35693803564380x"), QString(21, u'1')}) {
         QVERIFY(!DraftStore::isImei(imei));
         QVERIFY(!store.save(sample(imei)));
         store.remove(imei);

@@ -1,6 +1,6 @@
 #include "colours.h"
-#include "fakewindow.h"
 #include "configbinder.h"
+#include "fakewindow.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "principal.h"

@@ -19,8 +19,8 @@ JournalEntry entry(const QString &imei, const QDateTime &time = QDateTime::curre
     e.time = time;
     e.program = QStringLiteral("ardelo-cli");
     e.programVersion = QStringLiteral("0.1.0");
-    e.module = {QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"), imei,
-                ModuleIdentity::Transport::Tcp, QStringLiteral("203.0.113.7:10001")};
+    e.module = {QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"), imei, ModuleIdentity::Transport::Tcp,
+                QStringLiteral("203.0.113.7:10001")};
     e.items = {
         {QStringLiteral("132"), QStringLiteral("123456"), QStringLiteral("654321"),
          PassItem::Result::Confirmed},
@@ -167,8 +167,8 @@ void TestJournal::aFullJournalIsRenamedAndStillRead()
     }
     QVERIFY(journal.append(entry(QStringLiteral("222"))));
     QVERIFY(journal.append(entry(QStringLiteral("333"))));
-    const QString rotated = dir.filePath(QStringLiteral("journal-%1.jsonl")
-                                             .arg(QDate::currentDate().toString("yyyyMMdd")));
+    const QString rotated = dir.filePath(
+        QStringLiteral("journal-%1.jsonl").arg(QDate::currentDate().toString("yyyyMMdd")));
     QVERIFY(QFile::exists(rotated));
     QCOMPARE(QFileInfo(rotated).size(), Journal::RotateSize);
     QVERIFY(QFileInfo(journal.path()).size() < 4096);

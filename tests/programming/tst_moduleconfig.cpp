@@ -378,9 +378,10 @@ void TestModuleConfig::appWizardPathsOnTheConfiguration()
     wizard.press(WizardButton::No);
     wizard.press(WizardButton::Si);
     QCOMPARE(wizard.page(), 2);
-    wizard.setAnswers({{QStringLiteral("EAjudaIPServidor"), QStringLiteral("203.0.113.5/7000\r\nx")},
-                       {QStringLiteral("EAjudaCompte"), QStringLiteral("1234567")},
-                       {QStringLiteral("EAjudaTempsPolling"), QStringLiteral("15")}});
+    wizard.setAnswers(
+        {{QStringLiteral("EAjudaIPServidor"), QStringLiteral("203.0.113.5/7000\r\nx")},
+         {QStringLiteral("EAjudaCompte"), QStringLiteral("1234567")},
+         {QStringLiteral("EAjudaTempsPolling"), QStringLiteral("15")}});
     wizard.press(WizardButton::Programar);
     QCOMPARE(r.config.index(130), 2);
     QCOMPARE(r.config.text(131), QStringLiteral("203.0.113.5/7000")); // one line
@@ -412,7 +413,8 @@ void TestModuleConfig::craWizardPathsOnTheConfiguration()
     wizard.press(WizardButton::No);
     wizard.press(WizardButton::Si);
     QCOMPARE(entry.count(), 1);
-    QCOMPARE(wizard.answers().value(QStringLiteral("RGAjudaProtocol")).toInt(), 1); // "Ardelo" first
+    QCOMPARE(wizard.answers().value(QStringLiteral("RGAjudaProtocol")).toInt(),
+             1); // "Ardelo" first
     wizard.setAnswer(QStringLiteral("EAjudaIPCra"), QStringLiteral("198.51.100.40/5001"));
     wizard.setAnswer(QStringLiteral("EAjudaAbonat"), QStringLiteral("0421"));
     wizard.press(WizardButton::Programar);

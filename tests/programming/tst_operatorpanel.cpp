@@ -1,6 +1,5 @@
-#include "sessionprobe.h"
-#include "fakewindow.h"
 #include "colours.h"
+#include "fakewindow.h"
 #include "modulesession.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
@@ -9,6 +8,7 @@
 #include "protocol.h"
 #include "replyrouter.h"
 #include "serialtransport.h"
+#include "sessionprobe.h"
 #include "statuspanels.h"
 
 #include <QAction>

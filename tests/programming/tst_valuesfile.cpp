@@ -35,8 +35,8 @@ void TestValuesFile::refused_data()
         << "v.csv, línea 3, columna 1: /dev/ttyACM0 ya tiene su línea (la 2)";
     QTest::newRow("one host in two spellings")
         << QByteArray("port,132\nhost:1,1\nHOST:1,2\n") << "línea 3, columna 1: HOST:1 ya tiene";
-    QTest::newRow("a host with a blank") << QByteArray("port,132\nmi host:1,1\n")
-                                         << "línea 2, columna 1: «mi host:1» no es la ruta";
+    QTest::newRow("a host with a blank")
+        << QByteArray("port,132\nmi host:1,1\n") << "línea 2, columna 1: «mi host:1» no es la ruta";
     QTest::newRow("no module") << QByteArray("imei,132\n,1\n") << "línea 2, columna 1: falta";
     QTest::newRow("a tag twice") << QByteArray("imei,132,132\n") << "columna 3: «132»";
 }
@@ -49,7 +49,8 @@ void TestValuesFile::refused()
     const auto key = [](const QString &port) {
         return port == u"/dev/ardelo0" ? QStringLiteral("/dev/ttyACM0") : port;
     };
-    const valuesfile::Parsed parsed = valuesfile::parse(content, QStringLiteral("v.csv"), false, key);
+    const valuesfile::Parsed parsed =
+        valuesfile::parse(content, QStringLiteral("v.csv"), false, key);
     QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
     QVERIFY(parsed.rows.isEmpty());
 }

@@ -236,8 +236,7 @@ void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
     QVERIFY(!r.config.isModified(120));
     QVERIFY(r.config.isModified(143));
     QCOMPARE(r.reports.count(), 1);
-    QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(),
-             (Outcomes{{"143", ItemOutcome::NoAnswer}}));
+    QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(), (Outcomes{{"143", ItemOutcome::NoAnswer}}));
     QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     // The next pass is not stopped.
     r.write();

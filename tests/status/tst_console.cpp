@@ -1,7 +1,7 @@
 // The console page: "COM", the sends over both transports, the toggles, "Borrar",
 // the trace as the serial link fills it, and the SMS help.
-#include "tracecolours.h"
 #include "../loopbackremote.h"
+#include "tracecolours.h"
 #include "windowtest.h"
 
 #include "tracetest.h"

@@ -129,7 +129,8 @@ void TestLineView::limitDropsTheOldestAndKeepsThePlace()
 void TestLineView::crBreaksOnScreenOnly()
 {
     Shown s;
-    s.view.appendLines({{QStringLiteral("uno\rdos"), Qt::black}, {QStringLiteral("tres"), Qt::black}});
+    s.view.appendLines(
+        {{QStringLiteral("uno\rdos"), Qt::black}, {QStringLiteral("tres"), Qt::black}});
     QCOMPARE(s.view.lineCount(), 2);
     QCOMPARE(s.view.toPlainText(), QStringLiteral("uno\ndos\ntres"));
     s.view.appendLines(numbered(30));
@@ -200,7 +201,8 @@ void TestLineView::findWrapsBothWays()
 void TestLineView::scrollWidthIsTheWidestLine()
 {
     Shown s;
-    const QString widest = QStringLiteral("09:15:02 -->+inff:#1Telemod#2TM-900#3TM900R11A04#4356000000000017#");
+    const QString widest =
+        QStringLiteral("09:15:02 -->+inff:#1Telemod#2TM-900#3TM900R11A04#4356000000000017#");
     QList<LineView::Line> lines = numbered(200);
     lines.insert(77, {widest, Qt::black});
     lines.insert(150, {QStringLiteral("WWWWWWWWWWWW"), Qt::black});
@@ -235,8 +237,8 @@ bool screenMatchesFreshDrawing(LineView &view)
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(); // queued checks, then the paint
-    const QImage screen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    const QImage screen =
+        view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (screen != fresh) {
         screen.save(QStringLiteral("lineview-screen.png"));
@@ -269,11 +271,16 @@ void TestLineView::whatIsOnScreenIsAFreshDrawing_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<QList<int>>("appended");
     QTest::addColumn<QList<int>>("scrolled");
-    QTest::newRow("following, a few lines at a time") << 1000 << QList<int>{1, 2, 3, 1, 4, 2} << QList<int>{0, 0, 0, 0, 0, 0};
-    QTest::newRow("following at the limit") << 40 << QList<int>{30, 3, 2, 5, 1, 7} << QList<int>{0, 0, 0, 0, 0, 0};
-    QTest::newRow("more than a page at once") << 1000 << QList<int>{3, 30, 2, 60} << QList<int>{0, 0, 0, 0};
-    QTest::newRow("scrolled back while lines come and go") << 40 << QList<int>{45, 3, 0, 2, 4} << QList<int>{-6, 0, 2, 0, -1};
-    QTest::newRow("wheel up and down") << 1000 << QList<int>{60, 0, 0, 0, 1} << QList<int>{-3, 3, -1, 1, 0};
+    QTest::newRow("following, a few lines at a time")
+        << 1000 << QList<int>{1, 2, 3, 1, 4, 2} << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("following at the limit")
+        << 40 << QList<int>{30, 3, 2, 5, 1, 7} << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("more than a page at once")
+        << 1000 << QList<int>{3, 30, 2, 60} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("scrolled back while lines come and go")
+        << 40 << QList<int>{45, 3, 0, 2, 4} << QList<int>{-6, 0, 2, 0, -1};
+    QTest::newRow("wheel up and down")
+        << 1000 << QList<int>{60, 0, 0, 0, 1} << QList<int>{-3, 3, -1, 1, 0};
 }
 
 void TestLineView::whatIsOnScreenIsAFreshDrawing()
@@ -291,7 +298,8 @@ void TestLineView::whatIsOnScreenIsAFreshDrawing()
         next += appended[step];
         s.view.appendLines(lines);
         s.bar()->setValue(s.bar()->value() + scrolled[step]);
-        QVERIFY2(screenMatchesFreshDrawing(s.view), qPrintable(QStringLiteral("step %1").arg(step)));
+        QVERIFY2(screenMatchesFreshDrawing(s.view),
+                 qPrintable(QStringLiteral("step %1").arg(step)));
     }
     // A selection drawn, then more lines under it.
     s.view.selectAll();

@@ -17,12 +17,14 @@ void TestModuleStatus::reportsFillItAndSayWhatChanged()
     ModuleStatus status;
     QSignalSpy imei(&status, &ModuleStatus::imeiChanged);
     QSignalSpy ip(&status, &ModuleStatus::ipChanged);
-    status.takeReport(QStringLiteral("+inff:#1Telemod#2TM-900#3R11#4356000000000017#5893#6Movistar#\r"));
+    status.takeReport(
+        QStringLiteral("+inff:#1Telemod#2TM-900#3R11#4356000000000017#5893#6Movistar#\r"));
     QCOMPARE(status.imei(), QStringLiteral("356000000000017"));
     QCOMPARE(status.identity(6), QStringLiteral("Movistar"));
     QCOMPARE(imei.count(), 1);
     // The same report again changes nothing and says nothing.
-    status.takeReport(QStringLiteral("+inff:#1Telemod#2TM-900#3R11#4356000000000017#5893#6Movistar#\r"));
+    status.takeReport(
+        QStringLiteral("+inff:#1Telemod#2TM-900#3R11#4356000000000017#5893#6Movistar#\r"));
     QCOMPARE(imei.count(), 1);
     status.takeReport(QStringLiteral("+infv:#15#27#32B4F#41A3C#5192.0.2.45\r"));
     QCOMPARE(status.ip(), QStringLiteral("192.0.2.45"));

@@ -1,8 +1,8 @@
 // The whole window against the simulated module on a real pseudo-terminal: the
 // link comes up, the reports are switched on, and the status screen, the event log
 // and the trace fill in from what the module says.
-#include "tracecolours.h"
 #include "programmingparts.h"
+#include "tracecolours.h"
 #include "windowtest.h"
 
 #include "colours.h"
@@ -85,7 +85,9 @@ void TestStatusEndToEnd::statusScreenShowsTheModulesValues()
     QTRY_COMPARE_WITH_TIMEOUT(u.LLocActual->text(), QStringLiteral("2B4F,1A3C"), Patience);
     QCOMPARE(u.LGPRS->text(), QStringLiteral("Registrado en la red"));
     QCOMPARE(m_window->programming().moduleStatus().ip(), QStringLiteral("192.0.2.45"));
-    QTRY_COMPARE_WITH_TIMEOUT(u.LIP->text(), QStringLiteral("192.0.2.45/") + m_window->programming().moduleStatus().gprsPort(),
+    QTRY_COMPARE_WITH_TIMEOUT(u.LIP->text(),
+                              QStringLiteral("192.0.2.45/")
+                                  + m_window->programming().moduleStatus().gprsPort(),
                               Patience);
 
     // Coverage wanders between 4 and 9; the bar and the digit agree.

@@ -1,7 +1,7 @@
 // The status screen and the event log as the module's reports fill them, through
 // the serial receive path of the real window.
-#include "programmingparts.h"
 #include "../loopbackremote.h"
+#include "programmingparts.h"
 #include "protocol.h"
 #include "transport.h"
 #include "windowtest.h"
@@ -342,7 +342,8 @@ void TestStatusScreen::eventsOverTcpWithCrLf()
     // behind the LF, and its text is still read from the report's own start.
     QTcpServer module;
     QVERIFY(connectOverLoopback(*m_window, module));
-    emit m_window->session().findChild<Transport *>(QStringLiteral("ClientTCP"))
+    emit m_window->session()
+        .findChild<Transport *>(QStringLiteral("ClientTCP"))
         ->bytesReceived("+inft:Polling\r\n+inft:Conectado con CRA\r\n");
     // The event log shows its waiting lines at the event loop's next turn.
     QTRY_COMPARE(m_window->ui().MInformacio->toPlainText(),

@@ -68,10 +68,9 @@ struct SentRequests {
 
     void attachTo(TFPrincipal &window)
     {
-        QObject::connect(&window.session(), &ModuleSession::requestSent, &window,
-                         [this](const QString &text, bool remote) {
-                             (remote ? tcp : serial) << text;
-                         });
+        QObject::connect(
+            &window.session(), &ModuleSession::requestSent, &window,
+            [this](const QString &text, bool remote) { (remote ? tcp : serial) << text; });
     }
 };
 

@@ -1,6 +1,6 @@
-#include "fakewindow.h"
 #include "colours.h"
 #include "configbinder.h"
+#include "fakewindow.h"
 #include "moduleconfig.h"
 #include "modulesession.h"
 #include "principal.h"

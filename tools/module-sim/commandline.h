@@ -14,7 +14,7 @@ struct SimOptions {
     int dropEchoes = 0;
     int garbleEchoes = 0;
     int hangUpOnWrite = 0; // the Nth write is stored, then the connection closed
-    QString smsCode; // empty: the module's own default
+    QString smsCode;       // empty: the module's own default
     std::optional<quint32> seed;
     bool quiet = false;
     bool verbose = false;

@@ -53,7 +53,10 @@ public:
     void garbleEchoes(int count); // the next count echoes carry a different value
     // The write that brings `writesLeft` to 0 is stored, and then hangUp() is said
     // instead of its echo. Shared by every connection of one simulator.
-    void hangUpOnWrite(std::shared_ptr<int> writesLeft) { m_hangUpCountdown = std::move(writesLeft); }
+    void hangUpOnWrite(std::shared_ptr<int> writesLeft)
+    {
+        m_hangUpCountdown = std::move(writesLeft);
+    }
     int echoesToDrop() const { return m_dropEchoes; }
     int echoesToGarble() const { return m_garbleEchoes; }
     // '+' and length - 1 more characters before one line end; even while silent.

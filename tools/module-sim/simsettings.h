@@ -14,7 +14,7 @@ struct SimSettings {
     // The program shows the part before the first ':' and wants " Ver " in it.
     QString versionText = QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM");
     std::chrono::milliseconds reportPeriod = DefaultReportPeriod;
-    bool silent = false;     // take nothing in, send nothing out
+    bool silent = false; // take nothing in, send nothing out
     // Obey requests (reports on and off, writes stored) but answer none: a module
     // whose replies are lost while its status reports still come.
     bool mute = false;

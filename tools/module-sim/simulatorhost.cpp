@@ -37,8 +37,8 @@ bool SimulatorHost::start(QString *error)
         connect(m_pty.get(), &PtyEndpoint::received, module, &ModuleSim::receive);
         connect(module, &ModuleSim::output, m_pty.get(), &PtyEndpoint::write);
         // The cable pulled: the program's end of the pty is left without a far end.
-        connect(module, &ModuleSim::hangUp, this, [this] { m_pty.reset(); },
-                Qt::QueuedConnection);
+        connect(
+            module, &ModuleSim::hangUp, this, [this] { m_pty.reset(); }, Qt::QueuedConnection);
         printLine(stdout, QStringLiteral("PTY ") + m_pty->slavePath());
     }
     if (m_options.tcpPort) {
