@@ -29,8 +29,9 @@ ARDELO_BUILD_PACKAGES=(
     qt6-qpa-plugins fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
 )
 # What the tests, the sanitizer build, the fuzzer and the benchmarks add; the
-# desktop entry and the metainfo are checked with the validators of their formats.
+# desktop entry and the metainfo are checked with the validators of their formats,
+# the sources with the formatter of the repository's .clang-format.
 ARDELO_TEST_PACKAGES=(
     clang libclang-rt-14-dev libbenchmark-dev xvfb xauth
-    desktop-file-utils appstream
+    desktop-file-utils appstream clang-format
 )
