@@ -13,7 +13,7 @@ SerialTransport *greetModuleEarly(const QString &portOption)
     if (name.isEmpty()) {
         name = savedPortName(openSettingsStore().get());
         if (name.isEmpty())
-            name = ModuleSession::defaultPortName();
+            name = PortChoice::defaultPortName();
         if (!SerialTransport::availablePortNames().contains(name))
             return nullptr;
     }

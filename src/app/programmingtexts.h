@@ -22,10 +22,10 @@ inline const QString WriteIncomplete =
 // Operator cells still marked after "Programar", which writes the parameters only.
 inline QString cellsWaiting(int cells)
 {
-    return cells == 1 ? QStringLiteral("Queda 1 celda de operadoras por programar: pulse "
-                                       "«Programar» en el listado de operadoras")
-                      : QStringLiteral("Quedan %1 celdas de operadoras por programar: pulse "
-                                       "«Programar» en el listado de operadoras")
+    return cells == 1 ? QStringLiteral("Queda 1 celda de operadoras sin programar: use "
+                                       "«Programar» del listado")
+                      : QStringLiteral("Quedan %1 celdas de operadoras sin programar: use "
+                                       "«Programar» del listado")
                             .arg(cells);
 }
 

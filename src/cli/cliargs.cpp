@@ -1,5 +1,7 @@
 #include "cliargs.h"
 
+#include "portchoice.h"
+
 #include "moduleconfig.h"
 
 #include "modulesession.h"
@@ -123,28 +125,6 @@ QString tcpRowError(const CliArgs::ValuesRow &row, const QString &file)
 
 } // namespace
 
-QString deviceKey(const QString &port)
-{
-    const QString canonical = QFileInfo(port).canonicalFilePath();
-    return canonical.isEmpty() ? port : canonical;
-}
-
-QStringList modulePorts()
-{
-    QStringList ports;
-    QStringList keys;
-    for (const QSerialPortInfo &info : SerialTransport::availablePorts()) {
-        if (!ModuleSession::isModulePort(info))
-            continue;
-        const QString key = deviceKey(info.systemLocation());
-        if (keys.contains(key))
-            continue;
-        keys << key;
-        ports << info.systemLocation();
-    }
-    return ports;
-}
-
 const CliArgs::ValuesRow *valuesRowForPort(const CliArgs &args, const QString &port)
 {
     if (args.valuesByImei)
@@ -152,7 +132,7 @@ const CliArgs::ValuesRow *valuesRowForPort(const CliArgs &args, const QString &p
     const bool tcp = !port.startsWith(u'/');
     for (const CliArgs::ValuesRow &row : args.rows) {
         if (tcp ? row.key.compare(port, Qt::CaseInsensitive) == 0
-                : deviceKey(row.key) == deviceKey(port))
+                : PortChoice::deviceKey(row.key) == PortChoice::deviceKey(port))
             return &row;
     }
     return nullptr;
@@ -356,19 +336,19 @@ void loadCliInputs(CliArgs &args)
     QStringList seen;
     const QStringList named = std::exchange(args.ports, {});
     for (const QString &port : named) {
-        const QString key = deviceKey(port);
+        const QString key = PortChoice::deviceKey(port);
         if (!seen.contains(key)) {
             seen << key;
             args.ports << port;
         }
     }
     if (args.all) {
-        const QStringList found = modulePorts();
+        const QStringList found = PortChoice::modulePorts();
         if (found.isEmpty())
             return fail(QStringLiteral("--all: no hay ningún módulo conectado."));
         for (const QString &port : found)
-            if (!seen.contains(deviceKey(port))) {
-                seen << deviceKey(port);
+            if (!seen.contains(PortChoice::deviceKey(port))) {
+                seen << PortChoice::deviceKey(port);
                 args.ports << port;
             }
     }
@@ -395,7 +375,7 @@ void loadCliInputs(CliArgs &args)
         if (file.size() > configfile::MaxFileSize)
             return fail(QStringLiteral("%1 es demasiado grande.").arg(name));
         const valuesfile::Parsed values =
-            valuesfile::parse(file.readAll(), name, !args.tcp.isEmpty(), deviceKey);
+            valuesfile::parse(file.readAll(), name, !args.tcp.isEmpty(), PortChoice::deviceKey);
         if (!values.error.isEmpty())
             return fail(values.error);
         args.valuesByImei = values.byImei;

@@ -55,10 +55,6 @@ CliArgs parseCliArgs(const QStringList &arguments);
 // Lists the ports for --all, reads the profile, --set and the values file, and
 // matches rows keyed by port to the modules. Sets `error` on a fault.
 void loadCliInputs(CliArgs &args);
-// The serial ports of every plugged-in module, each device once.
-QStringList modulePorts();
-// Two names of one device (a udev link and its ttyACM node) give one key.
-QString deviceKey(const QString &port);
 // The values file's row for a module named by port (device path or HOST:PORT);
 // null when none.
 const CliArgs::ValuesRow *valuesRowForPort(const CliArgs &args, const QString &port);

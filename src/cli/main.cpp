@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "modulejob.h"
 #include "modulesession.h"
+#include "portchoice.h"
 #include "serialtransport.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ int listPorts(CliOut &out)
                                 : QStringLiteral("-");
         out.write(
             info.systemLocation().leftJustified(20) + u' ' + ids.leftJustified(9) + u' '
-            + (ModuleSession::isModulePort(info) ? QStringLiteral("módulo ArdeloTex") : QString())
+            + (PortChoice::isModulePort(info) ? QStringLiteral("módulo ArdeloTex") : QString())
             + u'\n');
     }
     return 0;

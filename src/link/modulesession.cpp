@@ -12,11 +12,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-constexpr quint16 ModuleVendorId = 0xc251;
-constexpr quint16 ModuleProductId = 0x2405;
-} // namespace
-
 ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
     : ModuleSession(greeted ? greeted : new SerialTransport, new TcpTransport,
                     SessionClock::system(), greeted != nullptr, parent)
@@ -49,6 +44,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         m_greetedPort = m_port->address();
     m_port->setAddress(QStringLiteral("COM1"));
 
+    connect(&m_ports, &PortChoice::listChanged, this, &ModuleSession::portListChanged);
     connect(&m_requests, &RequestChannel::lineHeard, this,
             [this](ReplyRule rule, const QString &line) {
                 if (!m_droppingHeldInput)
@@ -129,21 +125,6 @@ QString ModuleSession::modulePlace() const
     return m_port->isOpen() ? m_port->address() : QString();
 }
 
-QString ModuleSession::defaultPortName()
-{
-    const auto ports = SerialTransport::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        if (isModulePort(info))
-            return info.portName();
-    return QStringLiteral("COM1");
-}
-
-bool ModuleSession::isModulePort(const QSerialPortInfo &info)
-{
-    return info.hasVendorIdentifier() && info.vendorIdentifier() == ModuleVendorId
-           && info.hasProductIdentifier() && info.productIdentifier() == ModuleProductId;
-}
-
 void ModuleSession::setLink(Link link)
 {
     if (m_linkPhase == link)
@@ -154,45 +135,27 @@ void ModuleSession::setLink(Link link)
 
 void ModuleSession::refreshPortList()
 {
-    m_portNames = SerialTransport::availablePortNames(m_extraPorts);
-    m_currentPort = m_portNames.contains(m_port->address()) ? m_port->address() : QString();
-    emit portListChanged(m_portNames, m_currentPort);
+    m_ports.refresh(m_port->address());
 }
 
 bool ModuleSession::refreshPortList(QString &text)
 {
     refreshPortList();
-    text = m_currentPort;
+    text = m_ports.current();
     return true;
-}
-
-void ModuleSession::applySavedPortName()
-{
-    m_port->setAddress(m_savedPortName);
-    if (m_portNames.contains(m_savedPortName)) {
-        m_currentPort = m_savedPortName;
-        emit portListChanged(m_portNames, m_currentPort);
-    }
-    m_port->setAddress(m_currentPort);
 }
 
 bool ModuleSession::loadSavedPort()
 {
-    m_savedPortName = savedPortName(m_settings);
-    if (m_savedPortName.isEmpty()) {
-        m_savedPortName = defaultPortName();
+    if (!m_ports.loadSaved())
         return false;
-    }
-    applySavedPortName();
+    m_port->setAddress(m_ports.applySaved());
     return true;
 }
 
 void ModuleSession::savePort()
 {
-    if (!m_settings)
-        return;
-    m_settings->setValue(QLatin1String(PortSettingName), m_savedPortName);
-    m_settings->sync();
+    m_ports.save();
 }
 
 void ModuleSession::loadPortAtStartUp()
@@ -205,13 +168,12 @@ void ModuleSession::loadPortAtStartUp()
         return;
     savePort();
     if (!loadSavedPort())
-        applySavedPortName(); // the store cannot keep it: go on with the default
+        m_port->setAddress(m_ports.applySaved()); // the store cannot keep it: go on
 }
 
 void ModuleSession::selectPort(const QString &name)
 {
-    if (!m_extraPorts.contains(name))
-        m_extraPorts << name;
+    m_ports.addPath(name);
     m_port->setAddress(name);
     refreshPortList();
 }
@@ -237,7 +199,7 @@ void ModuleSession::openSavedPort()
     const QString greeted = std::exchange(m_greetedPort, {});
     if (!m_port->address().isEmpty())
         refreshPortList();
-    const QString text = m_currentPort;
+    const QString text = m_ports.current();
     if (text.isEmpty())
         return;
     if (m_port->isOpen() && !greeted.isEmpty() && text == greeted) {
@@ -270,12 +232,10 @@ void ModuleSession::choosePort(const QString &name)
         refreshPortList();
         return;
     }
-    m_currentPort = name;
+    m_ports.select(name);
     // A port that cannot be opened is not saved.
-    if (openPort(name)) {
-        m_savedPortName = name;
-        savePort();
-    }
+    if (openPort(name))
+        m_ports.save(name);
     resetToDisconnected();
     emit permissionHintDue();
     m_requests.greetSerialPort();

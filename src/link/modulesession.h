@@ -3,6 +3,7 @@
 #include "intervaltimer.h"
 #include "lineassembler.h"
 #include "linksupervisor.h"
+#include "portchoice.h"
 #include "readbatcher.h"
 #include "replyrouter.h"
 #include "request.h"
@@ -107,12 +108,12 @@ public:
 
     // The serial port list as shown: every port name and the one selected (empty
     // when the port in use is not listed).
-    QStringList portNames() const { return m_portNames; }
-    QString currentPort() const { return m_currentPort; }
+    QStringList portNames() const { return m_ports.names(); }
+    QString currentPort() const { return m_ports.current(); }
 
     // The store that keeps the port name between runs; not owned. Without one the
     // port name is not kept.
-    void setSettingsStore(QSettings *store) { m_settings = store; }
+    void setSettingsStore(QSettings *store) { m_ports.setSettingsStore(store); }
     // Reads the saved port name and selects it; false when none was saved.
     bool loadSavedPort();
     // Keeps the port name for the next run.
@@ -153,12 +154,6 @@ public:
     // Ends the open TCP connection (as "Desconectar" does): reports off, the
     // connection closed, back to the serial side. Nothing happens without one.
     void disconnectTcp();
-
-    // The name offered on a first run: the module's port when it is plugged in,
-    // else "COM1".
-    static QString defaultPortName();
-    // A serial port whose USB IDs are the module's (nothing is sent to find out).
-    static bool isModulePort(const QSerialPortInfo &info);
 
     // What the status bar's state says: the front end chooses the words.
     enum class LinkStatus { NoLink, Connecting, Communicating, Connected };
@@ -247,7 +242,6 @@ private:
     // A write refused or the device gone: the port closed, the window disconnected.
     void serialLinkFailed();
     void refreshPortList();
-    void applySavedPortName();
 
     // SupervisorHost
     void endBusy() override;
@@ -278,11 +272,7 @@ private:
     Transport *m_remote;
     ClockTimer *m_connectBound;
     QString m_greetedPort;
-    QStringList m_extraPorts;
-    QStringList m_portNames;
-    QString m_currentPort;
-    QString m_savedPortName;
-    QSettings *m_settings = nullptr;
+    PortChoice m_ports;
     RequestSender m_sender;
     RequestChannel m_requests;
     LineAssembler m_assembler;

@@ -148,7 +148,7 @@ void TestWindow::firstRunStoresTheDefaultPort()
 {
     startWindow();
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
-    QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), ModuleSession::defaultPortName());
+    QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), PortChoice::defaultPortName());
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
     QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
