@@ -18,6 +18,8 @@ inline const QString ReadingOperators = QStringLiteral("Leyendo la lista de oper
 inline const QString Writing = QStringLiteral("Programando los datos modificados");
 inline const QString WriteIncomplete =
     QStringLiteral("Programación incompleta: %1 datos sin confirmar"); // "%1" the count
+inline const QString ReadIncomplete =
+    QStringLiteral("Lectura incompleta: el módulo ha dejado de responder");
 
 // Operator cells still marked after "Programar", which writes the parameters only.
 inline QString cellsWaiting(int cells)
@@ -46,6 +48,8 @@ inline QString progress(ProgressNote note, int count)
         return Writing;
     case ProgressNote::WriteIncomplete:
         return WriteIncomplete.arg(count);
+    case ProgressNote::ReadIncomplete:
+        return ReadIncomplete;
     case ProgressNote::None:
         break;
     }

@@ -94,6 +94,8 @@ void OperatorListRead::start(Marked marked)
     connect(request, &Request::finished, this, [this](Request::End end) {
         if (end == Request::End::Answered)
             closed();
+        else if (end == Request::End::TimedOut)
+            emit progressNoted(ProgressNote::ReadIncomplete, 0);
     });
     emit progressNoted(ProgressNote::ReadingOperators, 0);
 }

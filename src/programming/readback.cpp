@@ -15,6 +15,8 @@ void ParameterReadBack::start()
     connect(request, &Request::finished, this, [this](Request::End end) {
         if (end == Request::End::Answered)
             completed();
+        else if (end == Request::End::TimedOut)
+            emit progressNoted(ProgressNote::ReadIncomplete, 0);
     });
     emit progressNoted(ProgressNote::ReadingParameters, 0);
 }

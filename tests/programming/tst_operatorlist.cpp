@@ -55,6 +55,8 @@ private slots:
     void cellsHoldOneLine();
     void headerRowIsNotEditedByHand();
     void listReadFillsCellsAndSnapshot();
+    void listReadTheModuleStopsAnsweringSaysSo_data();
+    void listReadTheModuleStopsAnsweringSaysSo();
 };
 
 void TestOperatorList::lines_data()
@@ -276,6 +278,40 @@ void TestOperatorList::listReadFillsCellsAndSnapshot()
     for (int row = 1; row < OperatorRows; ++row)
         for (int column = 0; column < OperatorColumns; ++column)
             QVERIFY(!r.table.toWrite(column, row));
+}
+
+void TestOperatorList::listReadTheModuleStopsAnsweringSaysSo_data()
+{
+    QTest::addColumn<bool>("operators");
+    QTest::newRow("operator list") << true;
+    QTest::newRow("read-back") << false;
+}
+
+// A module still reporting but no longer answering the read: the read ends at its
+// deadline, the front end is told it is incomplete, and what came is kept.
+void TestOperatorList::listReadTheModuleStopsAnsweringSaysSo()
+{
+    QFETCH(bool, operators);
+    GridRig r;
+    QSignalSpy shown(&r.programming, &ProgrammingSession::progressNoted);
+    if (operators)
+        r.programming.readOperators();
+    else
+        r.programming.readBack();
+    r.say(QString::fromLatin1(operators ? "+A00:Vodafone\r" : "+120:10005\r"));
+    for (int second = 0; second < 9; ++second) {
+        r.clock.advance(1000);
+        r.say(QStringLiteral("+infv:#15#27\r"));
+    }
+    QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::ReadIncomplete);
+    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    if (operators) {
+        QCOMPARE(r.cell(0, 1), QStringLiteral("Vodafone"));
+        QVERIFY(!r.table.listRead());
+    } else {
+        QCOMPARE(r.config.text(120), QStringLiteral("10005"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOperatorList)
