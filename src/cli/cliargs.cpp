@@ -1,16 +1,11 @@
 #include "cliargs.h"
 
-#include "portchoice.h"
-
 #include "moduleconfig.h"
-
-#include "modulesession.h"
-#include "serialtransport.h"
+#include "portchoice.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 namespace {
 

@@ -2,11 +2,7 @@
 
 #include "protocol.h"
 #include "serialtransport.h"
-#include "settingsstore.h"
 #include "tcptransport.h"
-
-#include <QSerialPortInfo>
-#include <QSettings>
 
 #include <utility>
 

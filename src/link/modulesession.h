@@ -22,7 +22,6 @@
 
 #include <memory>
 
-class QSerialPortInfo;
 class QSettings;
 
 // The one owner of the conversation with the module: the link state, the timers,
