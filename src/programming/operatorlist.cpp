@@ -25,61 +25,43 @@ OperatorLine parseOperatorLine(const QString &line)
     return result;
 }
 
-void OperatorGridStage::advance(WriteSequencer &seq)
+QList<PassItem> OperatorGridStage::plan() const
 {
-    if (++seq.ProgIndex >= OperatorColumns) {
-        seq.ProgIndex = 0;
-        ++seq.GridRow;
-    }
-}
-
-bool OperatorGridStage::sendNext(WriteSequencer &seq)
-{
-    for (; seq.GridRow < OperatorRows; ++seq.GridRow, seq.ProgIndex = 0) {
-        for (; seq.ProgIndex < OperatorColumns; ++seq.ProgIndex) {
-            const QString text = m_grid.cell(seq.ProgIndex, seq.GridRow);
-            if (text != m_grid.snapshot(seq.ProgIndex, seq.GridRow)
-                && seq.sendItem(protocol::operatorCellName(seq.ProgIndex, seq.GridRow), text))
-                return true;
+    QList<PassItem> plan;
+    for (int row = 1; row < OperatorRows; ++row)
+        for (int column = 0; column < OperatorColumns; ++column) {
+            if (m_grid.cell(column, row) == m_grid.snapshot(column, row))
+                continue;
+            PassItem item;
+            item.name = protocol::operatorCellName(column, row);
+            item.value = m_grid.cell(column, row);
+            if (m_grid.listRead())
+                item.before = m_grid.snapshot(column, row);
+            plan << item;
         }
-    }
-    return false;
+    return plan;
 }
 
-QStringList OperatorGridStage::itemsLeft(const WriteSequencer &seq, bool fromStart) const
+std::optional<QString> OperatorGridStage::valueToSend(const PassItem &item)
 {
-    QStringList left;
-    int column = fromStart ? 0 : seq.ProgIndex;
-    for (int row = fromStart ? 1 : seq.GridRow; row < OperatorRows; ++row, column = 0)
-        for (; column < OperatorColumns; ++column)
-            if (m_grid.cell(column, row) != m_grid.snapshot(column, row))
-                left << protocol::operatorCellName(column, row);
-    return left;
+    // The item's name is the cell's, as its echo names it.
+    const OperatorLine cell = parseOperatorLine(QStringLiteral("+%1:").arg(item.name));
+    const QString text = m_grid.cell(cell.column, cell.row);
+    if (text == m_grid.snapshot(cell.column, cell.row))
+        return std::nullopt;
+    return text;
 }
 
-void OperatorGridStage::takeEcho(WriteSequencer &seq)
+WriteStage::Verdict OperatorGridStage::judge(const PassItem &item, const QString &echo)
 {
-    if (seq.ProgIndex >= OperatorColumns || seq.GridRow >= OperatorRows)
-        return;
-    const QString &line = seq.echo();
-    const qsizetype at = line.indexOf(u"+A");
-    if (at < 0)
-        return;
-    const int column = protocol::Hextoint(line.mid(at + 2, 1));
-    const int row = protocol::Hextoint(line.mid(at + 3, 1)) + 1;
-    const QString value = WriteSequencer::echoValue(line);
-    const bool inTable = column < OperatorColumns && row < OperatorRows;
     // "errprg" is no refusal here: only a cell that does not match.
-    if (inTable && column == seq.ProgIndex && row == seq.GridRow
-        && value == m_grid.cell(column, row)) {
-        m_grid.setSnapshot(column, row, value);
-        m_grid.setCell(column, row, value);
-        seq.itemConfirmed(protocol::operatorCellName(column, row));
-        advance(seq);
-        seq.itemDone();
-    } else {
-        seq.echoDisagreed();
-    }
+    const OperatorLine cell = parseOperatorLine(echo);
+    if (cell.kind != OperatorLine::Kind::Cell
+        || protocol::operatorCellName(cell.column, cell.row) != item.name
+        || cell.text != item.value)
+        return Verdict::Differs;
+    m_grid.setSnapshot(cell.column, cell.row, cell.text);
+    return Verdict::Confirmed;
 }
 
 const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};

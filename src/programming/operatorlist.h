@@ -22,18 +22,17 @@ struct OperatorLine {
 OperatorLine parseOperatorLine(const QString &line);
 
 // The operator grid's stage: every data cell whose text differs from its snapshot
-// entry, row by row, each confirmed by the echo of the same column and row.
+// entry, row by row, each confirmed by the echo of the same column and row with the
+// text that went out.
 class OperatorGridStage : public WriteStage {
 public:
     explicit OperatorGridStage(OperatorTableModel &grid) : m_grid(grid) {}
 
-    bool sendNext(WriteSequencer &seq) override;
-    void takeEcho(WriteSequencer &seq) override;
-    void skipItem(WriteSequencer &seq) override { advance(seq); }
-    QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
+    QList<PassItem> plan() const override;
+    std::optional<QString> valueToSend(const PassItem &item) override;
+    Verdict judge(const PassItem &item, const QString &echo) override;
 
 private:
-    static void advance(WriteSequencer &seq);
     OperatorTableModel &m_grid;
 };
 

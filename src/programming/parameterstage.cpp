@@ -1,32 +1,35 @@
 #include "parameterstage.h"
 
-#include "protocol.h"
-
-int ParameterStage::tagAt(int index) const
+QList<PassItem> ParameterStage::plan() const
 {
-    return ModuleConfig::tagsOf(m_kind).value(index, 0);
-}
-
-bool ParameterStage::sendNext(WriteSequencer &seq)
-{
-    for (int tag; (tag = tagAt(seq.ProgIndex)); ++seq.ProgIndex) {
-        if (toWrite(tag) && seq.sendItem(QString::number(tag), valueToSend(tag)))
-            return true;
+    QList<PassItem> plan;
+    for (int tag : ModuleConfig::tagsOf(m_kind)) {
+        if (!m_config.isModified(tag))
+            continue;
+        PassItem item;
+        item.name = QString::number(tag);
+        item.value = m_config.wireValue(tag);
+        if (m_config.isHeld(tag))
+            item.before = heldValue(tag);
+        plan << item;
     }
-    return false;
+    return plan;
 }
 
-QStringList ParameterStage::itemsLeft(const WriteSequencer &seq, bool fromStart) const
+QString ParameterStage::heldValue(int tag) const
 {
-    QStringList left;
-    for (int index = fromStart ? 0 : seq.ProgIndex, tag; (tag = tagAt(index)); ++index)
-        if (toWrite(tag))
-            left << QString::number(tag);
-    return left;
+    if (m_kind == Kind::Text)
+        return m_config.heldText(tag);
+    if (ModuleConfig::isSpeedList(tag))
+        return ModuleConfig::speeds().value(m_config.heldIndex(tag));
+    return QString::number(m_config.heldIndex(tag));
 }
 
-QString ParameterStage::valueToSend(int tag)
+std::optional<QString> ParameterStage::valueToSend(const PassItem &item)
 {
+    const int tag = item.name.toInt();
+    if (!m_config.isModified(tag))
+        return std::nullopt;
     // A list or the radio group with nothing selected goes as its first item, and
     // shows it from then on.
     if (m_kind != Kind::Text && !ModuleConfig::isSpeedList(tag) && m_config.index(tag) < 0)
@@ -34,35 +37,35 @@ QString ParameterStage::valueToSend(int tag)
     return m_config.wireValue(tag);
 }
 
-bool ParameterStage::confirms(int tag, const QString &echo) const
+bool ParameterStage::confirms(int tag, const QString &echo, const QString &sent) const
 {
     if (m_kind == Kind::Text || ModuleConfig::isSpeedList(tag))
-        return echo == m_config.wireValue(tag);
+        return echo == sent;
+    // What went out was an item index; the module's echo of it is read as it reads
+    // it back.
+    const int index = sent.toInt();
     int value = 0;
     const bool isNumber = readDecimal(echo, value);
     if (m_kind == Kind::List)
-        return (isNumber ? value : 9) == m_config.index(tag);
-    return ((!isNumber || value > 1) ? 0 : value) == m_config.index(tag);
+        return (isNumber ? value : 9) == index;
+    return ((!isNumber || value > 1) ? 0 : value) == index;
 }
 
-void ParameterStage::takeEcho(WriteSequencer &seq)
+WriteStage::Verdict ParameterStage::judge(const PassItem &item, const QString &echo)
 {
-    const int tag = tagAt(seq.ProgIndex);
-    if (!tag)
-        return;
-    const QString name = QString::number(tag);
-    const QString echo = WriteSequencer::echoValue(seq.echo());
-    if (echo == u"errprg") {
-        seq.itemRejected(name);
+    const int tag = item.name.toInt();
+    const QString value = WriteSequencer::echoValue(echo);
+    if (value == u"errprg") {
         m_config.reject(tag);
-    } else if (confirms(tag, echo)) {
+        return Verdict::Refused;
+    }
+    if (!confirms(tag, value, item.value))
+        return Verdict::Differs;
+    // The field is clean only if it still shows what went out: what was typed while
+    // the item was on the wire waits for the next pass.
+    if (m_config.wireValue(tag) == item.value) {
         m_config.setClean(tag);
         m_config.hold(tag);
-        seq.itemConfirmed(name);
-    } else {
-        seq.echoDisagreed();
-        return;
     }
-    ++seq.ProgIndex;
-    seq.itemDone();
+    return Verdict::Confirmed;
 }

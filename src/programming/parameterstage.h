@@ -11,16 +11,14 @@ public:
 
     ParameterStage(Kind kind, ModuleConfig &config) : m_kind(kind), m_config(config) {}
 
-    bool sendNext(WriteSequencer &seq) override;
-    void takeEcho(WriteSequencer &seq) override;
-    void skipItem(WriteSequencer &seq) override { ++seq.ProgIndex; }
-    QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const override;
+    QList<PassItem> plan() const override;
+    std::optional<QString> valueToSend(const PassItem &item) override;
+    Verdict judge(const PassItem &item, const QString &echo) override;
 
 private:
-    int tagAt(int index) const; // 0 past the last
-    bool toWrite(int tag) const { return m_config.isModified(tag); }
-    QString valueToSend(int tag);
-    bool confirms(int tag, const QString &echo) const;
+    // The held value as a write would send it.
+    QString heldValue(int tag) const;
+    bool confirms(int tag, const QString &echo, const QString &sent) const;
 
     Kind m_kind;
     ModuleConfig &m_config;

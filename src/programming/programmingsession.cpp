@@ -1,7 +1,6 @@
 #include "programmingsession.h"
 
 #include "modulesession.h"
-#include "protocol.h"
 
 ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
     : QObject(parent), m_session(session), m_sequencer(std::make_unique<WriteSequencer>(session)),
@@ -19,9 +18,14 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
     connect(m_sequencer.get(), &WriteSequencer::passLeftUnconfirmed, this,
             &ProgrammingSession::passLeftUnconfirmed);
     connect(m_sequencer.get(), &WriteSequencer::itemEnded, context,
-            [this](const QString &name, PassItem::Result result) { noteItemEnd(name, result); });
+            [this](qsizetype index, PassItem::Result result) { noteItemEnd(index, result); });
     connect(m_sequencer.get(), &WriteSequencer::itemSent, context,
-            [this](const QString &name) { m_sent.insert(name); });
+            [this](qsizetype index, const QString &value) {
+                if (!m_pass || index >= m_pass->items.size())
+                    return;
+                m_pass->items[index].value = value;
+                m_sent.insert(index);
+            });
     // A line for the read-back, the list read or the item being written.
     connect(&session, &ModuleSession::requestReplied, this, &ProgrammingSession::replyTaken);
 
@@ -81,70 +85,33 @@ void ProgrammingSession::refreshOperators()
 
 void ProgrammingSession::writeParameters()
 {
-    QList<PassItem> plan;
-    for (ModuleConfig::Kind kind :
-         {ModuleConfig::Kind::Text, ModuleConfig::Kind::List, ModuleConfig::Kind::Radio})
-        for (int tag : ModuleConfig::tagsOf(kind)) {
-            if (!m_config->isModified(tag))
-                continue;
-            PassItem item;
-            item.name = QString::number(tag);
-            item.value = m_config->wireValue(tag);
-            if (m_config->isHeld(tag)) {
-                if (kind == ModuleConfig::Kind::Text)
-                    item.before = m_config->heldText(tag);
-                else if (ModuleConfig::isSpeedList(tag))
-                    item.before = ModuleConfig::speeds().value(m_config->heldIndex(tag));
-                else
-                    item.before = QString::number(m_config->heldIndex(tag));
-            }
-            plan << item;
-        }
-    startPass(plan);
-    m_sequencer->startPass({&m_editStage, &m_comboStage, &m_radioStage}, true);
+    startPass({&m_editStage, &m_comboStage, &m_radioStage}, true);
     emit progressNoted(ProgressNote::Writing, 0);
 }
 
 void ProgrammingSession::writeOperators()
 {
-    const OperatorTableModel &grid = m_config->operators();
-    QList<PassItem> plan;
-    for (int row = 1; row < OperatorRows; ++row)
-        for (int column = 0; column < OperatorColumns; ++column) {
-            if (grid.cell(column, row) == grid.snapshot(column, row))
-                continue;
-            PassItem item;
-            item.name = protocol::operatorCellName(column, row);
-            item.value = grid.cell(column, row);
-            if (grid.listRead())
-                item.before = grid.snapshot(column, row);
-            plan << item;
-        }
-    startPass(plan);
-    m_sequencer->startPass({&m_gridStage}, false);
+    startPass({&m_gridStage}, false);
 }
 
-void ProgrammingSession::startPass(QList<PassItem> plan)
+void ProgrammingSession::startPass(const QList<WriteStage *> &stages, bool busy)
 {
     finishPass(); // one pass at a time: a new one ends the record of the last
     m_sent.clear();
-    m_pass = WritePass{identity(), QDateTime::currentDateTime(), std::move(plan)};
+    m_pass = WritePass{identity(), QDateTime::currentDateTime(), {}};
+    m_pass->items = m_sequencer->startPass(stages, busy);
 }
 
-void ProgrammingSession::noteItemEnd(const QString &name, PassItem::Result result)
+void ProgrammingSession::noteItemEnd(qsizetype index, PassItem::Result result)
 {
-    if (m_pass) {
-        for (PassItem &item : m_pass->items) {
-            if (item.name != name || item.result != PassItem::Result::NotSent)
-                continue;
-            item.result = result;
-            emit itemEnded(item);
-            break;
-        }
-    }
+    if (!m_pass || index >= m_pass->items.size())
+        return;
+    PassItem &item = m_pass->items[index];
+    item.result = result;
+    emit itemEnded(item);
     // The GPRS port as a write confirms it.
-    if (result == PassItem::Result::Confirmed && name == u"120")
-        m_status.setGprsPort(m_config->wireValue(120));
+    if (result == PassItem::Result::Confirmed && item.name == u"120")
+        m_status.setGprsPort(item.value);
 }
 
 void ProgrammingSession::finishPass()
@@ -153,11 +120,13 @@ void ProgrammingSession::finishPass()
         return;
     // An item still open here went out and was never answered (the module may hold
     // it), or never went out at all.
-    for (PassItem &item : m_pass->items)
-        if (item.result == PassItem::Result::NotSent && m_sent.contains(item.name)) {
+    for (qsizetype index = 0; index < m_pass->items.size(); ++index) {
+        PassItem &item = m_pass->items[index];
+        if (item.result == PassItem::Result::NotSent && m_sent.contains(index)) {
             item.result = PassItem::Result::Unanswered;
             emit itemEnded(item);
         }
+    }
     const WritePass pass = std::move(*m_pass);
     m_pass.reset();
     emit passFinished(pass);

@@ -90,8 +90,8 @@ signals:
     void passLeftUnconfirmed(const QList<UnconfirmedItem> &items);
 
 private:
-    void startPass(QList<PassItem> plan);
-    void noteItemEnd(const QString &name, PassItem::Result result);
+    void startPass(const QList<WriteStage *> &stages, bool busy);
+    void noteItemEnd(qsizetype index, PassItem::Result result);
     void finishPass();
 
     ModuleSession &m_session;
@@ -106,7 +106,7 @@ private:
     ParameterStage m_radioStage{ParameterStage::Kind::Radio, *m_config};
     OperatorGridStage m_gridStage{m_config->operators()};
     ModuleIdentity m_identity; // its IMEI is the status model's
-    QSet<QString> m_sent;      // the items of the pass under way that went out
+    QSet<qsizetype> m_sent;    // the places in the plan of the items that went out
     ModuleStatus m_status;
     std::optional<WritePass> m_pass;
 };

@@ -10,15 +10,19 @@ WriteSequencer::WriteSequencer(ModuleSession &session, QObject *parent)
     connect(m_judge, &ClockTimer::timeout, this, &WriteSequencer::judgeEcho);
 }
 
-void WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy, int firstGridRow)
+QList<PassItem> WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy)
 {
     m_session.beginWritePass(busy);
-    m_plan = stages;
-    m_stageIndex = 0;
-    ProgIndex = 0;
-    GridRow = firstGridRow;
+    m_plan.clear();
+    QList<PassItem> plan;
+    for (WriteStage *stage : stages)
+        for (const PassItem &item : stage->plan()) {
+            m_plan.append({item, stage});
+            plan.append(item);
+        }
+    m_at = 0;
+    m_atSent = false;
     m_item = nullptr;
-    m_pendingName.clear();
     m_echo.clear();
     m_disagreementsLeft = Disagreements;
     m_unconfirmed.clear();
@@ -26,6 +30,7 @@ void WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy, int
     m_running = true;
     m_judge->stop();
     m_step->start(FirstStep, true);
+    return plan;
 }
 
 void WriteSequencer::step()
@@ -35,37 +40,39 @@ void WriteSequencer::step()
     // What was heard before this step answers nothing in it.
     m_session.forgetHeard();
     m_echo.clear();
-    if (m_stopping && stage()) {
+    if (m_stopping && m_at < m_plan.size()) {
         noteItemsLeft();
         endPass(true);
         return;
     }
-    for (;;) {
-        WriteStage *current = stage();
-        if (!current) {
-            endPass(true);
-            return;
+    for (; m_at < m_plan.size(); ++m_at) {
+        Step &current = m_plan[m_at];
+        const std::optional<QString> value = current.stage->valueToSend(current.item);
+        if (!value) {
+            // Made clean since the plan (typed back as the module holds it).
+            emit itemEnded(m_at, PassItem::Result::NotSent);
+            continue;
         }
-        if (current->sendNext(*this))
+        current.item.value = *value;
+        if (send(*value))
             return;
-        ProgIndex = 0;
-        ++m_stageIndex;
     }
+    endPass(true);
 }
 
-bool WriteSequencer::sendItem(const QString &name, const QString &value)
+bool WriteSequencer::send(const QString &value)
 {
-    // Named before it goes out: a send that takes the transport down ends the pass
+    // Marked before it goes out: a send that takes the transport down ends the pass
     // with this item unanswered.
-    m_pendingName = name;
-    Request *item = m_session.writeItem(name, value);
+    m_atSent = true;
+    const qsizetype index = m_at;
+    Request *item = m_session.writeItem(m_plan[index].item.name, value);
     if (!item) {
-        m_pendingName.clear();
-        m_unconfirmed.append({name, ItemOutcome::NotValid});
-        noteItemEnd(name, PassItem::Result::NotValid);
+        m_atSent = false;
+        itemEnds(ItemOutcome::NotValid, PassItem::Result::NotValid);
         return false;
     }
-    emit itemSent(name);
+    emit itemSent(index, value);
     m_disagreementsLeft = Disagreements;
     if (!m_running) {
         item->cancel(); // the pass ended with the transport this send found gone
@@ -75,7 +82,9 @@ bool WriteSequencer::sendItem(const QString &name, const QString &value)
     connect(item, &Request::replied, this, [this, item](const QString &line) {
         if (item != m_item)
             return;
-        // Judged at once, after whatever else arrived with it has been routed.
+        // Judged on the next turn, once whatever came in with it has been routed to this
+        // item: those lines were said before the next item went out and must not
+        // answer it.
         m_echo = line;
         m_judge->start(0, true);
     });
@@ -88,10 +97,33 @@ bool WriteSequencer::sendItem(const QString &name, const QString &value)
 
 void WriteSequencer::judgeEcho()
 {
-    if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty())
+    if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty() || m_at >= m_plan.size())
         return;
-    if (WriteStage *current = stage())
-        current->takeEcho(*this);
+    const Step &current = m_plan[m_at];
+    switch (current.stage->judge(current.item, m_echo)) {
+    case WriteStage::Verdict::Confirmed:
+        itemEnds(ItemOutcome::NoAnswer, PassItem::Result::Confirmed);
+        if (Request *item = std::exchange(m_item, nullptr))
+            item->accept();
+        itemDone();
+        break;
+    case WriteStage::Verdict::Refused:
+        itemEnds(ItemOutcome::Rejected, PassItem::Result::Refused);
+        if (Request *item = std::exchange(m_item, nullptr))
+            item->refuse();
+        itemDone();
+        break;
+    case WriteStage::Verdict::Differs:
+        echoDisagreed();
+        break;
+    }
+}
+
+void WriteSequencer::itemEnds(ItemOutcome outcome, PassItem::Result result)
+{
+    if (result != PassItem::Result::Confirmed)
+        m_unconfirmed.append({m_plan[m_at].item.name, outcome});
+    emit itemEnded(m_at, result);
 }
 
 void WriteSequencer::itemTimedOut()
@@ -103,23 +135,12 @@ void WriteSequencer::itemTimedOut()
     endPass(true);
 }
 
-void WriteSequencer::itemRejected(const QString &name)
-{
-    m_unconfirmed.append({name, ItemOutcome::Rejected});
-    noteItemEnd(name, PassItem::Result::Refused);
-    if (Request *item = std::exchange(m_item, nullptr))
-        item->refuse();
-}
-
 void WriteSequencer::itemDone()
 {
-    if (Request *item = std::exchange(m_item, nullptr))
-        item->accept();
-    m_pendingName.clear();
+    ++m_at;
+    m_atSent = false;
     m_disagreementsLeft = Disagreements;
     m_echo.clear();
-    // The next item goes out now: judging runs on its own turn of the event loop, not
-    // inside the routing of the echo.
     step();
 }
 
@@ -130,15 +151,10 @@ void WriteSequencer::echoDisagreed()
         m_item->sendAgain(); // may be its last send, which abandons the pass
         return;
     }
-    m_unconfirmed.append({m_pendingName, ItemOutcome::Differs});
-    noteItemEnd(m_pendingName, PassItem::Result::Differs);
+    itemEnds(ItemOutcome::Differs, PassItem::Result::Differs);
     if (Request *item = std::exchange(m_item, nullptr))
         item->refuse();
-    m_pendingName.clear();
-    m_disagreementsLeft = Disagreements;
-    if (WriteStage *current = stage())
-        current->skipItem(*this);
-    step();
+    itemDone();
 }
 
 void WriteSequencer::transportLost()
@@ -160,16 +176,14 @@ void WriteSequencer::endForReadBack()
 
 void WriteSequencer::noteItemsLeft()
 {
-    // Only the item awaiting its echo went out; the rest were never sent.
-    for (qsizetype index = m_stageIndex; index < m_plan.size(); ++index) {
-        const QStringList left = m_plan[index]->itemsLeft(*this, index != m_stageIndex);
-        for (const QString &name : left) {
-            m_unconfirmed.append({name, ItemOutcome::NoAnswer});
-            noteItemEnd(name, !m_pendingName.isEmpty() && name == m_pendingName
-                                  ? PassItem::Result::Unanswered
-                                  : PassItem::Result::NotSent);
-        }
+    // Only the item under way went out, and the module may hold it; the rest never
+    // left.
+    for (qsizetype index = m_at; index < m_plan.size(); ++index) {
+        m_unconfirmed.append({m_plan[index].item.name, ItemOutcome::NoAnswer});
+        emit itemEnded(index, index == m_at && m_atSent ? PassItem::Result::Unanswered
+                                                        : PassItem::Result::NotSent);
     }
+    m_at = m_plan.size();
 }
 
 void WriteSequencer::endPass(bool sendHandshake)
@@ -179,8 +193,8 @@ void WriteSequencer::endPass(bool sendHandshake)
     m_judge->stop();
     if (Request *item = std::exchange(m_item, nullptr))
         item->cancel();
-    m_pendingName.clear();
-    m_stageIndex = m_plan.size();
+    m_at = m_plan.size();
+    m_atSent = false;
     m_session.endWritePass(sendHandshake);
     if (m_unconfirmed.isEmpty()) {
         emit progressNoted(ProgressNote::None, 0);

@@ -9,28 +9,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class ClockTimer;
 class ModuleSession;
 class WriteSequencer;
 
-// One kind of item a write pass walks through (the parameter tables, the operator
-// grid). The sequencer owns the order, the verdicts' bookkeeping and the hand-back
-// to the supervisor; each item is a request that keeps its own time and tries. A
-// stage knows where its items are and what confirms one.
+// One kind of item a write pass writes (the parameter tables, the operator grid). A
+// stage plans its items and judges their echoes; the sequencer walks the plan, keeps
+// the verdicts and hands the link back to the supervisor. Each item is a request that
+// keeps its own time and tries.
 class WriteStage {
 public:
+    enum class Verdict { Confirmed, Refused, Differs };
+
     virtual ~WriteStage() = default;
-    // Sends the first item from the current position that needs writing and leaves
-    // the position on it; false when none is left.
-    virtual bool sendNext(WriteSequencer &seq) = 0;
-    // Judges the echo of the item under way (seq.echo()): confirmed, refused, or
-    // disagreeing.
-    virtual void takeEcho(WriteSequencer &seq) = 0;
-    // Moves past the current item after it disagreed too often.
-    virtual void skipItem(WriteSequencer &seq) = 0;
-    // The names of the items still to be written: from the current position on, or
-    // from the stage's start.
-    virtual QStringList itemsLeft(const WriteSequencer &seq, bool fromStart) const = 0;
+    // The items to write now, in the order they go, each with what the module held
+    // as far as is known.
+    virtual QList<PassItem> plan() const = 0;
+    // The item's value as it goes out now (the user may have typed since the plan
+    // was made); none when it no longer needs writing.
+    virtual std::optional<QString> valueToSend(const PassItem &item) = 0;
+    // The module's echo line for `item`, whose `value` is what went out. A confirmed
+    // or refused item is recorded as such in what the stage writes from.
+    virtual Verdict judge(const PassItem &item, const QString &echo) = 0;
 };
 
 // Why an item of a pass was not confirmed.
@@ -55,10 +57,11 @@ public:
 
     explicit WriteSequencer(ModuleSession &session, QObject *parent = nullptr);
 
-    // A pass through `stages`, in order: the supervisor waits, the first item goes
-    // out after 100 ms, each next one as soon as the one before has ended. `busy`:
-    // the session shows itself busy until the pass ends.
-    void startPass(const QList<WriteStage *> &stages, bool busy, int firstGridRow = 1);
+    // A pass through the plans of `stages`, in order: the supervisor waits, the first
+    // item goes out after 100 ms, each next one as soon as the one before has ended.
+    // `busy`: the session shows itself busy until the pass ends. Returns the plan:
+    // itemSent and itemEnded name its items by their place in it.
+    QList<PassItem> startPass(const QList<WriteStage *> &stages, bool busy);
     // The transport under the module went away (TCP ended, serial port lost). A
     // write pass ends as an abandoned one would, instead of going on over the other
     // transport. The fields not yet written stay red.
@@ -70,58 +73,50 @@ public:
     // the pass ends as an abandoned one, the items not yet sent left to write.
     void stopAfterCurrentItem() { m_stopping = true; }
 
-    // For the stages. False when the value cannot be sent (it holds a line break):
-    // nothing goes out, the item is reported as not valid and the stage moves on.
-    bool sendItem(const QString &name, const QString &value);
-    // The echo of the item under way, as the module sent it.
-    const QString &echo() const { return m_echo; }
-    // The module refused the current item ("errprg").
-    void itemRejected(const QString &name);
-    // The echo confirmed the current item.
-    void itemConfirmed(const QString &name) { noteItemEnd(name, PassItem::Result::Confirmed); }
-    // The item under way has ended either way: the next one goes out at once.
-    void itemDone();
-    // The echo disagreed: the item goes again at once, or is left after the third.
-    void echoDisagreed();
     static QString echoValue(const QString &line);
 
     const QList<UnconfirmedItem> &unconfirmed() const { return m_unconfirmed; }
-
-    int ProgIndex = 0;
-    int GridRow = 1;
 
 signals:
     // What is under way.
     void progressNoted(ProgressNote note, int count);
     // At the end of a pass that left items unconfirmed.
     void passLeftUnconfirmed(const QList<UnconfirmedItem> &items);
-    // Each item's end as it happens, for the record of the pass.
-    void itemEnded(const QString &name, PassItem::Result result);
-    // An item's bytes were handed to the transport: from now on the module may hold
-    // it, whatever becomes of the pass.
-    void itemSent(const QString &name);
+    // Each item's end as it happens, for the record of the pass: `index` is its place
+    // in the plan.
+    void itemEnded(qsizetype index, PassItem::Result result);
+    // An item's bytes (carrying `value`) were handed to the transport: from now on the
+    // module may hold it, whatever becomes of the pass.
+    void itemSent(qsizetype index, const QString &value);
 
 private:
-    WriteStage *stage() const
-    {
-        return m_stageIndex < m_plan.size() ? m_plan[m_stageIndex] : nullptr;
-    }
+    struct Step {
+        PassItem item;
+        WriteStage *stage;
+    };
+
     void step();
+    // False when the value cannot be sent (it holds a line break): nothing goes out,
+    // the item is reported as not valid.
+    bool send(const QString &value);
     void judgeEcho();
     void itemTimedOut();
+    // The item under way has ended either way: the next one goes out at once.
+    void itemDone();
+    void echoDisagreed();
+    void itemEnds(ItemOutcome outcome, PassItem::Result result);
     // Every ending: the handshake (unless the transport is gone), the supervisor back
-    // at 3000 ms, the normal cursor, and what was left unconfirmed said.
+    // at 3000 ms, and what was left unconfirmed said.
     void endPass(bool sendHandshake);
     void noteItemsLeft();
-    void noteItemEnd(const QString &name, PassItem::Result result) { emit itemEnded(name, result); }
 
     ModuleSession &m_session;
     ClockTimer *m_step;
     ClockTimer *m_judge;
-    QList<WriteStage *> m_plan;
-    qsizetype m_stageIndex = 0;
+    QList<Step> m_plan;
+    qsizetype m_at = 0;    // the item under way, or the next to go
+    bool m_atSent = false; // the item under way went out (or is going)
     QPointer<Request> m_item;
-    QString m_pendingName; // the item that went out and has not ended
     QString m_echo;
     int m_disagreementsLeft = Disagreements;
     QList<UnconfirmedItem> m_unconfirmed;

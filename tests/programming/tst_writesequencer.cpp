@@ -86,7 +86,9 @@ private slots:
     void endingSaysHowItWent_data();
     void endingSaysHowItWent();
     void valueWithALineBreakIsNeverSent();
+    void typingDuringTheItemWaitsForTheNextPass();
     void anEchoIsNotLostToAReportBeforeTheNextStep();
+    void aLineReadWithTheEchoDoesNotAnswerTheNextItem();
 };
 
 void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
@@ -442,19 +444,52 @@ void TestWriteSequencer::endingSaysHowItWent()
 }
 
 // The configuration never holds a line break; should a value with one reach the
-// sequencer all the same, nothing goes out for it and it is reported as not valid.
+// sequencer all the same, nothing goes out for it, it is reported as not valid, and
+// the pass goes on.
 void TestWriteSequencer::valueWithALineBreakIsNeverSent()
 {
+    // A stage that plans what it is given and takes every echo.
+    struct Planned : WriteStage {
+        QList<PassItem> items;
+        QList<PassItem> plan() const override { return items; }
+        std::optional<QString> valueToSend(const PassItem &item) override { return item.value; }
+        Verdict judge(const PassItem &, const QString &) override { return Verdict::Confirmed; }
+    } stage;
+    for (const auto &[name, value] : {std::pair{"131", "10.9.8.7/6000\rsp+180=0000"},
+                                      std::pair{"A13", "apn\n"}, std::pair{"120", "10001"}}) {
+        PassItem item;
+        item.name = QString::fromLatin1(name);
+        item.value = QString::fromLatin1(value);
+        stage.items << item;
+    }
     ProgrammingRig r;
     WriteSequencer seq(r.session);
     QSignalSpy ended(&seq, &WriteSequencer::itemEnded);
-    seq.startPass({}, true);
-    QVERIFY(!seq.sendItem(QStringLiteral("131"), QStringLiteral("10.9.8.7/6000\rsp+180=0000")));
-    QVERIFY(!seq.sendItem(QStringLiteral("A13"), QStringLiteral("apn\n")));
-    QVERIFY(r.sent().isEmpty());
+    seq.startPass({&stage}, true);
+    r.clock.advance(WriteSequencer::FirstStep);
+    QCOMPARE(r.sent(), QStringList{"\rsp+120=10001\r"});
     QCOMPARE(seq.unconfirmed(),
              (Outcomes{{"131", ItemOutcome::NotValid}, {"A13", ItemOutcome::NotValid}}));
     QCOMPARE(ended.count(), 2);
+    QCOMPARE(ended.at(1).at(0).value<qsizetype>(), 1);
+}
+
+// What is typed into a field while its item is on the wire is not lost: the echo of
+// what went out confirms the item, and the field stays red with the new text for the
+// next pass. The record of the pass says what went out.
+void TestWriteSequencer::typingDuringTheItemWaitsForTheNextPass()
+{
+    Rig r;
+    QSignalSpy ended(&r.programming, &ProgrammingSession::itemEnded);
+    r.startTwoFieldPass(QStringLiteral("10001"));
+    r.type(120, QStringLiteral("10002"));
+    r.answer("10001");
+    QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", "\rsp+143=30\r"}));
+    QVERIFY(r.config.isModified(120));
+    QCOMPARE(r.config.text(120), QStringLiteral("10002"));
+    const PassItem first = ended.at(0).at(0).value<PassItem>();
+    QCOMPARE(first.value, QStringLiteral("10001"));
+    QCOMPARE(first.result, PassItem::Result::Confirmed);
 }
 
 // The echo confirms its item even when a status report comes in before the pass
@@ -469,6 +504,23 @@ void TestWriteSequencer::anEchoIsNotLostToAReportBeforeTheNextStep()
     r.clock.advance(0);
     QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", "\rsp+143=30\r"}));
     QCOMPARE(r.config.state(120), ModuleConfig::State::Clean);
+}
+
+// A line that came in with the echo was said before the next item went out, so it
+// answers nothing in it: the next item waits for an echo of its own.
+void TestWriteSequencer::aLineReadWithTheEchoDoesNotAnswerTheNextItem()
+{
+    Rig r;
+    r.startTwoFieldPass(QStringLiteral("10001"));
+    r.say(QStringLiteral("+120:10001\r+143:30\r"));
+    r.clock.advance(0);
+    QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", "\rsp+143=30\r"}));
+    QVERIFY(r.config.isModified(143));
+    r.clock.advance(Request::ResendAfter);
+    QCOMPARE(r.last(), QStringLiteral("\rsp+143=30\r"));
+    QCOMPARE(r.sent().size(), 3);
+    r.answer();
+    QVERIFY(!r.config.isModified(143));
 }
 
 QTEST_GUILESS_MAIN(TestWriteSequencer)
