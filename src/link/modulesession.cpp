@@ -17,25 +17,17 @@ ModuleSession::ModuleSession(SerialTransport *greeted, QObject *parent)
 ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock &clock,
                              bool serialGreeted, QObject *parent)
     : QObject(parent), m_circuit(new IntervalTimer(1000ms, true, this, clock)), m_clock(clock),
-      m_port(serial), m_remote(remote), m_connectBound(clock.createTimer(this)),
-      m_requests(m_sender, clock),
+      m_port(serial), m_internet(remote, clock, this), m_requests(m_sender, clock),
       m_assembler([this](TraceKind kind, const QString &text) { emit traceLine(kind, text); },
                   [this](const QString &line) {
                       m_requests.route(line, LinkKind::Serial, m_supervisor.sessionOpen());
                   }),
-      m_serialReads(clock), m_supervisor(*m_circuit, m_requests, *this),
-      m_splitter([this](const QString &line) { emit tcpLineReceived(line); },
-                 [this](const QString &line) {
-                     m_requests.route(line, LinkKind::Tcp, m_supervisor.sessionOpen());
-                 },
-                 [this] { m_supervisor.alive(); })
+      m_serialReads(clock), m_supervisor(*m_circuit, m_requests, *this)
 {
     setObjectName(QStringLiteral("ModuleSession"));
     m_circuit->setObjectName(QStringLiteral("TimerCircuit"));
     m_port->setParent(this);
     m_port->setObjectName(QStringLiteral("ComPort"));
-    m_remote->setParent(this);
-    m_remote->setObjectName(QStringLiteral("ClientTCP"));
     if (serialGreeted)
         m_greetedPort = m_port->address();
     m_port->setAddress(QStringLiteral("COM1"));
@@ -88,36 +80,30 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     });
     connect(m_circuit, &IntervalTimer::timeout, this, [this] { m_supervisor.TimerCircuitTimer(); });
 
-    connect(m_remote, &Transport::opened, this, [this] {
-        if (m_tcpConnecting)
-            tcpConnected();
+    connect(&m_internet, &RemoteConnection::connected, this, &ModuleSession::tcpConnected);
+    connect(&m_internet, &RemoteConnection::attemptFailed, this, &ModuleSession::tcpAttemptFailed);
+    connect(&m_internet, &RemoteConnection::lost, this, [this](const QString &detail) {
+        // The supervisor's next write takes the link down.
+        emit noticeRaised(Notice::ConnectionError, detail);
     });
-    connect(m_remote, &Transport::openFailed, this, [this] {
-        if (m_tcpConnecting)
-            tcpAttemptFailed();
+    connect(&m_internet, &RemoteConnection::lineReceived, this, &ModuleSession::tcpLineReceived);
+    connect(&m_internet, &RemoteConnection::replyLine, this, [this](const QString &line) {
+        m_requests.route(line, LinkKind::Tcp, m_supervisor.sessionOpen());
     });
-    // Replies are taken as they arrive: a poll would hold an echo back until its
-    // next turn, seconds on a module answering over GPRS.
-    connect(m_remote, &Transport::bytesReceived, this,
-            [this](const QByteArray &bytes) { m_splitter.RebutIP(protocol::decodeTcp(bytes)); });
-    connect(m_remote, &Transport::lost, this, [this] { tcpLost(); });
-    connect(m_connectBound, &ClockTimer::timeout, this, [this] {
-        if (m_tcpConnecting)
-            tcpAttemptFailed();
-    });
+    connect(&m_internet, &RemoteConnection::heard, this, [this] { m_supervisor.alive(); });
 }
 
 ModuleSession::~ModuleSession()
 {
     // Nothing a transport says while it is taken down reaches a half-destroyed session.
     m_port->disconnect(this);
-    m_remote->disconnect(this);
+    m_internet.disconnect(this);
 }
 
 QString ModuleSession::modulePlace() const
 {
     if (remote())
-        return m_remote->isOpen() ? m_remote->address() : QString();
+        return m_internet.isOpen() ? m_internet.address() : QString();
     return m_port->isOpen() ? m_port->address() : QString();
 }
 
@@ -351,9 +337,9 @@ void ModuleSession::sayGoodbye()
     }
     m_port->close();
     // Failures ignored on the connection: the program is ending.
-    if (m_remote->isOpen()) {
+    if (m_internet.isOpen()) {
         m_requests.sendOn(LinkKind::Tcp, protocol::statusReportsOff());
-        m_remote->finish();
+        m_internet.finish();
     }
     m_sayingGoodbye = false;
 }
@@ -361,9 +347,7 @@ void ModuleSession::sayGoodbye()
 void ModuleSession::endConversation()
 {
     sayGoodbye();
-    m_tcpConnecting = false;
-    m_connectBound->stop();
-    m_remote->close();
+    m_internet.close();
     m_circuit->stop();
     m_requests.cancelCurrent();
     // A read cut short ends here; a write pass is ended by its owner.
@@ -425,4 +409,126 @@ void ModuleSession::closeSession()
     resetToDisconnected();
     // Nothing under way outlives the session: a read ends cancelled.
     endActivity(EndReason::ModuleSilent);
+}
+
+// The module reached over the Internet: while an attempt is under way the serial
+// side waits, as it would behind a blocking connect; a connection that opens wins
+// the link, and one that ends gives it back to the serial side.
+
+void ModuleSession::toggleTcp(const QString &host, const QString &portText)
+{
+    // The attempt is under way; the button waits for its outcome like the rest.
+    if (m_linkPhase == Link::TcpConnecting)
+        return;
+    if (m_linkPhase == Link::None || m_linkPhase == Link::Serial)
+        connectToModule(host, portText);
+    else
+        disconnectFromModule();
+}
+
+void ModuleSession::connectTcp(const QString &host, quint16 port)
+{
+    if (m_linkPhase == Link::None || m_linkPhase == Link::Serial)
+        connectToModule(host, QString::number(port));
+}
+
+void ModuleSession::disconnectTcp()
+{
+    if (m_linkPhase != Link::None && m_linkPhase != Link::Serial
+        && m_linkPhase != Link::TcpConnecting)
+        disconnectFromModule();
+}
+
+void ModuleSession::connectToModule(const QString &host, const QString &portText)
+{
+    if (m_supervisor.linked()) {
+        emit noticeRaised(Notice::UsbLinked, {});
+        return;
+    }
+    if (!m_internet.connectTo(host, portText)) {
+        tcpAttemptFailed();
+        return;
+    }
+    setLink(Link::TcpConnecting);
+    emit linkStatusChanged(LinkStatus::Connecting);
+    m_activity.setBusy(true);
+
+    // The attempt is one step: the serial side waits for its outcome, its
+    // supervisor included, as it would behind a blocking connect.
+    m_circuitWasActive = m_circuit->isActive();
+    m_circuit->stop();
+    holdSerialSide(true);
+}
+
+void ModuleSession::tcpAttemptFailed()
+{
+    holdSerialSide(false);
+    if (std::exchange(m_circuitWasActive, false))
+        m_circuit->start();
+    m_activity.setBusy(false);
+    emit noticeRaised(Notice::ConnectFailed, {});
+    tcpBackToIdle();
+}
+
+void ModuleSession::tcpBackToIdle()
+{
+    emit linkStatusChanged(LinkStatus::NoLink);
+    setLink(Link::None);
+}
+
+void ModuleSession::tcpConnected()
+{
+    // What the serial port received meanwhile is traced and routed now, but the
+    // connection has won: nothing it said counts towards the link (a USB module's
+    // version reply must not link the TCP session).
+    m_droppingHeldInput = true;
+    holdSerialSide(false);
+    m_droppingHeldInput = false;
+    m_circuitWasActive = false;
+    switchTo(true, EndReason::TcpConnected, Reset::IfSessionOpen);
+    setLink(Link::TcpCommunicating);
+    emit linkStatusChanged(LinkStatus::Communicating);
+    m_requests.sendHandshake();
+    if (!remote())
+        return; // the handshake's write failed and took the link down
+    m_circuit->setInterval(500);
+    m_circuit->start();
+}
+
+void ModuleSession::resumeSerialSupervision()
+{
+    // With the Internet link gone, a module plugged into USB is looked for again.
+    m_circuit->setInterval(1000);
+    m_circuit->start();
+}
+
+void ModuleSession::disconnectFromModule()
+{
+    if (!m_internet.finishWith(protocol::statusReportsOff())) {
+        emit noticeRaised(Notice::ConnectionError, m_internet.errorText());
+        return;
+    }
+    // Reset while still remote: the console keeps its state.
+    switchTo(false, EndReason::TcpEndedByUser, Reset::BeforeSwitch);
+    resumeSerialSupervision();
+    emit linkStatusChanged(LinkStatus::NoLink);
+    emit noticeRaised(Notice::ConnectionFinished, {});
+    setLink(Link::None);
+}
+
+void ModuleSession::writeTcp(const QString &text)
+{
+    if (m_internet.write(text) || m_sayingGoodbye)
+        return;
+    tcpTearDown();
+}
+
+void ModuleSession::tcpTearDown()
+{
+    m_internet.close();
+    switchTo(false, EndReason::TcpWriteFailed, Reset::AfterSwitch);
+    // Nothing is under way on a link that is gone, the connection's wait included.
+    m_activity.setBusy(false);
+    resumeSerialSupervision();
+    tcpBackToIdle();
 }

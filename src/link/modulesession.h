@@ -5,6 +5,7 @@
 #include "linksupervisor.h"
 #include "portchoice.h"
 #include "readbatcher.h"
+#include "remoteconnection.h"
 #include "replyrouter.h"
 #include "request.h"
 #include "requestchannel.h"
@@ -12,7 +13,6 @@
 #include "serialtransport.h"
 #include "sessionactivity.h"
 #include "sessionclock.h"
-#include "tcplinesplitter.h"
 #include "transport.h"
 
 #include <QByteArray>
@@ -39,7 +39,7 @@ public:
     enum class Link { None, TcpConnecting, TcpCommunicating, TcpLinked, TcpSilent, Serial };
     Q_ENUM(Link)
 
-    static constexpr int ConnectBound = 15000; // ms before a TCP attempt is given up
+    static constexpr int ConnectBound = RemoteConnection::ConnectBound;
 
     // `greeted`: a port opened and greeted before the session existed, or null. The
     // session takes it over.
@@ -99,7 +99,7 @@ public:
     Transport::OpenFailure serialOpenFailure() const { return m_port->openFailure(); }
     QString serialPortHolder() const { return m_port->holder(); }
     // A TCP connection attempt is under way.
-    bool tcpConnecting() const { return m_tcpConnecting; }
+    bool tcpConnecting() const { return m_internet.connecting(); }
 
     // Where the module is reached now: the serial port's name as given, or HOST:PORT
     // while a TCP connection is open; empty when nothing is linked.
@@ -253,12 +253,11 @@ private:
     void openSession() override;
     void closeSession() override;
 
-    // The Internet link (modulesession_remote.cpp).
+    // The Internet link.
     void connectToModule(const QString &host, const QString &portText);
     void disconnectFromModule();
     void tcpConnected();
     void tcpAttemptFailed();
-    void tcpLost();
     void tcpTearDown();
     void tcpBackToIdle();
     void resumeSerialSupervision();
@@ -268,8 +267,7 @@ private:
     IntervalTimer *const m_circuit; // the supervisor's tick ("TimerCircuit"): running, 1000 ms
     SessionClock &m_clock;
     Transport *m_port;
-    Transport *m_remote;
-    ClockTimer *m_connectBound;
+    RemoteConnection m_internet;
     QString m_greetedPort;
     PortChoice m_ports;
     RequestSender m_sender;
@@ -277,11 +275,8 @@ private:
     LineAssembler m_assembler;
     ReadBatcher m_serialReads; // the serial port's chunks on their way to the assembler
     LinkSupervisor m_supervisor;
-    TcpLineSplitter m_splitter;
     QByteArray m_heldInput;
-    bool m_tcpConnecting = false;
     bool m_circuitWasActive = false;
-    bool m_tcpLossReported = false;
     bool m_sayingGoodbye = false;     // a failed goodbye takes nothing down
     bool m_droppingHeldInput = false; // the serial side's held lines count for nothing
 };
