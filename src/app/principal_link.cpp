@@ -134,7 +134,7 @@ void TFPrincipal::attachSession()
             [this] { m_session->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text()); });
 
     // The list as the session built it, before the window was there to be told.
-    showPorts(s.portNames(), s.currentPort());
+    showPorts(s.portChoice().names(), s.portChoice().current());
 }
 
 void TFPrincipal::BBLlegirEstatClick()
@@ -151,7 +151,7 @@ void TFPrincipal::showPermissionHint()
         m_ui.SBEstat->setPanelText(1, m_portBusy);
     else if (m_portRefused)
         m_ui.SBEstat->setPanelText(1,
-                                   driverinstall::permissionHint(m_session->serialPortName(),
+                                   driverinstall::permissionHint(m_session->serialPort().name,
                                                                  m_ruleInstalled, m_deviceGroup));
 }
 

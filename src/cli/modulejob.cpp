@@ -12,12 +12,12 @@ namespace {
 // Why a port could not be opened, in our own words.
 QString openFailureText(const ModuleSession &session)
 {
-    switch (session.serialOpenFailure()) {
+    switch (session.serialPort().failure) {
     case Transport::OpenFailure::Busy:
-        return session.serialPortHolder().isEmpty()
+        return session.serialPort().holder.isEmpty()
                    ? QStringLiteral("el puerto está en uso por otro programa")
                    : QStringLiteral("el puerto está en uso por otro programa (%1)")
-                         .arg(session.serialPortHolder());
+                         .arg(session.serialPort().holder);
     case Transport::OpenFailure::NotPermitted:
         return QStringLiteral("sin permiso para abrir el puerto (añada su usuario al grupo "
                               "del puerto, o instale la regla udev)");
@@ -166,7 +166,7 @@ void ModuleJob::start()
     }
     session.selectPort(m_options.port);
     session.openSavedPort();
-    if (!session.serialPortIsOpen())
+    if (!session.serialPort().open)
         finish(LinkFailed, openFailureText(session));
 }
 

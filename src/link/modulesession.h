@@ -32,7 +32,7 @@ class QSettings;
 // below and ask for changes through the methods. Runs under QCoreApplication.
 class ModuleSession : public QObject, private SupervisorHost {
     Q_OBJECT
-    friend struct SessionProbe; // the tests' look at what the link heard
+    friend struct SessionProbe; // the tests' look inside
 public:
     // Where the module is, as the user sees it. "TcpSilent": the TCP connection is
     // open but its module stopped answering.
@@ -53,16 +53,10 @@ public:
 
     // A module answers and its session is open (after the first tick that heard it).
     bool sessionOpen() const { return m_supervisor.sessionOpen(); }
-    // A module answered the handshake on the transport in use (its session opens at
-    // the supervisor's next tick, or is open).
-    bool moduleLinked() const { return m_supervisor.linked(); }
     // The module is reached over the Internet: the TCP link is the transport in use.
     bool remote() const { return m_supervisor.remote(); }
     // The linked module's version title (ISO-8859-1), as its handshake reply gave it.
     QByteArray versionTitle() const { return m_supervisor.versionTitle(); }
-    Link link() const { return m_linkPhase; }
-    // The reply prefix the module owes ("+ver" after a handshake), or empty.
-    QString awaitedReply() const { return m_requests.awaited(); }
     // What is under way (read-back, operator read, write) and whether the program is
     // busy. It follows the requests and write passes the session runs.
     const SessionActivity &activity() const { return m_activity; }
@@ -92,14 +86,18 @@ public:
     // A timer on the session's clock, for those who time their steps with it.
     ClockTimer *createTimer(QObject *parent) { return m_clock.createTimer(parent); }
 
-    // The serial port's name as set (selected, saved or opened), whether it is open,
-    // and why its last opening failed.
-    QString serialPortName() const { return m_port->address(); }
-    bool serialPortIsOpen() const { return m_port->isOpen(); }
-    Transport::OpenFailure serialOpenFailure() const { return m_port->openFailure(); }
-    QString serialPortHolder() const { return m_port->holder(); }
-    // A TCP connection attempt is under way.
-    bool tcpConnecting() const { return m_internet.connecting(); }
+    // The serial port as it stands: its name as set (selected, saved or opened),
+    // whether it is open, why its last opening failed and who holds it if busy.
+    struct SerialPort {
+        QString name;
+        bool open = false;
+        Transport::OpenFailure failure = Transport::OpenFailure::None;
+        QString holder;
+    };
+    SerialPort serialPort() const
+    {
+        return {m_port->address(), m_port->isOpen(), m_port->openFailure(), m_port->holder()};
+    }
 
     // Where the module is reached now: the serial port's name as given, or HOST:PORT
     // while a TCP connection is open; empty when nothing is linked.
@@ -107,14 +105,11 @@ public:
 
     // The serial port list as shown: every port name and the one selected (empty
     // when the port in use is not listed).
-    QStringList portNames() const { return m_ports.names(); }
-    QString currentPort() const { return m_ports.current(); }
+    const PortChoice &portChoice() const { return m_ports; }
 
     // The store that keeps the port name between runs; not owned. Without one the
     // port name is not kept.
     void setSettingsStore(QSettings *store) { m_ports.setSettingsStore(store); }
-    // Reads the saved port name and selects it; false when none was saved.
-    bool loadSavedPort();
     // Keeps the port name for the next run.
     void savePort();
     // Loads the saved port name, storing the default on a first run; never loops on a
@@ -137,11 +132,6 @@ public:
     // Connects over the Internet to `host` and the port typed when nothing is
     // connected, disconnects otherwise; ignored while an attempt is pending.
     void toggleTcp(const QString &host, const QString &portText);
-    // While a TCP connection attempt is pending the serial side waits: nothing is
-    // sent, what the port receives is kept and routed when the hold ends, and a port
-    // change is not taken.
-    void holdSerialSide(bool hold);
-    bool serialSideHeld() const { return m_sender.held(); }
     // The goodbye at exit, on both transports: reports off, ports closed.
     void sayGoodbye();
     // The goodbye, then nothing more: no tick, no reopening, no reconnecting. For a
@@ -150,9 +140,6 @@ public:
     // Reaches the module over the Internet (as "Conectar" does); nothing happens while
     // a connection is open or under way.
     void connectTcp(const QString &host, quint16 port);
-    // Ends the open TCP connection (as "Desconectar" does): reports off, the
-    // connection closed, back to the serial side. Nothing happens without one.
-    void disconnectTcp();
 
     // What the status bar's state says: the front end chooses the words.
     enum class LinkStatus { NoLink, Connecting, Communicating, Connected };
@@ -217,6 +204,16 @@ signals:
     void noticeRaised(ModuleSession::Notice notice, const QString &detail);
 
 private:
+    // Reads the saved port name and selects it; false when none was saved.
+    bool loadSavedPort();
+    // While a TCP connection attempt is pending the serial side waits: nothing is
+    // sent, what the port receives is kept and routed when the hold ends, and a port
+    // change is not taken.
+    void holdSerialSide(bool hold);
+    bool serialSideHeld() const { return m_sender.held(); }
+    // Ends the open TCP connection (as "Desconectar" does): reports off, the
+    // connection closed, back to the serial side. Nothing happens without one.
+    void disconnectTcp();
     // When the switch resets the window: the reset sees the transport that was in
     // use before it, or the one after it; or only if a session was open.
     enum class Reset { IfSessionOpen, BeforeSwitch, AfterSwitch };

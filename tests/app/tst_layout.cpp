@@ -710,7 +710,7 @@ void TestLayout::nonVisualMembers()
     }
 
     // No module port on a test machine: nothing is opened at start-up.
-    QVERIFY(!w.session().serialPortIsOpen());
+    QVERIFY(!w.session().serialPort().open);
 
     QVERIFY(w.programming().moduleStatus().ip().isEmpty());
     QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());

@@ -76,7 +76,7 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     QCOMPARE(m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort")), early);
     QCOMPARE(early->parent(), &m_w->session());
     QVERIFY(early->isOpen());
-    QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
+    QCOMPARE(SessionProbe::awaited(m_w->session()), QStringLiteral("+ver"));
     QCOMPARE(SessionProbe::retries(m_w->session()), 3);
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
 
@@ -128,8 +128,8 @@ void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
 
     // The window chooses another port than the one greeted: it opens and greets that.
     startWindow(m_pty, early);
-    QVERIFY(m_w->session().serialPortIsOpen());
-    QCOMPARE(m_w->session().serialPortName(), m_pty);
+    QVERIFY(m_w->session().serialPort().open);
+    QCOMPARE(m_w->session().serialPort().name, m_pty);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(*m_sim), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(other), 1, 5000);

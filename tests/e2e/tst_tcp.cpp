@@ -244,7 +244,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     for (const QString &request : std::as_const(m_serial))
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->session().moduleLinked());
+    QVERIFY(!SessionProbe::linked(m_w->session()));
     QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
@@ -295,14 +295,14 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         s.send(protocol::versionHandshake());
     }
     QVERIFY(!m_w->session().remote());
-    QCOMPARE(s.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(s), ModuleSession::Link::None);
 
     for (int i = 0; i < 3; ++i) {
         tick();
         QTest::qWait(50); // time for an answer that must not come
     }
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->session().moduleLinked());
+    QVERIFY(!SessionProbe::linked(m_w->session()));
     QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -318,7 +318,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
 void TestTcp::serialSideWaitsForTheAttempt()
 {
     connectTo(m_port);
-    QVERIFY(m_w->session().tcpConnecting());
+    QVERIFY(SessionProbe::tcpConnecting(m_w->session()));
     QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
@@ -353,7 +353,7 @@ void TestTcp::failedAttemptResumesTheSerialSide()
 
     connectTo(nobodyThere);
     QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().tcpConnecting(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SessionProbe::tcpConnecting(m_w->session()), 5000);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
     QCOMPARE(m_clock.untilNext(), 1000); // the supervisor goes on as it was
     m_w->session().send(QStringLiteral("\rsp+tst\r"));
@@ -435,7 +435,7 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
     m_w->session().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
     QVERIFY(!m_w->session().remote());
-    QVERIFY(!m_w->session().moduleLinked());
+    QVERIFY(!SessionProbe::linked(m_w->session()));
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().EPort->isEnabled());
@@ -470,11 +470,11 @@ void TestTcp::refusedWhileUsbLinked()
         .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
-    QVERIFY(m_w->session().moduleLinked());
+    QVERIFY(SessionProbe::linked(m_w->session()));
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
-    QVERIFY(!m_w->session().tcpConnecting());
+    QVERIFY(!SessionProbe::tcpConnecting(m_w->session()));
 }
 
 void TestTcp::eventLoopRunsWhileConnecting()
@@ -498,7 +498,7 @@ void TestTcp::eventLoopRunsWhileConnecting()
     connectTo(server.serverPort());
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
-    QVERIFY(m_w->session().tcpConnecting());
+    QVERIFY(SessionProbe::tcpConnecting(m_w->session()));
     QVERIFY(m_w->session().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 }
@@ -518,7 +518,7 @@ void TestTcp::serialSupervisedAgainAfterwards()
     ModuleSession &lc = m_w->session();
     lc.selectPort(pty);
     tick();
-    QVERIFY(m_w->session().serialPortIsOpen());
+    QVERIFY(m_w->session().serialPort().open);
     QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());

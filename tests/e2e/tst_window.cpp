@@ -124,7 +124,7 @@ void TestWindow::startWindow()
 void TestWindow::link()
 {
     startWindow();
-    QVERIFY(m_w->session().serialPortIsOpen());
+    QVERIFY(m_w->session().serialPort().open);
     QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
@@ -151,7 +151,7 @@ void TestWindow::firstRunStoresTheDefaultPort()
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), PortChoice::defaultPortName());
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
-    QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+ver"));
+    QCOMPARE(SessionProbe::awaited(m_w->session()), QStringLiteral("+ver"));
     QCOMPARE(SessionProbe::retries(m_w->session()), 3);
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -209,7 +209,7 @@ void TestWindow::versionWithoutVerNeverLinks()
         m_w->session().send(protocol::versionHandshake());
         QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
         tick();
-        QVERIFY(!m_w->session().moduleLinked());
+        QVERIFY(!SessionProbe::linked(m_w->session()));
         QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     }
     QCOMPARE(SessionProbe::retries(m_w->session()), 3);
@@ -426,8 +426,8 @@ void TestWindow::pulledCableResetsTheWindow()
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     m_sim.reset(); // the module's end of the cable is gone
 
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
-    QVERIFY(!m_w->session().moduleLinked());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
+    QVERIFY(!SessionProbe::linked(m_w->session()));
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
     // Nothing of the lost module is kept as known: no file to save from it, no file
@@ -455,7 +455,7 @@ void TestWindow::typedChangesSurviveAPulledCable()
     u.ETempsXec->clear();
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
     m_sim.reset(); // pulled before the pause is over
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
     QVERIFY(u.ETempsXec->text().isEmpty()); // the fields are emptied as ever
 
     m_sim = std::make_unique<SimProcess>();
@@ -494,7 +494,7 @@ void TestWindow::keptChangesDiscardedFromTheHistory()
     m_w->ui().ETempsXec->clear();
     QTest::keyClicks(m_w->ui().ETempsXec, QStringLiteral("45"));
     m_sim.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPortIsOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
 
     m_w->journalTools().historyAction()->trigger();
     auto *dialog = m_w->findChild<JournalDialog *>();
@@ -528,13 +528,13 @@ void TestWindow::failedWriteResetsTheWindow()
     // As after the device went away.
     m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
     m_w->session().send(QStringLiteral("\rsp+tst\r"));
-    QVERIFY(!m_w->session().moduleLinked());
+    QVERIFY(!SessionProbe::linked(m_w->session()));
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QVERIFY(m_w->ui().EPort->text().isEmpty());
     // The next silent tick reopens the port and closes the old session.
     tick();
-    QVERIFY(m_w->session().serialPortIsOpen());
+    QVERIFY(m_w->session().serialPort().open);
     QVERIFY(!m_w->session().sessionOpen());
 }
 

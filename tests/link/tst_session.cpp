@@ -7,6 +7,7 @@
 #include "modulesession.h"
 #include "programmingsession.h"
 #include "protocol.h"
+#include "sessionprobe.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +41,7 @@ struct Rig {
         clickConnect();
         QVERIFY(remote->pending());
         remote->accept();
-        QCOMPARE(session.link(), ModuleSession::Link::TcpCommunicating);
+        QCOMPARE(SessionProbe::link(session), ModuleSession::Link::TcpCommunicating);
         QCOMPARE(remote->requests(), QStringList{Handshake});
     }
 
@@ -50,7 +51,7 @@ struct Rig {
         connectTcp();
         remote->feed(RemoteVersion);
         tick();
-        QCOMPARE(session.link(), ModuleSession::Link::TcpLinked);
+        QCOMPARE(SessionProbe::link(session), ModuleSession::Link::TcpLinked);
         QCOMPARE(opened.count(), 1);
         opened.clear();
         linked.clear();
@@ -137,7 +138,7 @@ void TestSession::greetingAndSupervisorTiming()
     };
     r.clock.advance(5000);
     QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100}));
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     r.clock.advance(4000);
     QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100, 6100, 9100}));
@@ -163,7 +164,7 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
 
     const qint64 ended = r.clock.now();
     r.endTcp(byUser);
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     if (byUser) {
         QCOMPARE(r.remote->requests(), QStringList{protocol::statusReportsOff()});
@@ -187,26 +188,26 @@ void TestSession::connectAndDisconnectDoOnlyWhatTheySay()
 {
     Rig r;
     const QString host = QStringLiteral("192.0.2.7");
-    r.session.disconnectTcp(); // nothing to end
+    SessionProbe::disconnectTcp(r.session); // nothing to end
     QCOMPARE(r.remote->openings(), 0);
     QVERIFY(r.remote->requests().isEmpty());
 
     r.session.connectTcp(host, 5000);
-    r.session.connectTcp(host, 5000); // one attempt at a time
-    r.session.disconnectTcp();        // an attempt is not a connection
+    r.session.connectTcp(host, 5000);       // one attempt at a time
+    SessionProbe::disconnectTcp(r.session); // an attempt is not a connection
     QCOMPARE(r.remote->openings(), 1);
     QVERIFY(r.remote->pending());
     r.remote->accept();
-    QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpCommunicating);
 
     r.session.connectTcp(host, 5000); // connected already: it stays
-    QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
 
-    r.session.disconnectTcp();
+    SessionProbe::disconnectTcp(r.session);
     QCOMPARE(r.remote->requests(), (QStringList{Handshake, protocol::statusReportsOff()}));
     QVERIFY(r.remote->finished());
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionFinished);
 }
 
@@ -218,15 +219,15 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QSignalSpy status(&r.session, &ModuleSession::linkStatusChanged);
     QSignalSpy detail(&r.session, &ModuleSession::portUnreachable);
     r.clickConnect();
-    QCOMPARE(r.session.link(), ModuleSession::Link::TcpConnecting);
-    QVERIFY(r.session.tcpConnecting());
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpConnecting);
+    QVERIFY(SessionProbe::tcpConnecting(r.session));
     QVERIFY(r.session.busy());
 
     // A USB module answers while the attempt is pending: kept, not routed.
     r.serial->feed(UsbVersion);
     // What the user does meanwhile is not taken, and the supervisor waits too.
     r.session.choosePort(QStringLiteral("ttyACM9"));
-    QCOMPARE(r.session.currentPort(), Port);
+    QCOMPARE(r.session.portChoice().current(), Port);
     QCOMPARE(ports.count(), 1);
     QCOMPARE(r.resets.count(), 0);
     r.session.switchReportsOn();
@@ -240,7 +241,7 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QCOMPARE(detail.count(), 0);
 
     r.remote->accept();
-    QCOMPARE(r.session.link(), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
     // The USB reply was routed when the attempt ended, and dropped by the switch: the
     // first tick, 500 ms after the connection, links nothing.
@@ -279,7 +280,7 @@ void TestSession::attemptGivenUpAfterItsBound()
     }
     QCOMPARE(r.notices.count(), 1);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectFailed);
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QVERIFY(!r.session.busy());
     QVERIFY(!r.remote->pending());
     // The serial side's supervisor goes on looking for a module.
@@ -294,12 +295,12 @@ void TestSession::refusedWhileUsbLinked()
     Rig r;
     r.serial->feed(UsbVersion);
     r.tick();
-    QCOMPARE(r.session.link(), ModuleSession::Link::Serial);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::Serial);
     r.clickConnect();
     QCOMPARE(r.notices.count(), 1);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::UsbLinked);
-    QCOMPARE(r.session.link(), ModuleSession::Link::Serial);
-    QVERIFY(!r.session.serialSideHeld());
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::Serial);
+    QVERIFY(!SessionProbe::serialSideHeld(r.session));
     QCOMPARE(r.remote->openings(), 0);
 }
 
@@ -315,7 +316,7 @@ void TestSession::failedOpeningWriteOverTcpStopsTheOpening()
     QCOMPARE(r.linked.count(), 1);
     QCOMPARE(opening.count(), 1);
     QCOMPARE(r.opened.count(), 0);
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QVERIFY(r.serial->sent().isEmpty());
 }
 
@@ -329,9 +330,9 @@ void TestSession::lostConnectionIsSaidOnceAndEndsAtTheNextWrite()
     r.remote->drop();
     QCOMPARE(r.notices.count(), 1);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionError);
-    QCOMPARE(r.session.link(), ModuleSession::Link::TcpLinked);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpLinked);
     r.clock.advance(3000); // a silent tick: its handshake finds the link gone
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     QCOMPARE(r.notices.count(), 1);
 }
@@ -387,14 +388,14 @@ void TestSession::replugLinksOnlyOnAFreshReply()
     // A reply is waiting for the tick when the cable is pulled.
     r.serial->feed(UsbVersion);
     r.serial->drop();
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
-    QVERIFY(!r.session.serialPortIsOpen());
+    QVERIFY(!r.session.serialPort().open);
 
     // Plugged straight back in: the port opens again and is only greeted.
     r.serial->clearSent();
     r.tick();
-    QVERIFY(r.session.serialPortIsOpen());
+    QVERIFY(r.session.serialPort().open);
     QCOMPARE(r.serial->openings(), 2);
     QCOMPARE(r.opened.count(), 1);
     QCOMPARE(r.serial->requests(), QStringList{Handshake});
@@ -414,7 +415,7 @@ void TestSession::crlfLinesOverTcp()
     r.remote->feed("lling\r\nruido\r\n");
     QCOMPARE(reports, QStringList{QStringLiteral("+inft:Polling\r")});
     r.tick();
-    QCOMPARE(r.session.link(), ModuleSession::Link::TcpLinked);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpLinked);
 }
 
 // A module answering over GPRS 0.61 s after the connection: linked when its reply
@@ -429,7 +430,7 @@ void TestSession::lateTcpReplyLinksWhenItComes()
     QCOMPARE(r.remote->requests(), (QStringList{Handshake, Handshake}));
     r.remote->feed(RemoteVersion);
     QCOMPARE(r.linked.count(), 1);
-    QVERIFY(r.session.moduleLinked());
+    QVERIFY(SessionProbe::linked(r.session));
     QCOMPARE(r.session.versionTitle(), QByteArray("Remoto Ver 2.00:x"));
     QCOMPARE(r.opened.count(), 0);
     r.clock.advance(3500 - 610 - 1);
@@ -491,7 +492,7 @@ void TestSession::lostLinkEndsTheReadUnderWay()
     QList<Request::End> ends;
     connect(read, &Request::finished, this, [&ends](Request::End end) { ends << end; });
     r.clock.advance(5000);
-    QCOMPARE(r.session.link(), ModuleSession::Link::None);
+    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
     QCOMPARE(ends, QList<Request::End>{Request::End::Cancelled});
     QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(!r.session.busy());

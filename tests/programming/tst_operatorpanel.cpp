@@ -79,7 +79,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     u.MIIOperadores->setEnabled(true); // as a session opening leaves it
     u.MIIOperadores->trigger();
     QCOMPARE(m_sent, QStringList{"\rsp+Axx\r"});
-    QCOMPARE(m_w->session().awaitedReply(), QStringLiteral("+Axx"));
+    QCOMPARE(SessionProbe::awaited(m_w->session()), QStringLiteral("+Axx"));
     QVERIFY(u.PLlistatOp->isVisible() || !u.PLlistatOp->isHidden());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la lista de operadoras"));
     QVERIFY(m_w->session().busy());
