@@ -22,7 +22,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
                   [this](const QString &line) {
                       m_requests.route(line, LinkKind::Serial, m_supervisor.sessionOpen());
                   }),
-      m_serialReads(clock), m_supervisor(*m_circuit, m_requests, *this)
+      m_serialReads(clock, serial), m_supervisor(*m_circuit, m_requests, *this)
 {
     setObjectName(QStringLiteral("ModuleSession"));
     m_circuit->setObjectName(QStringLiteral("TimerCircuit"));
@@ -69,6 +69,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         else
             m_serialReads.received(bytes);
     });
+    m_serialReads.setReplyAwaited([this] { return m_requests.awaitingReply(); });
     connect(&m_serialReads, &ReadBatcher::take, this,
             [this](const QByteArray &bytes) { m_assembler.ComPortRxChar(bytes); });
     // A pulled cable ends the serial link as a failed write does, after what the

@@ -1,9 +1,11 @@
 #include "readbatcher.h"
 
-ReadBatcher::ReadBatcher(SessionClock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock), m_beat(clock.createTimer(this))
+#include <utility>
+
+ReadBatcher::ReadBatcher(SessionClock &clock, Transport *port, QObject *parent)
+    : QObject(parent), m_clock(clock), m_port(port), m_beat(clock.createTimer(this))
 {
-    connect(m_beat, &ClockTimer::timeout, this, &ReadBatcher::flush);
+    connect(m_beat, &ClockTimer::timeout, this, &ReadBatcher::beat);
 }
 
 void ReadBatcher::received(const QByteArray &bytes)
@@ -12,10 +14,14 @@ void ReadBatcher::received(const QByteArray &bytes)
         return;
     const qint64 now = m_clock.now();
     const bool chatty = m_lastChunk && now - *m_lastChunk < BusyWithinMs;
-    const bool replyAwaited = m_lastWrite && now - *m_lastWrite < EagerAfterWriteMs;
     m_lastChunk = now;
-    if (chatty && !replyAwaited) {
+    if (m_takingFromPort) {
+        m_waiting += bytes; // the beat takes it with the rest
+        return;
+    }
+    if (chatty && !replyAwaited()) {
         m_waiting += bytes;
+        holdReads(true);
         if (!m_beat->isActive())
             m_beat->start(BatchMs, true);
         return;
@@ -28,16 +34,56 @@ void ReadBatcher::received(const QByteArray &bytes)
     flush();
 }
 
+bool ReadBatcher::replyAwaited() const
+{
+    return m_replyAwaited && m_replyAwaited();
+}
+
 void ReadBatcher::wrote()
 {
-    m_lastWrite = m_clock.now();
-    if (!m_waiting.isEmpty())
+    if (!m_waiting.isEmpty() || m_readsHeld)
         m_beat->start(0, true);
+}
+
+void ReadBatcher::beat()
+{
+    const bool heldBefore = m_readsHeld;
+    const QByteArray::size_type before = m_waiting.size();
+    takeFromPort();
+    // Still talking and nothing awaited: the next batch waits in turn. A quiet beat,
+    // or a reply awaited, ends the hold, and the next chunk is taken as it comes.
+    const bool talking = heldBefore && m_waiting.size() > before;
+    if (talking && !replyAwaited()) {
+        const QByteArray bytes = std::exchange(m_waiting, {});
+        m_beat->start(BatchMs, true);
+        emit take(bytes);
+        return;
+    }
+    flush();
+}
+
+void ReadBatcher::takeFromPort()
+{
+    if (!m_port || !m_readsHeld || m_takingFromPort)
+        return;
+    m_takingFromPort = true;
+    m_port->takeWaiting();
+    m_takingFromPort = false;
+}
+
+void ReadBatcher::holdReads(bool hold)
+{
+    if (!m_port || m_readsHeld == hold)
+        return;
+    m_readsHeld = hold;
+    m_port->holdReads(hold);
 }
 
 void ReadBatcher::flush()
 {
     m_beat->stop();
+    takeFromPort();
+    holdReads(false);
     if (m_waiting.isEmpty())
         return;
     emit take(std::exchange(m_waiting, {}));
@@ -46,5 +92,4 @@ void ReadBatcher::flush()
 void ReadBatcher::forgetTimes()
 {
     m_lastChunk.reset();
-    m_lastWrite.reset();
 }

@@ -60,6 +60,8 @@ public:
     bool tickWentSilent();
 
     QString awaited() const { return m_awaited; }
+    // A request, the handshake included, is under way and awaits its reply.
+    bool awaitingReply() const { return m_current || m_handshake; }
 
     // One line, from its first character up to and including its CR. `sessionOpen`:
     // a session is open on the link.

@@ -94,6 +94,38 @@ SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
 
 void SerialTransport::readWaiting()
 {
+    if (m_holding)
+        return; // taken at takeWaiting()
+    const QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty())
+        emit bytesReceived(bytes);
+}
+
+void SerialTransport::holdReads(bool hold)
+{
+    if (m_holding == hold)
+        return;
+    m_holding = hold;
+    // A read buffer of one byte that is not read stays full, and Qt reads nothing
+    // more from the device (and is not woken for it) until it is read: the rest
+    // waits in the system's buffer. Unlimited again, Qt reads every chunk.
+    m_port.setReadBufferSize(hold ? 1 : 0);
+}
+
+void SerialTransport::takeWaiting()
+{
+    if (!m_port.isOpen())
+        return;
+    if (m_holding) {
+        // Everything the system holds, in one read, then the hold again.
+        m_port.setReadBufferSize(0);
+        m_port.waitForReadyRead(0);
+        if (m_port.error() == QSerialPort::TimeoutError)
+            m_port.clearError(); // nothing was waiting: no failure
+        if (!m_port.isOpen())
+            return; // the read found the device gone
+        m_port.setReadBufferSize(1);
+    }
     const QByteArray bytes = m_port.readAll();
     if (!bytes.isEmpty())
         emit bytesReceived(bytes);
@@ -167,6 +199,8 @@ bool SerialTransport::open()
 
 void SerialTransport::close()
 {
+    m_holding = false;
+    m_port.setReadBufferSize(0);
     if (m_port.isOpen())
         m_port.close();
     if (m_lockFd >= 0)

@@ -60,6 +60,8 @@ public:
     // One byte per character, its low 8 bits. False when the port is not open or
     // the system refuses the write.
     bool write(const QString &text) override;
+    void holdReads(bool hold) override;
+    void takeWaiting() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -72,4 +74,5 @@ private:
     QString m_holder;
     bool m_lostReported = false;
     bool m_opening = false;
+    bool m_holding = false;
 };

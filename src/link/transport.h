@@ -45,6 +45,13 @@ public:
     virtual bool write(const QString &request) = 0;
     // Pushes what was written towards the module without waiting for it.
     virtual void flush() {}
+    // While reads are held, what the module sends waits in the system and
+    // bytesReceived is not said until takeWaiting(): a talkative module then costs
+    // no wake-up per chunk. Ending the hold reads nothing: take what waits first. A
+    // transport that cannot hold says every chunk as it comes.
+    virtual void holdReads(bool hold) { Q_UNUSED(hold); }
+    // What waits is read now and said (bytesReceived), held or not.
+    virtual void takeWaiting() {}
 
     virtual OpenFailure openFailure() const { return OpenFailure::None; }
     // The program holding a busy port ("minicom, PID 1234"), when it can be told.

@@ -194,7 +194,10 @@ void TestWindow::linksAndReadsTheParameters()
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
     m_w->session().send(protocol::versionHandshake());
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    // Nothing awaits this reply: a talkative module's batch brings it.
+    QTRY_VERIFY_WITH_TIMEOUT((SessionProbe::takeWaitingReads(m_w->session()),
+                              SessionProbe::versionHeard(m_w->session())),
+                             5000);
     tick();
     QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
 }

@@ -35,6 +35,8 @@ private slots:
     void aQuietModuleIsTakenAsItTalks();
     void aReplyIsTakenAsItComes();
     void thePortDeliversEveryChunkAndOneLoss();
+    void aHeldPortLeavesTheChunksInTheSystem();
+    void aTalkativeModuleCostsOneReadABatch();
     void whatWaitedIsRoutedBeforeTheLoss();
 };
 
@@ -81,6 +83,8 @@ void TestSerialReads::aReplyIsTakenAsItComes()
 {
     ManualClock clock;
     ReadBatcher reads(clock);
+    bool awaiting = false;
+    reads.setReplyAwaited([&awaiting] { return awaiting; });
     QSignalSpy taken(&reads, &ReadBatcher::take);
     clock.advance(1000);
     reads.received("-->+inft:1\r");
@@ -89,6 +93,7 @@ void TestSerialReads::aReplyIsTakenAsItComes()
     QVERIFY(reads.holding());
 
     // A request goes out: what waited is taken at the next turn, before anything else.
+    awaiting = true;
     reads.wrote();
     QCOMPARE(taken.count(), 1);
     clock.advance(0);
@@ -100,13 +105,15 @@ void TestSerialReads::aReplyIsTakenAsItComes()
         QVERIFY(!reads.holding());
     }
     QCOMPARE(taken.count(), 4);
-    // Long after the request, a talkative module is taken in batches again.
-    clock.advance(ReadBatcher::EagerAfterWriteMs);
+    // Once the request has ended, a talkative module is taken in batches again.
+    awaiting = false;
+    clock.advance(10);
     reads.received("-->+inft:4\r");
     clock.advance(10);
     reads.received("-->+inft:5\r");
     QVERIFY(reads.holding());
     // A chunk after a request, with something waiting: both in order, at once.
+    awaiting = true;
     reads.wrote();
     reads.received("+120:10001\r");
     QVERIFY(!reads.holding());
@@ -133,6 +140,65 @@ void TestSerialReads::thePortDeliversEveryChunkAndOneLoss()
     QVERIFY(!serial.isOpen());
 }
 
+// Held, the port reads one byte ahead and is then not woken for the rest, which
+// waits in the system; taking what waits reads it all, in order.
+void TestSerialReads::aHeldPortLeavesTheChunksInTheSystem()
+{
+    PtyFarEnd far;
+    QVERIFY(!far.slave.isEmpty());
+    SerialTransport serial;
+    QVERIFY(serial.open(far.slave));
+    QSignalSpy received(&serial, &Transport::bytesReceived);
+    serial.holdReads(true);
+    far.say("-->+inft:1\r-->+inft:2\r");
+    QTRY_COMPARE(serial.port().bytesAvailable(), 1);
+    far.say("-->+inft:3\r");
+    QTest::qWait(20); // a chunk Qt would have read by now
+    QCOMPARE(serial.port().bytesAvailable(), 1);
+    QCOMPARE(received.count(), 0);
+    const QByteArray all("-->+inft:1\r-->+inft:2\r-->+inft:3\r");
+    QTRY_VERIFY((serial.takeWaiting(), joined(received) == all));
+    // Released, every chunk is said as it comes.
+    serial.holdReads(false);
+    far.say("+ver:Ardelo\r");
+    QVERIFY(received.wait(5000));
+    QCOMPARE(joined(received), all + "+ver:Ardelo\r");
+}
+
+// A module talking without pause, on a real port: between beats its chunks are not
+// read; each beat takes what came in one batch; a quiet beat lets the port go.
+void TestSerialReads::aTalkativeModuleCostsOneReadABatch()
+{
+    PtyFarEnd far;
+    QVERIFY(!far.slave.isEmpty());
+    SerialTransport serial;
+    QVERIFY(serial.open(far.slave));
+    ManualClock clock;
+    ReadBatcher reads(clock, &serial);
+    connect(&serial, &Transport::bytesReceived, &reads, &ReadBatcher::received);
+    QSignalSpy taken(&reads, &ReadBatcher::take);
+    clock.advance(1000);
+    far.say("-->+inft:1\r");
+    QVERIFY(taken.wait(5000)); // the first after a quiet spell: at once
+    clock.advance(10);
+    far.say("-->+inft:2\r");
+    QTRY_VERIFY(reads.holdingReads());
+    far.say("-->+inft:3\r-->+inft:4\r");
+    QTRY_COMPARE(serial.port().bytesAvailable(), 1);
+    QCOMPARE(taken.count(), 1);
+    clock.advance(ReadBatcher::BatchMs);
+    QCOMPARE(taken.count(), 2);
+    QCOMPARE(taken.last().at(0).toByteArray(), QByteArray("-->+inft:2\r-->+inft:3\r-->+inft:4\r"));
+    QVERIFY(reads.holdingReads()); // still talking
+    clock.advance(ReadBatcher::BatchMs);
+    QVERIFY(!reads.holdingReads()); // a quiet beat
+    clock.advance(ReadBatcher::BusyWithinMs);
+    far.say("-->+inft:5\r");
+    QVERIFY(taken.wait(5000));
+    QCOMPARE(joined(taken), QByteArray("-->+inft:1\r-->+inft:2\r-->+inft:3\r-->+inft:4\r"
+                                       "-->+inft:5\r"));
+}
+
 // A cable pulled while a batch waits: the lines in it are routed first, then the
 // session ends.
 void TestSerialReads::whatWaitedIsRoutedBeforeTheLoss()
@@ -149,8 +215,9 @@ void TestSerialReads::whatWaitedIsRoutedBeforeTheLoss()
     connect(&session, &ModuleSession::statusReport, this,
             [&events](const QString &line) { events << line; });
     connect(&session, &ModuleSession::resetRequested, this, [&events] { events << "reset"; });
-    // Reporting every second, long after the program last wrote.
-    for (int second = 0; second <= ReadBatcher::EagerAfterWriteMs / 1000; ++second) {
+    // Reporting every second, long after the read-back the session opened with gave
+    // up: nothing is awaited.
+    for (int second = 0; second <= Request::ReadSilence / 1000 + 1; ++second) {
         clock.advance(1000);
         port->feed("+inft:0\r");
     }
