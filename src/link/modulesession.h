@@ -24,12 +24,15 @@
 
 class QSettings;
 
-// The one owner of the conversation with the module: the link state, the timers,
-// the sender, the assembler and router, the supervisor, and both transports (the USB
-// serial port and the TCP link), which it drives as equals through their common face
-// and switches between in one place. Nothing above it writes the link state;
-// the window and any other front end learn of every change through the signals
-// below and ask for changes through the methods. Runs under QCoreApplication.
+// The one owner of the conversation with the module. It composes the parts that
+// hold the link: the serial port's choice (PortChoice), the Internet connection's
+// life (RemoteConnection), the one path of requests and replies (RequestChannel,
+// with the sender, the line assembler and the serial reads' batches), and the
+// supervisor that links a module when it answers and counts its silences. It
+// switches between the two transports in one place. Front ends ask by intent
+// (choosePort, readBack, toggleTcp, ...) and learn of every change through the
+// signals below; nothing above it changes the link's state. Runs under
+// QCoreApplication.
 class ModuleSession : public QObject, private SupervisorHost {
     Q_OBJECT
     friend struct SessionProbe; // the tests' look inside

@@ -23,7 +23,7 @@
 class ReadBatcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BatchMs = 50;
+    static constexpr int BatchMs = 100;
     static constexpr int BusyWithinMs = 2 * BatchMs;
 
     explicit ReadBatcher(SessionClock &clock, Transport *port = nullptr, QObject *parent = nullptr);
