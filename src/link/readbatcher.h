@@ -23,8 +23,8 @@
 class ReadBatcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BatchMs = 100;
-    static constexpr int BusyWithinMs = 2 * BatchMs;
+    static constexpr int BatchMs = 200;
+    static constexpr int BusyWithinMs = 100;
 
     explicit ReadBatcher(SessionClock &clock, Transport *port = nullptr, QObject *parent = nullptr);
 

@@ -46,23 +46,31 @@ void TestSerialReads::aTalkativeModuleIsTakenInBatches()
     ReadBatcher reads(clock);
     QSignalSpy taken(&reads, &ReadBatcher::take);
     clock.advance(1000);
-    reads.received("-->+inft:1\r"); // the first after a quiet spell: at once
+    QByteArray said = "-->+inft:1\r";
+    reads.received(said); // the first after a quiet spell: at once
     QCOMPARE(taken.count(), 1);
-    clock.advance(10);
-    reads.received("-->+inft:2\r"); // talking: it waits for the batch
-    reads.received("-->+inft:3\r");
+    // Then a chunk every 10 ms: they wait for the batch, due BatchMs after the first
+    // of them.
+    int n = 1;
+    const auto talk = [&] {
+        clock.advance(10);
+        const QByteArray line = "-->+inft:" + QByteArray::number(++n) + '\r';
+        said += line;
+        reads.received(line);
+    };
+    for (int i = 0; i < ReadBatcher::BatchMs / 10; ++i)
+        talk();
     QCOMPARE(taken.count(), 1);
     QVERIFY(reads.holding());
-    clock.advance(ReadBatcher::BatchMs - 1);
-    QCOMPARE(taken.count(), 1);
-    clock.advance(1);
+    // The beat falls before the next chunk, which waits for the batch after.
+    talk();
     QCOMPARE(taken.count(), 2);
-    QCOMPARE(taken.last().at(0).toByteArray(), QByteArray("-->+inft:2\r-->+inft:3\r"));
-    // Still talking: the next batch waits in turn.
-    reads.received("-->+inft:4\r");
-    QCOMPARE(taken.count(), 2);
+    QCOMPARE(taken.last().at(0).toByteArray().count('\r'), ReadBatcher::BatchMs / 10);
+    QVERIFY(reads.holding());
+    // The module falls silent: the last batch is taken at its beat.
     clock.advance(ReadBatcher::BatchMs);
-    QCOMPARE(joined(taken), QByteArray("-->+inft:1\r-->+inft:2\r-->+inft:3\r-->+inft:4\r"));
+    QCOMPARE(taken.count(), 3);
+    QCOMPARE(joined(taken), said);
     QVERIFY(!reads.holding());
 }
 

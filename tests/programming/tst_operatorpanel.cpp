@@ -37,7 +37,12 @@ private slots:
     void panelStaysOverThePages();
 
 private:
-    void route(const QString &line) { m_module->say(line); }
+    // Said, and taken as the next beat would take it.
+    void route(const QString &line)
+    {
+        m_module->say(line);
+        SessionProbe::takeWaitingReads(m_w->session());
+    }
     bool red(int column, int row) const { return table().toWrite(column, row); }
 
     OperatorTableModel &table() const { return m_w->programming().config().operators(); }
