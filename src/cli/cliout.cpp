@@ -1,9 +1,8 @@
 #include "cliout.h"
 
-#include <QJsonArray>
+#include "cliplatform.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <QJsonArray>
 
 #include <cstdio>
 
@@ -23,13 +22,9 @@ void printError(const QString &text)
 
 Progress::Progress(const QStringList &ports) : m_ports(ports), m_lines(ports.size())
 {
-    m_terminal = isatty(STDERR_FILENO);
-    winsize size{};
-    // A terminal that does not say its size is taken as the usual 24 rows.
-    const bool sized =
-        m_terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
-    const int rows = sized ? size.ws_row : 24;
-    m_combined = ports.size() > qMax(1, rows - 1);
+    const cliplatform::Terminal terminal = cliplatform::standardErrorTerminal();
+    m_terminal = terminal.isTerminal;
+    m_combined = ports.size() > qMax(1, terminal.rows - 1);
 }
 
 void Progress::set(int module, const QString &text)

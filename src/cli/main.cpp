@@ -2,6 +2,7 @@
 // window's own libraries and without a display.
 #include "cliargs.h"
 #include "cliout.h"
+#include "cliplatform.h"
 #include "journal.h"
 #include "modulejob.h"
 #include "modulesession.h"
@@ -14,32 +15,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPortInfo>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// A signal reaches the event loop through a socket pair: the handler only writes
-// the signal's number.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int number)
-{
-    const char byte = char(number);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
-}
-
-int exitCodeOf(int signalNumber)
-{
-    return 128 + signalNumber; // 129 SIGHUP, 130 SIGINT, 143 SIGTERM
-}
 
 int listPorts(CliOut &out)
 {
@@ -86,7 +67,7 @@ int showJournal(const CliArgs &args, CliOut &out)
         if (read.entries.isEmpty())
             printError(QStringLiteral("No hay nada en el registro %1.").arg(journal.path()));
     }
-    return out.failed() ? exitCodeOf(SIGTERM) : 0;
+    return out.failed() ? cliplatform::TerminatedExitCode : 0;
 }
 
 } // namespace
@@ -101,8 +82,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ardelo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ARDELO_VERSION));
-    // A closed standard output shows as a failed write, not as a death.
-    std::signal(SIGPIPE, SIG_IGN);
+    cliplatform::prepareStandardStreams();
 
     CliArgs args = parseCliArgs(QCoreApplication::arguments().mid(1));
     loadCliInputs(args);
@@ -137,21 +117,21 @@ int main(int argc, char *argv[])
         for (const valuesfile::Row &row : std::as_const(args.rows))
             rowsByImei.insert(row.key, row);
     int finished = 0;
-    std::optional<int> stopSignal;
+    std::optional<int> stopCode;
 
     // Stops every module in order: the item under way ends, the reports go off.
-    const auto stopAll = [&jobs, &stopSignal](int signalNumber) {
-        if (stopSignal)
+    const auto stopAll = [&jobs, &stopCode](int exitCode) {
+        if (stopCode)
             return;
-        stopSignal = signalNumber;
+        stopCode = exitCode;
         for (const auto &job : jobs)
             if (!job->isDone())
-                job->interrupt(exitCodeOf(signalNumber));
+                job->interrupt(exitCode);
     };
     // A script that stops reading (| head) is a request to stop.
     const auto written = [&out, &stopAll] {
         if (out.failed())
-            stopAll(SIGTERM);
+            stopAll(cliplatform::TerminatedExitCode);
     };
     for (int i = 0; i < int(names.size()); ++i) {
         ModuleJob::Options options;
@@ -222,21 +202,7 @@ int main(int argc, char *argv[])
         });
         jobs.push_back(std::move(job));
     }
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&stopAll, notifier] {
-            char byte = 0;
-            if (::read(signalPipe[1], &byte, 1) != 1)
-                return;
-            notifier->setEnabled(false);
-            // A second signal ends the run at once, as it would without us.
-            for (int number : {SIGINT, SIGTERM, SIGHUP})
-                std::signal(number, SIG_DFL);
-            stopAll(int(byte));
-        });
-        for (int number : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(number, onSignal);
-    }
+    cliplatform::watchStopRequests(&app, stopAll);
     // All in one event loop: the modules are handled side by side.
     for (const auto &job : jobs)
         job->start();
@@ -270,7 +236,7 @@ int main(int argc, char *argv[])
                 out.write(QStringLiteral("%1: %2: módulo «%3», archivo «%4»\n")
                               .arg(r.port, d.caption, d.moduleValue, d.fileValue));
     }
-    if (out.failed() && !stopSignal)
-        code = qMax(code, exitCodeOf(SIGTERM));
+    if (out.failed() && !stopCode)
+        code = qMax(code, cliplatform::TerminatedExitCode);
     return code;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+// What the command line needs of the system it runs on, with a half for POSIX
+// systems (cliplatform_unix.cpp) and one for Windows (cliplatform_win.cpp).
+namespace cliplatform {
+
+// The exit code of a run that was told to end (SIGTERM, a closed console window, a
+// reader that went away): 143, as a POSIX shell reports it.
+inline constexpr int TerminatedExitCode = 143;
+
+// The standard streams as the program writes them: UTF-8 text, and a reader that
+// went away shows as a failed write, not as a death.
+void prepareStandardStreams();
+
+// Standard error is a terminal (the progress lines are drawn in place), and its rows
+// (24 when it does not say).
+struct Terminal {
+    bool isTerminal = false;
+    int rows = 24;
+};
+Terminal standardErrorTerminal();
+
+// A request to stop from outside (Ctrl+C, SIGTERM and SIGHUP; on Windows Ctrl+C,
+// Ctrl+Break and closing the console window) reaches `stop` in the event loop of
+// `context`'s thread, with the exit code a shell expects (130 for Ctrl+C). Only the
+// first is handled so: a second one ends the run at once, as it would without us.
+void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop);
+
+} // namespace cliplatform

@@ -1,0 +1,60 @@
+#include "cliplatform.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal reaches the event loop through a socket pair: the handler only writes
+// the signal's number.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
+}
+
+} // namespace
+
+namespace cliplatform {
+
+void prepareStandardStreams()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+Terminal standardErrorTerminal()
+{
+    Terminal terminal;
+    terminal.isTerminal = isatty(STDERR_FILENO);
+    winsize size{};
+    if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0)
+        terminal.rows = size.ws_row;
+    return terminal;
+}
+
+void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context,
+                     [notifier, stop = std::move(stop)] {
+                         char byte = 0;
+                         if (::read(signalPipe[1], &byte, 1) != 1)
+                             return;
+                         notifier->setEnabled(false);
+                         for (int number : {SIGINT, SIGTERM, SIGHUP})
+                             std::signal(number, SIG_DFL);
+                         stop(128 + int(byte)); // 129 SIGHUP, 130 SIGINT, 143 SIGTERM
+                     });
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(number, onSignal);
+}
+
+} // namespace cliplatform
