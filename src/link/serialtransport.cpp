@@ -2,89 +2,10 @@
 
 #include "protocol.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
 #include <QSerialPortInfo>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
-namespace {
-
-// "name, PID n" for a live process, or empty.
-QString processName(qint64 pid)
-{
-    if (pid <= 0)
-        return {};
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
-    return name.isEmpty() ? QStringLiteral("PID %1").arg(pid)
-                          : QStringLiteral("%1, PID %2").arg(name).arg(pid);
-}
-
-// The process holding a flock on the device `fd` is open on, from /proc/locks.
-QString flockHolder(int fd)
-{
-    struct stat device {};
-    if (::fstat(fd, &device) != 0)
-        return {};
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return {};
-    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:42 0 EOF"; waiters start with "->".
-    const QString where = QStringLiteral("%1:%2:%3")
-                              .arg(major(device.st_dev), 2, 16, QLatin1Char('0'))
-                              .arg(minor(device.st_dev), 2, 16, QLatin1Char('0'))
-                              .arg(device.st_ino);
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != where.toLatin1())
-            continue;
-        const QString name = processName(fields.at(4).toLongLong());
-        if (!name.isEmpty())
-            return name;
-    }
-    return {};
-}
-
-// The program named in the port's lock file (the UUCP-style LCK..name that
-// QSerialPort and other serial programs leave), if it is still running.
-QString lockFileHolder(const QString &device)
-{
-    // QSerialPort names it after the path under /dev, '/' as '_': "LCK..pts_3".
-    QString relative = device;
-    if (relative.startsWith(QLatin1String("/dev/")))
-        relative.remove(0, 5);
-    const QString lockName = QStringLiteral("LCK..") + relative.replace(u'/', u'_');
-    for (const QString &folder : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
-                                  QStringLiteral("/var/spool/locks"),
-                                  QStringLiteral("/var/spool/uucp"), QDir::tempPath()}) {
-        const QString path = QDir(folder).filePath(lockName);
-        if (!QFileInfo::exists(path))
-            continue;
-        qint64 pid = 0;
-        QString host, application;
-        if (QLockFile(path).getLockInfo(&pid, &host, &application)) {
-            const QString name = processName(pid);
-            if (!name.isEmpty())
-                return name;
-        }
-    }
-    return {};
-}
-
-} // namespace
 
 SerialTransport::SerialTransport(QObject *parent) : Transport(parent)
 {
@@ -138,7 +59,11 @@ SerialTransport::~SerialTransport()
 
 QString SerialTransport::devicePath(const QString &name)
 {
+#ifdef Q_OS_WIN
+    return name; // "COM3": QSerialPort and the system take it as it is
+#else
     return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
+#endif
 }
 
 bool SerialTransport::open()
@@ -147,24 +72,8 @@ bool SerialTransport::open()
     const QString name = m_name;
     m_failure = OpenFailure::None;
     m_holder.clear();
-    // Our own descriptor first: it tells a busy port from a refused or missing one,
-    // and its lock keeps out whoever locks the same way.
-    const QByteArray path = QFile::encodeName(devicePath(name));
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        m_failure = errno == EACCES || errno == EPERM ? OpenFailure::NotPermitted
-                    : errno == ENOENT || errno == ENODEV || errno == ENXIO ? OpenFailure::Gone
-                    : errno == EBUSY                                       ? OpenFailure::Busy
-                                                                           : OpenFailure::Other;
+    if (!m_hold.take(devicePath(name), m_failure, m_holder))
         return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_failure = errno == EWOULDBLOCK ? OpenFailure::Busy : OpenFailure::Other;
-        m_holder = flockHolder(fd);
-        ::close(fd);
-        return false;
-    }
-    m_lockFd = fd;
     m_port.setBaudRate(QSerialPort::Baud115200);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
@@ -182,16 +91,8 @@ bool SerialTransport::open()
         m_port.clearError();
         m_port.clear(QSerialPort::AllDirections);
     } else {
-        // We could open the device ourselves: a refusal now is another program's
-        // lock file, not the device's rights.
-        m_holder = lockFileHolder(devicePath(name));
-        if (!m_holder.isEmpty() || m_port.error() == QSerialPort::PermissionError)
-            m_failure = OpenFailure::Busy;
-        else if (m_port.error() == QSerialPort::DeviceNotFoundError)
-            m_failure = OpenFailure::Gone;
-        else
-            m_failure = OpenFailure::Other;
-        ::close(std::exchange(m_lockFd, -1));
+        m_failure = SerialPortHold::refusal(devicePath(name), m_port.error(), m_holder);
+        m_hold.release();
     }
     m_opening = false;
     return opened;
@@ -203,8 +104,7 @@ void SerialTransport::close()
     m_port.setReadBufferSize(0);
     if (m_port.isOpen())
         m_port.close();
-    if (m_lockFd >= 0)
-        ::close(std::exchange(m_lockFd, -1));
+    m_hold.release();
 }
 
 bool SerialTransport::write(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serialporthold.h"
 #include "transport.h"
 
 #include <QByteArray>
@@ -69,7 +70,7 @@ private:
 
     QSerialPort m_port;
     QString m_name;
-    int m_lockFd = -1; // our own descriptor of the device, holding its flock
+    SerialPortHold m_hold;
     OpenFailure m_failure = OpenFailure::None;
     QString m_holder;
     bool m_lostReported = false;
