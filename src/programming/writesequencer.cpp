@@ -69,7 +69,7 @@ bool WriteSequencer::send(const QString &value)
     Request *item = m_session.writeItem(m_plan[index].item.name, value);
     if (!item) {
         m_atSent = false;
-        itemEnds(ItemOutcome::NotValid, PassItem::Result::NotValid);
+        itemEnds(index, PassItem::Result::NotValid);
         return false;
     }
     emit itemSent(index, value);
@@ -100,30 +100,41 @@ void WriteSequencer::judgeEcho()
     if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty() || m_at >= m_plan.size())
         return;
     const Step &current = m_plan[m_at];
-    switch (current.stage->judge(current.item, m_echo)) {
-    case WriteStage::Verdict::Confirmed:
-        itemEnds(ItemOutcome::NoAnswer, PassItem::Result::Confirmed);
-        if (Request *item = std::exchange(m_item, nullptr))
-            item->accept();
-        itemDone();
-        break;
-    case WriteStage::Verdict::Refused:
-        itemEnds(ItemOutcome::Rejected, PassItem::Result::Refused);
-        if (Request *item = std::exchange(m_item, nullptr))
-            item->refuse();
-        itemDone();
-        break;
-    case WriteStage::Verdict::Differs:
+    const WriteStage::Verdict verdict = current.stage->judge(current.item, m_echo);
+    if (verdict == WriteStage::Verdict::Differs) {
         echoDisagreed();
-        break;
+        return;
     }
+    const bool confirmed = verdict == WriteStage::Verdict::Confirmed;
+    itemEnds(m_at, confirmed ? PassItem::Result::Confirmed : PassItem::Result::Refused);
+    if (Request *item = std::exchange(m_item, nullptr))
+        confirmed ? item->accept() : item->refuse();
+    itemDone();
 }
 
-void WriteSequencer::itemEnds(ItemOutcome outcome, PassItem::Result result)
+void WriteSequencer::itemEnds(qsizetype index, PassItem::Result result)
 {
-    if (result != PassItem::Result::Confirmed)
-        m_unconfirmed.append({m_plan[m_at].item.name, outcome});
-    emit itemEnded(m_at, result);
+    if (const std::optional<ItemOutcome> outcome = unconfirmedOutcome(result))
+        m_unconfirmed.append({m_plan[index].item.name, *outcome});
+    emit itemEnded(index, result);
+}
+
+std::optional<ItemOutcome> WriteSequencer::unconfirmedOutcome(PassItem::Result result)
+{
+    switch (result) {
+    case PassItem::Result::Confirmed:
+        return std::nullopt;
+    case PassItem::Result::Refused:
+        return ItemOutcome::Rejected;
+    case PassItem::Result::Differs:
+        return ItemOutcome::Differs;
+    case PassItem::Result::NotValid:
+        return ItemOutcome::NotValid;
+    case PassItem::Result::Unanswered:
+    case PassItem::Result::NotSent:
+        break;
+    }
+    return ItemOutcome::NoAnswer;
 }
 
 void WriteSequencer::itemTimedOut()
@@ -151,7 +162,7 @@ void WriteSequencer::echoDisagreed()
         m_item->sendAgain(); // may be its last send, which abandons the pass
         return;
     }
-    itemEnds(ItemOutcome::Differs, PassItem::Result::Differs);
+    itemEnds(m_at, PassItem::Result::Differs);
     if (Request *item = std::exchange(m_item, nullptr))
         item->refuse();
     itemDone();
@@ -178,11 +189,9 @@ void WriteSequencer::noteItemsLeft()
 {
     // Only the item under way went out, and the module may hold it; the rest never
     // left.
-    for (qsizetype index = m_at; index < m_plan.size(); ++index) {
-        m_unconfirmed.append({m_plan[index].item.name, ItemOutcome::NoAnswer});
-        emit itemEnded(index, index == m_at && m_atSent ? PassItem::Result::Unanswered
-                                                        : PassItem::Result::NotSent);
-    }
+    for (qsizetype index = m_at; index < m_plan.size(); ++index)
+        itemEnds(index, index == m_at && m_atSent ? PassItem::Result::Unanswered
+                                                  : PassItem::Result::NotSent);
     m_at = m_plan.size();
 }
 

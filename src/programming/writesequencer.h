@@ -104,7 +104,9 @@ private:
     // The item under way has ended either way: the next one goes out at once.
     void itemDone();
     void echoDisagreed();
-    void itemEnds(ItemOutcome outcome, PassItem::Result result);
+    // The item at `index` ended so; any end but a confirmation leaves it unconfirmed.
+    void itemEnds(qsizetype index, PassItem::Result result);
+    static std::optional<ItemOutcome> unconfirmedOutcome(PassItem::Result result);
     // Every ending: the handshake (unless the transport is gone), the supervisor back
     // at 3000 ms, and what was left unconfirmed said.
     void endPass(bool sendHandshake);
