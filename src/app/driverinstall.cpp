@@ -8,11 +8,6 @@
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace driverinstall {
 
 namespace {
@@ -95,18 +90,10 @@ QString installedRule(const QString &root)
     return installedRule(root, QByteArray(udevrule::Text));
 }
 
-FileStatus statFile(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {true, uint(info.st_uid), uint(info.st_mode & 07777), uint(info.st_gid)};
-}
-
 TrustVerdict helperTrust(const QString &helper, const StatFunction &stat)
 {
     // Group members count as "anyone but root": a group may hold any user.
-    constexpr uint WrittenByOthers = S_IWGRP | S_IWOTH;
+    constexpr uint WrittenByOthers = 0020 | 0002; // write by group, write by others
     QString path = QDir::cleanPath(helper);
     while (true) {
         const FileStatus status = stat(path);
@@ -220,6 +207,16 @@ Message messageFor(Outcome outcome, const Details &details)
                  + QStringLiteral("sudo usermod -aG %1 %2")
                        .arg(shellQuoted(details.group), shellQuoted(details.user));
         break;
+    case Outcome::SystemDriver:
+        m.icon = Icon::Information;
+        m.text = QStringLiteral("Windows 10 y 11 instalan solos el driver del módulo (usbser): no "
+                                "hace falta instalar nada ni permisos de administrador.\n\n");
+        m.text += details.modulePorts.isEmpty()
+                      ? QStringLiteral("Ahora no se ve ningún módulo. Conéctelo por USB: aparecerá "
+                                       "en la lista de puertos como un puerto COM.")
+                      : QStringLiteral("El módulo está en %1.")
+                            .arg(details.modulePorts.join(QStringLiteral(", ")));
+        break;
     case Outcome::HelperUntrusted:
         m.icon = Icon::Warning;
         m.text = QStringLiteral("Esta copia del programa no está instalada en el sistema, así "
@@ -247,23 +244,6 @@ QString deviceNode(const QString &port)
         return port;
     const QString location = QSerialPortInfo(port).systemLocation();
     return location.isEmpty() ? QStringLiteral("/dev/") + port : location;
-}
-
-QString owningGroup(const QString &path)
-{
-    const FileStatus status = statFile(path);
-    if (!status.exists)
-        return {};
-    if (const group *g = ::getgrgid(status.group))
-        return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(status.group);
-}
-
-QString currentUserName()
-{
-    if (const passwd *user = ::getpwuid(::getuid()))
-        return QString::fromLocal8Bit(user->pw_name);
-    return qEnvironmentVariable("USER");
 }
 
 } // namespace driverinstall

@@ -89,6 +89,7 @@ enum class Outcome {
     AlreadyInstalled, // the same rule is in place already: nothing to do
     NoSeat,           // the rule is in place and still the port is refused
     HelperUntrusted,  // a copy not installed by root: not elevated
+    SystemDriver,     // Windows: the system's own usbser drives the port; nothing to install
 };
 
 // How the elevated command ended.
@@ -114,6 +115,7 @@ struct Details {
     QString port;      // the port refused for lack of permission
     QString group;     // the group that owns that port's device node
     QString user;      // the user running the program
+    QStringList modulePorts; // the ports the module is seen on, by its USB identifiers
 };
 Message messageFor(Outcome outcome, const Details &details);
 

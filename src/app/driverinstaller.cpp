@@ -1,5 +1,7 @@
 #include "driverinstaller.h"
 
+#include "portchoice.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -74,6 +76,11 @@ void DriverInstaller::startPlatformStep()
     });
     emit busyChanged(true);
     m_process->start(command.program, command.arguments);
+#elif defined(Q_OS_WIN)
+    // Windows gives a CDC-ACM device its own usbser driver: say so, and where the
+    // module is, rather than run anything with the administrator's rights.
+    m_modulePorts = PortChoice::modulePorts();
+    finish(Outcome::SystemDriver, {});
 #else
     // Elsewhere the module needs a driver package of the system's own kind, which this
     // program does not carry.
@@ -109,6 +116,7 @@ Details DriverInstaller::details(const QString &output) const
     d.port = m_refusedPort;
     d.group = m_refusedGroup;
     d.user = currentUserName();
+    d.modulePorts = m_modulePorts;
     return d;
 }
 

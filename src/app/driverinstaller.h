@@ -62,6 +62,7 @@ private:
     QString m_refusedGroup;
     QString m_ruleFound;
     QString m_helper;
+    QStringList m_modulePorts;
     MessageSink m_sink;
     QProcess *m_process = nullptr;
     driverinstall::Outcome m_lastOutcome = driverinstall::Outcome::Failed;

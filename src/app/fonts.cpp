@@ -1,12 +1,23 @@
 #include "fonts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 
 namespace {
 
-// Wine's Tahoma (Debian package fonts-wine) has the widths the
-// layout was measured with, but they are installed outside fontconfig's folders.
+// Wine's Tahoma has the widths the layout was measured with. On Linux it comes with
+// Debian's fonts-wine, outside fontconfig's folders; the Windows package carries a
+// copy for systems without Tahoma of their own (Wine among them).
+QString wineFontFolder()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/");
+#else
+    return QStringLiteral("/usr/share/wine/fonts/");
+#endif
+}
+
 void registerWineFonts()
 {
     static bool done = false;
@@ -28,7 +39,7 @@ void registerWineFonts()
             missing << QLatin1String(font.family);
     }
     for (const WineFont &font : fonts) {
-        const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(font.file);
+        const QString path = wineFontFolder() + QLatin1String(font.file);
         if (missing.contains(QLatin1String(font.family)) && QFile::exists(path))
             QFontDatabase::addApplicationFont(path);
     }
@@ -78,5 +89,14 @@ QFont toolkitFont(Face face, int pointSize, int style)
         font.setPointSize(pointSize);
     font.setBold(style & Bold);
     font.setUnderline(style & Underline);
+#ifdef Q_OS_WIN
+    // The layout was measured with FreeType's fractional sizes and advances (8 pt is
+    // 10.67 px). Windows rounds the size up to whole pixels and every glyph's advance
+    // with it, which makes captions some 7 % wider and runs them into the field beside
+    // them: ask for the whole pixel size below instead, smoothed, as small glyphs
+    // drawn in black and white at that size lose strokes.
+    font.setPixelSize(int(font.pointSizeF() * 96 / 72));
+    font.setStyleStrategy(QFont::PreferAntialias);
+#endif
     return font;
 }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -49,11 +50,17 @@ void setAside(const QString &path)
 
 QString DraftStore::defaultFolder()
 {
+#ifdef Q_OS_WIN
+    // The user's local AppData, private to that user.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/ardelo-config/drafts");
+#else
     // Qt 6.4 has no state location.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + QStringLiteral("/ardelo-config/drafts");
+#endif
 }
 
 bool DraftStore::isImei(const QString &imei)

@@ -43,7 +43,8 @@ public:
     static constexpr int KeepDays = 30;
 
     // $XDG_STATE_HOME/ardelo-config/drafts; ~/.local/state stands for a variable
-    // that is unset, empty or not an absolute path.
+    // that is unset, empty or not an absolute path. On Windows, the user's local
+    // AppData\ardelo-config\drafts.
     static QString defaultFolder();
     // An IMEI a file may be named after: 1 to 20 digits.
     static bool isImei(const QString &imei);

@@ -1,5 +1,7 @@
 #include "journal.h"
 
+#include "lockedappend.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -8,20 +10,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QJsonValue textOrNull(const QString &text)
 {
@@ -52,20 +42,6 @@ QString rotatedPath(const QString &folder)
     return path;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 QString Journal::defaultFolder()
@@ -89,47 +65,12 @@ bool Journal::append(const JournalEntry &entry, QString *error)
     };
     if (!QDir().mkpath(m_folder))
         return fail(QStringLiteral("no se puede crear la carpeta %1").arg(m_folder));
-    const QByteArray line = toLine(entry) + '\n';
-    const QByteArray path = QFile::encodeName(this->path());
-    // A few turns at most: another program may rename the file between our open
-    // and our lock.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return fail(QStringLiteral("%1: %2").arg(this->path(), systemError()));
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) {
-            const QString why = systemError();
-            ::close(fd);
-            return fail(QStringLiteral("%1: %2").arg(this->path(), why));
-        }
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0
-            || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
-            ::close(fd); // renamed while we waited for the lock: open the new one
-            continue;
-        }
-        if (opened.st_size > 0 && opened.st_size + line.size() > RotateSize) {
-            // Still under our lock: whoever waits on the old file sees it renamed.
-            const QByteArray rotated = QFile::encodeName(rotatedPath(m_folder));
-            const bool renamed = ::rename(path.constData(), rotated.constData()) == 0;
-            const QString why = systemError();
-            ::close(fd);
-            if (!renamed)
-                return fail(QStringLiteral("%1: %2").arg(this->path(), why));
-            continue;
-        }
-        const bool written = writeAll(fd, line);
-        const QString why = systemError();
-        ::close(fd); // releases the lock, after the bytes are in the file
-        if (!written)
-            return fail(QStringLiteral("%1: %2").arg(this->path(), why));
-        return true;
-    }
-    return fail(QStringLiteral("%1: el archivo cambia sin parar").arg(this->path()));
+    const QString folder = m_folder;
+    const lockedappend::Rotation rotation{RotateSize, [folder] { return rotatedPath(folder); }};
+    QString why;
+    if (!lockedappend::append(path(), toLine(entry) + '\n', rotation, &why))
+        return fail(QStringLiteral("%1: %2").arg(path(), why));
+    return true;
 }
 
 QByteArray Journal::toLine(const JournalEntry &entry)

@@ -20,6 +20,7 @@ private slots:
     void endingGivesOutcome();
     void outcomeMessage_data();
     void outcomeMessage();
+    void windowsSaysWhereTheModuleIs();
     void elevatedCommandIsPkexecAndHelperOnly();
     void shellQuoting_data();
     void shellQuoting();
@@ -104,6 +105,11 @@ void TestOutcomes::outcomeMessage_data()
            "administrador para ejecutar /opt/ardelo config/libexec/ardelo-udev-install. Puede "
            "hacerlo a mano en un terminal con:\n\n"
         << true;
+    QTest::newRow("system driver, no module seen")
+        << Outcome::SystemDriver << I::Information
+        << "no hace falta instalar nada ni permisos de administrador.\n\nAhora no se ve ningún "
+           "módulo. Conéctelo por USB: aparecerá en la lista de puertos como un puerto COM."
+        << false;
 }
 
 void TestOutcomes::outcomeMessage()
@@ -129,6 +135,18 @@ void TestOutcomes::outcomeMessage()
         m.text.contains(QStringLiteral("sudo '/opt/ardelo config/libexec/ardelo-udev-install'")),
         byHand);
     QCOMPARE(m.details, QStringLiteral("pkexec said this"));
+}
+
+void TestOutcomes::windowsSaysWhereTheModuleIs()
+{
+    Details details;
+    details.modulePorts = QStringList{QStringLiteral("COM3"), QStringLiteral("COM7")};
+    const Message m = messageFor(Outcome::SystemDriver, details);
+    QCOMPARE(m.icon, Message::Icon::Information);
+    QVERIFY2(m.text.startsWith(QStringLiteral("Windows 10 y 11 instalan solos el driver del módulo "
+                                              "(usbser)")),
+             qPrintable(m.text));
+    QVERIFY2(m.text.endsWith(QStringLiteral("El módulo está en COM3, COM7.")), qPrintable(m.text));
 }
 
 void TestOutcomes::elevatedCommandIsPkexecAndHelperOnly()
