@@ -51,7 +51,9 @@ void TestCommandLine::answersWithoutADisplay()
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(program.exitCode() == exitCode, qPrintable(out + err));
-    const QString said = exitCode == 0 ? out : err;
+    // Windows' standard streams end lines with CR LF.
+    const QString said =
+        QString(exitCode == 0 ? out : err).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (const QString &text : says)
         QVERIFY2(said.contains(text), qPrintable(said));
 }

@@ -204,6 +204,9 @@ void TestOutcomes::helperIsFoundFromTheProgramsFolderOnly_data()
 
 void TestOutcomes::helperIsFoundFromTheProgramsFolderOnly()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The helper and its execute bit are Linux only.");
+#endif
     QFETCH(QStringList, executables);
     QFETCH(QStringList, plainFiles);
     QFETCH(QString, found);

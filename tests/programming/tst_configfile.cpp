@@ -225,6 +225,9 @@ void TestConfigFile::valuesTypedAsText()
 
 void TestConfigFile::savedFileIsTheOwnersAndWhole()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps rights in ACLs; the profile folder is the owner's.");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("modulo.ardelo.json"));
     ConfigProfile profile;

@@ -47,6 +47,9 @@ void TestDraftStore::folderFromTheEnvironment_data()
 
 void TestDraftStore::folderFromTheEnvironment()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps drafts in the local AppData, with no variable to move it.");
+#endif
     QFETCH(QByteArray, value);
     QFETCH(QString, folder);
     const QByteArray before = qgetenv("XDG_STATE_HOME");
@@ -67,11 +70,13 @@ void TestDraftStore::savedAndLoadedOwnerOnly()
     QString error;
     QVERIFY2(store.save(draft, &error), qPrintable(error));
 
+#ifndef Q_OS_WIN // rights are ACLs there, and the profile folder is the owner's
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(store.folder()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
     QCOMPARE(::stat(QFile::encodeName(store.pathFor(draft.imei)).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
+#endif
 
     Draft loaded;
     QCOMPARE(store.load(draft.imei, loaded), DraftStore::Found::Draft);

@@ -126,6 +126,9 @@ void TestJournal::corruptLinesAreSkippedWithTheirPlace()
 
 void TestJournal::theFileIsTheOwnersOnly()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps rights in ACLs; the profile folder is the owner's.");
+#endif
     QTemporaryDir dir;
     Journal journal(dir.filePath(QStringLiteral("sub/ardelo-config")));
     QVERIFY(journal.append(entry(QStringLiteral("1"))));
@@ -221,6 +224,9 @@ void TestJournal::aFailureIsReportedOnce()
 
 void TestJournal::bothProgramsShareOneFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no XDG_DATA_HOME to move the folder with.");
+#endif
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("ardelo-cli"));
