@@ -8,7 +8,9 @@
 ; Ardelo), the journal and the drafts (%LOCALAPPDATA%\ardelo-config) stay.
 ; Silent: setup.exe /S [/D=folder]; uninstall.exe /S.
 
-Unicode true
+; A 64-bit installer for a 64-bit program: it also runs where no 32-bit layer is
+; installed (Wine without its i386 half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

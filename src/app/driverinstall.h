@@ -109,12 +109,12 @@ struct Message {
 };
 // What a message may name beside the outcome.
 struct Details {
-    QString helper;    // the helper's path, for the command to run by hand
-    QString output;    // what the command printed
-    QString ruleFound; // the rule file already in place
-    QString port;      // the port refused for lack of permission
-    QString group;     // the group that owns that port's device node
-    QString user;      // the user running the program
+    QString helper;          // the helper's path, for the command to run by hand
+    QString output;          // what the command printed
+    QString ruleFound;       // the rule file already in place
+    QString port;            // the port refused for lack of permission
+    QString group;           // the group that owns that port's device node
+    QString user;            // the user running the program
     QStringList modulePorts; // the ports the module is seen on, by its USB identifiers
 };
 Message messageFor(Outcome outcome, const Details &details);
