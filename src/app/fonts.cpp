@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <cmath>
+
 namespace {
 
 // Wine's Tahoma has the widths the layout was measured with. On Linux it comes with
@@ -93,9 +95,10 @@ QFont toolkitFont(Face face, int pointSize, int style)
     // The layout was measured with FreeType's fractional sizes and advances (8 pt is
     // 10.67 px). Windows rounds the size up to whole pixels and every glyph's advance
     // with it, which makes captions some 7 % wider and runs them into the field beside
-    // them: ask for the whole pixel size below instead, smoothed, as small glyphs
+    // them: ask for the point size of the whole pixel size below instead (Qt lays
+    // out in 96-dpi pixels and scales them for the screen), smoothed, as small glyphs
     // drawn in black and white at that size lose strokes.
-    font.setPixelSize(int(font.pointSizeF() * 96 / 72));
+    font.setPointSizeF(std::floor(font.pointSizeF() * 96 / 72) * 72 / 96);
     font.setStyleStrategy(QFont::PreferAntialias);
 #endif
     return font;

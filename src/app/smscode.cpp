@@ -1,5 +1,7 @@
 #include "smscode.h"
 
+#include "settingsstore.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -18,6 +20,6 @@ QString factorySmsCode(const QSettings &settings)
 
 QString factorySmsCode()
 {
-    const QSettings settings(QStringLiteral("Ardelo"), QString());
-    return factorySmsCode(settings);
+    // The one store the rest of the program uses (the registry key on Windows).
+    return factorySmsCode(*openSettingsStore());
 }

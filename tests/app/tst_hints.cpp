@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include "settingsstore.h"
 #include <QToolButton>
 
 class TestHints : public QObject {
@@ -76,7 +78,8 @@ void TestHints::smsCodeHint()
     QFETCH(QVariant, stored);
     QFETCH(QString, shown);
     {
-        QSettings settings(QStringLiteral("Ardelo"), QString());
+        const auto store = openSettingsStore();
+        QSettings &settings = *store;
         if (stored.isValid())
             settings.setValue(QLatin1String(FactorySmsCodeKey), stored);
         else

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+
+#include "settingsstore.h"
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -300,8 +302,7 @@ void TestConsole::traceKeepsTheUsersPlaceWhileLinesArrive()
 void TestConsole::smsHelp()
 {
     // The example is the factory SMS code this installation is set up with.
-    QSettings(QStringLiteral("Ardelo"), QString())
-        .setValue(QStringLiteral("Codigo SMS de fabrica"), "4321");
+    openSettingsStore()->setValue(QStringLiteral("Codigo SMS de fabrica"), "4321");
     QStringList shown;
     consoleController(*m_window).showInformation = [&shown](const QString &text) { shown << text; };
 
@@ -318,7 +319,7 @@ void TestConsole::smsHelp()
     QCOMPARE(m_sent.serial, QStringList{}); // help only: nothing goes to the module
     // With the Windows line break the five lines come to 293 characters.
     QCOMPARE(smsHelpText(QStringLiteral("1234"), QStringLiteral("\r\n")).size(), 293);
-    QSettings(QStringLiteral("Ardelo"), QString()).remove(QStringLiteral("Codigo SMS de fabrica"));
+    openSettingsStore()->remove(QStringLiteral("Codigo SMS de fabrica"));
 }
 
 QTEST_MAIN(TestConsole)

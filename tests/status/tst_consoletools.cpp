@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+
+#include "settingsstore.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -34,12 +36,14 @@ QStringList withoutStamps(const QStringList &lines)
     return rest;
 }
 
+#ifndef Q_OS_WIN
 unsigned modeOf(const QString &path)
 {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
+#endif
 
 } // namespace
 
@@ -74,7 +78,8 @@ private:
 
 void TestConsoleTools::init()
 {
-    QSettings settings(QStringLiteral("Ardelo"), QString());
+    const auto store = openSettingsStore();
+    QSettings &settings = *store;
     for (const char *key : {ConsoleTools::LogFileKey, ConsoleTools::ModuleHistoryKey,
                             ConsoleTools::GsmHistoryKey, ConsoleTools::LineLimitKey})
         settings.remove(QLatin1String(key));
@@ -160,7 +165,9 @@ void TestConsoleTools::logRecordsBothTransports()
     QCOMPARE(withoutStamps(fileLines(path)),
              (QStringList{"< -->+inft:Polling", "> \\rsp+180=****\\r", "< -->+180:****",
                           "tcp < +A30:****\\r"}));
+#ifndef Q_OS_WIN // rights are ACLs there, and the profile folder is the owner's
     QCOMPARE(modeOf(path), 0600u);
+#endif
     // Each stamp is an ISO local time with milliseconds and the offset.
     const QString stamp = fileLines(path).first().section(u' ', 0, 0);
     QVERIFY2(
@@ -186,14 +193,12 @@ void TestConsoleTools::logFileIsPickedOnce()
     t.logAction()->trigger();
     QVERIFY(t.log().isRunning());
     QCOMPARE(m_picks, 1);
-    QCOMPARE(QSettings(QStringLiteral("Ardelo"), QString())
-                 .value(QLatin1String(ConsoleTools::LogFileKey))
-                 .toString(),
+    QCOMPARE(openSettingsStore()->value(QLatin1String(ConsoleTools::LogFileKey)).toString(),
              m_dir.filePath(QStringLiteral("trafico.log")));
     t.logAction()->trigger();
 
     // Cancelling the choice leaves the log off.
-    QSettings(QStringLiteral("Ardelo"), QString()).remove(QLatin1String(ConsoleTools::LogFileKey));
+    openSettingsStore()->remove(QLatin1String(ConsoleTools::LogFileKey));
     m_window.reset();
     m_window = makeTestWindow();
     tools().pickLogFile = [] { return QString(); };
@@ -208,7 +213,9 @@ void TestConsoleTools::logFailures_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("opens");
     QTest::newRow("a folder that is a file") << "FILE/trafico.log" << false;
+#ifndef Q_OS_WIN // Linux's device that is always full
     QTest::newRow("a full disk") << "/dev/full" << true;
+#endif
 }
 
 // A log that cannot be written stops, unticks, and says so once; the console goes on.
@@ -253,7 +260,9 @@ void TestConsoleTools::saveTrace()
     tools().pickTraceFile = [path] { return path; };
     tools().saveAction()->trigger();
     QCOMPARE(withoutStamps(fileLines(path)), (QStringList{"< -->+inft:uno", "< -->+A31:****"}));
+#ifndef Q_OS_WIN // rights are ACLs there, and the profile folder is the owner's
     QCOMPARE(modeOf(path), 0600u);
+#endif
     QVERIFY(m_warnings.isEmpty());
 
     // Somewhere it cannot go: said, nothing else changes.
@@ -288,7 +297,8 @@ void TestConsoleTools::history()
     // The GSM box keeps its own; both are in the settings.
     u.EEnviarModul->setText(QStringLiteral("AT+CSQ"));
     QTest::mouseClick(u.BEnviarModul, Qt::LeftButton);
-    QSettings settings(QStringLiteral("Ardelo"), QString());
+    const auto store = openSettingsStore();
+    QSettings &settings = *store;
     QCOMPARE(settings.value(QStringLiteral("Historial ArdeloTex")).toStringList(),
              (QStringList{"ver", "1xx", "Sgsm"}));
     QCOMPARE(settings.value(QStringLiteral("Historial GSM")).toStringList(), QStringList{"AT+CSQ"});
@@ -310,8 +320,7 @@ void TestConsoleTools::findShortcutActsOnTheConsolePage()
     QVERIFY(u.REPortserie->isFindOpen());
 
     // The line limit is a setting.
-    QSettings(QStringLiteral("Ardelo"), QString())
-        .setValue(QLatin1String(ConsoleTools::LineLimitKey), 500);
+    openSettingsStore()->setValue(QLatin1String(ConsoleTools::LineLimitKey), 500);
     m_window = makeTestWindow();
     QCOMPARE(m_window->ui().REPortserie->lineLimit(), 500);
     QCOMPARE(m_window->ui().MInformacio->lineLimit(), 500);

@@ -104,9 +104,11 @@ void TestTraceLog::fileHoldsTheLinesForItsOwnerOnly()
     log.sync();
     QCOMPARE(fileLines(path), (QStringList{"2026-12-16T09:15:02.345+01:00 > \\rsp+ver\\r",
                                            "2026-12-16T09:15:02.350+01:00 < -->+ver:Ardelo"}));
+#ifndef Q_OS_WIN // rights are ACLs there, and the profile folder is the owner's
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
+#endif
 
     // Started again, the log goes on at the end of the same file.
     log.stop();
