@@ -97,8 +97,10 @@ QFont toolkitFont(Face face, int pointSize, int style)
     // with it, which makes captions some 7 % wider and runs them into the field beside
     // them: ask for the point size of the whole pixel size below instead (Qt lays
     // out in 96-dpi pixels and scales them for the screen), smoothed, as small glyphs
-    // drawn in black and white at that size lose strokes.
-    font.setPointSizeF(std::floor(font.pointSizeF() * 96 / 72) * 72 / 96);
+    // drawn in black and white at that size lose strokes. A stand-in face is already
+    // made smaller above.
+    if (!standIn)
+        font.setPointSizeF(std::floor(font.pointSizeF() * 96 / 72) * 72 / 96);
     font.setStyleStrategy(QFont::PreferAntialias);
 #endif
     return font;
