@@ -18,6 +18,18 @@
 #include <QSettings>
 #include <QToolButton>
 
+namespace {
+
+// Windows' error texts end in a full stop; the message puts its own after them.
+QString withoutFullStop(QString why)
+{
+    while (why.endsWith(u'.') || why.endsWith(u' '))
+        why.chop(1);
+    return why;
+}
+
+} // namespace
+
 const QString ConsoleTools::LogFailedText =
     QStringLiteral("No se puede escribir el registro en %1: %2. El registro se ha detenido.");
 
@@ -121,7 +133,7 @@ ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObje
     connect(&m_traceLog, &TraceLog::failed, this, [this](const QString &path, const QString &why) {
         m_log->setChecked(false);
         if (showWarning)
-            showWarning(LogFailedText.arg(QDir::toNativeSeparators(path), why));
+            showWarning(LogFailedText.arg(QDir::toNativeSeparators(path), withoutFullStop(why)));
     });
 
     m_w.moduleBox->installEventFilter(this);
@@ -152,7 +164,8 @@ void ConsoleTools::setLogging(bool on)
         } else if (!m_traceLog.start(path, megabytes * 1024 * 1024, keep, &error)) {
             m_log->setChecked(false);
             if (showWarning)
-                showWarning(LogFailedText.arg(QDir::toNativeSeparators(path), error));
+                showWarning(
+                    LogFailedText.arg(QDir::toNativeSeparators(path), withoutFullStop(error)));
         }
     } else if (!on) {
         m_traceLog.stop();

@@ -236,9 +236,10 @@ void TestConsoleTools::logFailures()
         receiveSerial(*m_window, QStringLiteral("+inft:linea %1\r").arg(i));
     tools().log().sync();
     QTRY_COMPARE(m_warnings.size(), 1);
-    QVERIFY2(m_warnings.first().startsWith(
-                 QStringLiteral("No se puede escribir el registro en %1: ").arg(path)),
-             qPrintable(m_warnings.first()));
+    QVERIFY2(
+        m_warnings.first().startsWith(QStringLiteral("No se puede escribir el registro en %1: ")
+                                          .arg(QDir::toNativeSeparators(path))),
+        qPrintable(m_warnings.first()));
     QVERIFY(m_warnings.first().endsWith(QStringLiteral(". El registro se ha detenido.")));
     QVERIFY(!tools().log().isRunning());
     QVERIFY(!u.BRegistre->isChecked());

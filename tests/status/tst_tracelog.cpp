@@ -41,6 +41,11 @@ void TestTraceLog::initTestCase()
 {
     qputenv("TZ", "Europe/Madrid");
     tzset();
+#ifdef Q_OS_WIN
+    // Windows takes the zone from its own settings, never from TZ.
+    if (QDateTime(QDate(2026, 12, 16), QTime(9, 0)).offsetFromUtc() != 3600)
+        QSKIP("The lines are checked in Madrid's time: set Windows' zone to Madrid to run them.");
+#endif
 }
 
 void TestTraceLog::lines_data()
