@@ -20,6 +20,10 @@ QString wineFontFolder()
 #endif
 }
 
+// Whether the Tahoma drawn is the copy of Wine's registered here rather than the
+// system's own.
+bool ownTahomaCopy = false;
+
 void registerWineFonts()
 {
     static bool done = false;
@@ -42,8 +46,9 @@ void registerWineFonts()
     }
     for (const WineFont &font : fonts) {
         const QString path = wineFontFolder() + QLatin1String(font.file);
-        if (missing.contains(QLatin1String(font.family)) && QFile::exists(path))
-            QFontDatabase::addApplicationFont(path);
+        if (missing.contains(QLatin1String(font.family)) && QFile::exists(path)
+            && QFontDatabase::addApplicationFont(path) >= 0)
+            ownTahomaCopy = true;
     }
 }
 
@@ -92,14 +97,13 @@ QFont toolkitFont(Face face, int pointSize, int style)
     font.setBold(style & Bold);
     font.setUnderline(style & Underline);
 #ifdef Q_OS_WIN
-    // The layout was measured with FreeType's fractional sizes and advances (8 pt is
-    // 10.67 px). Windows rounds the size up to whole pixels and every glyph's advance
-    // with it, which makes captions some 7 % wider and runs them into the field beside
-    // them: ask for the point size of the whole pixel size below instead (Qt lays
+    // Windows rounds 8 pt up to 11 whole pixels, as the window was drawn there at
+    // first, and Windows' own Tahoma fits the layout at that size. Wine's copy, hinted
+    // to whole pixels at 11 px, runs some 7 % wider and into the fields beside the
+    // captions: with it, ask for the point size of the whole pixel size below (Qt lays
     // out in 96-dpi pixels and scales them for the screen), smoothed, as small glyphs
-    // drawn in black and white at that size lose strokes. A stand-in face is already
-    // made smaller above.
-    if (!standIn)
+    // drawn in black and white at that size lose strokes.
+    if (!standIn && ownTahomaCopy)
         font.setPointSizeF(std::floor(font.pointSizeF() * 96 / 72) * 72 / 96);
     font.setStyleStrategy(QFont::PreferAntialias);
 #endif
