@@ -103,9 +103,10 @@ QFont toolkitFont(Face face, int pointSize, int style)
     // captions: with it, ask for the point size of the whole pixel size below (Qt lays
     // out in 96-dpi pixels and scales them for the screen), smoothed, as small glyphs
     // drawn in black and white at that size lose strokes.
-    if (!standIn && ownTahomaCopy)
+    if (!standIn && ownTahomaCopy) {
         font.setPointSizeF(std::floor(font.pointSizeF() * 96 / 72) * 72 / 96);
-    font.setStyleStrategy(QFont::PreferAntialias);
+        font.setStyleStrategy(QFont::PreferAntialias);
+    }
 #endif
     return font;
 }
