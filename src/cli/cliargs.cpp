@@ -33,6 +33,7 @@ constexpr OptionSpec Options[] = {
     {"set", true},
     {"with-passwords", false},
     {"timeout", true},
+    {"jobs", true},
     {"json", false},
     {"json-lines", false},
     {"imei", true},
@@ -162,6 +163,9 @@ QString cliUsage()
         "                          módulos (una lista toma el número de la opción)\n"
         "  --with-passwords        con --read: guarda también las contraseñas\n"
         "  --timeout S             segundos de espera de cada respuesta del módulo (10)\n"
+        "  --jobs N                módulos enlazados a la vez; los demás esperan su\n"
+        "                          turno en orden (por omisión, los que permite el\n"
+        "                          límite de archivos abiertos, hasta 1000)\n"
         "  --json                  el resultado en un documento JSON por la salida\n"
         "                          estándar\n"
         "  --json-lines            un objeto JSON por línea y por suceso, al momento\n"
@@ -269,10 +273,21 @@ CliArgs parseCliArgs(const QStringList &arguments)
                                     .arg(value("timeout")));
         args.timeoutMs = int(seconds * 1000);
     }
+    if (isSet("jobs")) {
+        bool ok = false;
+        const int jobs = value("jobs").toInt(&ok);
+        if (!ok || jobs < 1 || jobs > CliArgs::MaxJobs)
+            return failed(args, QStringLiteral("--jobs: «%1» no es un número de módulos a la vez "
+                                               "entre 1 y %2.")
+                                    .arg(value("jobs"))
+                                    .arg(CliArgs::MaxJobs));
+        args.jobs = jobs;
+    }
     const bool modules = !args.ports.isEmpty() || !args.tcp.isEmpty() || args.all;
 
     if (args.action == CliArgs::Action::Journal) {
-        if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords)
+        if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords
+            || args.jobs)
             return failed(args, QStringLiteral("--journal no habla con ningún módulo: solo "
                                                "admite --imei, --since y --json."));
         if (isSet("imei")) {

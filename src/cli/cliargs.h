@@ -42,6 +42,10 @@ struct CliArgs {
     QStringList sets;      // --set, as given
     bool withPasswords = false;
     int timeoutMs = 10000;
+    // --jobs: modules linked at once; 0 until given (the default then follows the
+    // open-file limit).
+    static constexpr int MaxJobs = 100000;
+    int jobs = 0;
     bool json = false;
     bool jsonLines = false;
     QString imei;               // --journal

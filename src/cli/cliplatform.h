@@ -24,6 +24,12 @@ struct Terminal {
 };
 Terminal standardErrorTerminal();
 
+// Raises the limit of files open at once as far as the system lets this process
+// (the soft limit up to the hard one, as servers do) and returns it: each module
+// linked at once holds a port or a connection. On Windows, where sockets have no
+// such limit, a figure that keeps memory in bounds.
+int raiseOpenFileLimit();
+
 // A request to stop from outside (Ctrl+C, SIGTERM and SIGHUP; on Windows Ctrl+C,
 // Ctrl+Break and closing the console window) reaches `stop` in the event loop of
 // `context`'s thread, with the exit code a shell expects (130 for Ctrl+C). Only the

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,22 @@ Terminal standardErrorTerminal()
     if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0)
         terminal.rows = size.ws_row;
     return terminal;
+}
+
+int raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur != limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    constexpr rlim_t Enough = 1 << 20;
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > Enough ? int(Enough)
+                                                                      : int(limit.rlim_cur);
 }
 
 void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)

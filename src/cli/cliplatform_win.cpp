@@ -70,6 +70,13 @@ Terminal standardErrorTerminal()
     return terminal;
 }
 
+int raiseOpenFileLimit()
+{
+    // Winsock has no per-process limit of this kind; the C runtime's limit of
+    // files does not count sockets.
+    return 1 << 14;
+}
+
 void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)
 {
     stopContext = context;

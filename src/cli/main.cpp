@@ -3,6 +3,7 @@
 #include "cliargs.h"
 #include "cliout.h"
 #include "cliplatform.h"
+#include "jobqueue.h"
 #include "journal.h"
 #include "modulejob.h"
 #include "modulesession.h"
@@ -15,8 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPortInfo>
+#include <QSet>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,10 +109,45 @@ int main(int argc, char *argv[])
     if (args.action == CliArgs::Action::Journal)
         return showJournal(args, out);
 
-    std::vector<std::unique_ptr<ModuleJob>> jobs;
-    QStringList names = args.ports;
+    // The modules in the order they were named; a fleet file's in its lines' order.
+    struct Target {
+        QString port;
+        CliArgs::TcpModule tcp;
+        QString name;
+        int line = 0;
+    };
+    std::vector<Target> targets;
+    for (const QString &port : std::as_const(args.ports))
+        targets.push_back({port, {}, port});
     for (const CliArgs::TcpModule &module : std::as_const(args.tcp))
-        names << module.name();
+        targets.push_back({{}, module, module.name()});
+    if (args.fleet) {
+        for (Target &target : targets)
+            if (const CliArgs::ValuesRow *row = valuesRowForPort(args, target.name))
+                target.line = row->line;
+        std::stable_sort(targets.begin(), targets.end(),
+                         [](const Target &a, const Target &b) { return a.line < b.line; });
+    }
+    const int count = int(targets.size());
+    QStringList names;
+    for (const Target &target : targets)
+        names << target.name;
+
+    const int openFileLimit = cliplatform::raiseOpenFileLimit();
+    int atOnce = defaultJobs(openFileLimit);
+    if (args.jobs > 0) {
+        const int most = defaultJobs(openFileLimit) == MaxDefaultJobs
+                             ? args.jobs
+                             : qMin(args.jobs, defaultJobs(openFileLimit));
+        if (most < args.jobs)
+            printError(QStringLiteral("--jobs %1: el sistema deja abrir %2 archivos a la vez; se "
+                                      "enlazan %3 módulos a la vez.")
+                           .arg(args.jobs)
+                           .arg(openFileLimit)
+                           .arg(most));
+        atOnce = most;
+    }
+
     Progress progress(names);
     Journal journal;
     const QString valuesName = QFileInfo(args.valuesFile).fileName();
@@ -116,31 +155,18 @@ int main(int argc, char *argv[])
     if (args.valuesByImei)
         for (const valuesfile::Row &row : std::as_const(args.rows))
             rowsByImei.insert(row.key, row);
-    int finished = 0;
+    // What each module's run left; a module under way is also in `live`, and only
+    // while it is: memory follows the modules linked at once, not the fleet.
+    QList<ModuleJob::Result> results(count);
+    std::vector<ModuleJob *> live(size_t(count), nullptr);
     std::optional<int> stopCode;
 
-    // Stops every module in order: the item under way ends, the reports go off.
-    const auto stopAll = [&jobs, &stopCode](int exitCode) {
-        if (stopCode)
-            return;
-        stopCode = exitCode;
-        for (const auto &job : jobs)
-            if (!job->isDone())
-                job->interrupt(exitCode);
-    };
-    // A script that stops reading (| head) is a request to stop.
-    const auto written = [&out, &stopAll] {
-        if (out.failed())
-            stopAll(cliplatform::TerminatedExitCode);
-    };
-    for (int i = 0; i < int(names.size()); ++i) {
+    const auto optionsFor = [&](int i) {
+        const Target &target = targets.at(size_t(i));
         ModuleJob::Options options;
-        if (i < args.ports.size()) {
-            options.port = args.ports.at(i);
-        } else {
-            options.tcpHost = args.tcp.at(i - args.ports.size()).host;
-            options.tcpPort = args.tcp.at(i - args.ports.size()).port;
-        }
+        options.port = target.port;
+        options.tcpHost = target.tcp.host;
+        options.tcpPort = target.tcp.port;
         options.mode = args.action == CliArgs::Action::Read    ? ModuleJob::Mode::Read
                        : args.action == CliArgs::Action::Write ? ModuleJob::Mode::Write
                                                                : ModuleJob::Mode::Diff;
@@ -152,29 +178,57 @@ int main(int argc, char *argv[])
             options.valuesFile = valuesName;
             if (args.valuesByImei) {
                 options.rowsByImei = rowsByImei;
-            } else if (const CliArgs::ValuesRow *row = valuesRowForPort(args, names.at(i))) {
+            } else if (const CliArgs::ValuesRow *row = valuesRowForPort(args, target.name)) {
                 options.row = *row;
             }
         }
-        auto job = std::make_unique<ModuleJob>(options);
-        ModuleJob *j = job.get();
+        return options;
+    };
+
+    std::unique_ptr<JobQueue> queue;
+    // A script that stops reading (| head) is a request to stop.
+    std::function<void(int)> stopAll;
+    const auto written = [&out, &stopAll] {
+        if (out.failed())
+            stopAll(cliplatform::TerminatedExitCode);
+    };
+    // A module's end, whether it ran or never started: its journal line, its event.
+    const auto recordEnd = [&](int i, ModuleJob::Result result) {
+        if (args.action == CliArgs::Action::Write) {
+            QString error;
+            if (!journal.append(journalEntry(result), &error) && journal.failureToReport())
+                progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(error));
+        }
+        if (args.jsonLines) {
+            QJsonObject event = moduleJson(result);
+            event.insert(QStringLiteral("event"), QStringLiteral("ended"));
+            out.writeEvent(event);
+            written();
+        }
+        // The items are in the journal now; the summary needs only their counts.
+        result.items = {};
+        results[i] = std::move(result);
+    };
+    const auto startModule = [&](int i) {
+        auto *job = new ModuleJob(optionsFor(i));
+        live[size_t(i)] = job;
         const QString name = names.at(i);
-        QObject::connect(j, &ModuleJob::progress, &app,
+        QObject::connect(job, &ModuleJob::progress, &app,
                          [&progress, i](const QString &text) { progress.set(i, text); });
         if (args.jsonLines) {
-            QObject::connect(j, &ModuleJob::linked, &app, [&, name](const QString &version) {
+            QObject::connect(job, &ModuleJob::linked, &app, [&, name](const QString &version) {
                 out.writeEvent({{"event", "linked"}, {"module", name}, {"version", version}});
                 written();
             });
-            QObject::connect(j, &ModuleJob::identified, &app, [&, name](const QString &imei) {
+            QObject::connect(job, &ModuleJob::identified, &app, [&, name](const QString &imei) {
                 out.writeEvent({{"event", "identified"}, {"module", name}, {"imei", imei}});
                 written();
             });
-            QObject::connect(j, &ModuleJob::read, &app, [&, name] {
+            QObject::connect(job, &ModuleJob::read, &app, [&, name] {
                 out.writeEvent({{"event", "read"}, {"module", name}});
                 written();
             });
-            QObject::connect(j, &ModuleJob::itemWritten, &app, [&, name](const PassItem &item) {
+            QObject::connect(job, &ModuleJob::itemWritten, &app, [&, name](const PassItem &item) {
                 out.writeEvent({{"event", "item"},
                                 {"module", name},
                                 {"item", item.name},
@@ -182,47 +236,51 @@ int main(int argc, char *argv[])
                 written();
             });
         }
-        QObject::connect(j, &ModuleJob::finished, &app, [&, j, name] {
-            const ModuleJob::Result &r = j->result();
-            if (args.action == CliArgs::Action::Write) {
-                QString error;
-                if (!journal.append(journalEntry(r), &error) && journal.failureToReport())
-                    progress.note(
-                        QStringLiteral("No se puede anotar en el registro: %1").arg(error));
-            }
-            if (args.jsonLines) {
-                QJsonObject event = moduleJson(r);
-                event.insert(QStringLiteral("event"), QStringLiteral("ended"));
-                out.writeEvent(event);
-                written();
-            }
-            progress.done(++finished);
-            if (finished == int(jobs.size()))
+        QObject::connect(job, &ModuleJob::finished, &app, [&, job, i] {
+            live[size_t(i)] = nullptr;
+            recordEnd(i, job->result());
+            // Not from inside its own signal.
+            job->deleteLater();
+            queue->ended(i);
+            progress.done(queue->endedCount());
+            if (queue->allEnded())
                 QCoreApplication::quit();
         });
-        jobs.push_back(std::move(job));
-    }
-    cliplatform::watchStopRequests(&app, stopAll);
-    // All in one event loop: the modules are handled side by side.
-    for (const auto &job : jobs)
         job->start();
-    if (finished < int(jobs.size()))
+    };
+    queue = std::make_unique<JobQueue>(count, atOnce, startModule);
+
+    // Stops every module in order: the item under way ends, the reports go off; the
+    // modules still waiting are recorded as never started.
+    stopAll = [&](int exitCode) {
+        if (stopCode)
+            return;
+        stopCode = exitCode;
+        for (const int i : queue->stop())
+            recordEnd(i, ModuleJob::notStarted(optionsFor(i), exitCode));
+        progress.done(queue->endedCount());
+        for (ModuleJob *job : live)
+            if (job && !job->isDone())
+                job->interrupt(exitCode);
+        if (queue->allEnded())
+            QCoreApplication::quit();
+    };
+    cliplatform::watchStopRequests(&app, stopAll);
+    // All in one event loop: the modules under way are handled side by side.
+    queue->fill();
+    if (!queue->allEnded())
         app.exec();
 
     int code = 0;
-    for (const auto &job : jobs)
-        code = qMax(code, job->result().code);
+    for (const ModuleJob::Result &result : results)
+        code = qMax(code, result.code);
+    QSet<int> usedLines;
+    for (const ModuleJob::Result &result : results)
+        usedLines.insert(result.rowLine);
     QList<const valuesfile::Row *> unused;
-    for (const valuesfile::Row &row : std::as_const(args.rows)) {
-        bool used = false;
-        for (const auto &job : jobs)
-            used = used || job->result().rowLine == row.line;
-        if (!used)
+    for (const valuesfile::Row &row : std::as_const(args.rows))
+        if (!usedLines.contains(row.line))
             unused << &row;
-    }
-    QList<ModuleJob::Result> results;
-    for (const auto &job : jobs)
-        results << job->result();
     printSummary(results, unused, valuesName, args.json || args.jsonLines);
     if (args.json) {
         out.write(summaryJson(results, unused, code).toJson(QJsonDocument::Indented));

@@ -34,19 +34,34 @@ QString openFailureText(const ModuleSession &session)
 
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
-      m_programming(std::make_unique<ProgrammingSession>(*m_session))
+      m_programming(std::make_unique<ProgrammingSession>(*m_session)),
+      m_result(startingResult(options))
 {
-    const bool tcp = !options.tcpHost.isEmpty();
-    m_result.port = tcp ? options.tcpHost + u':' + QString::number(options.tcpPort) : options.port;
-    m_result.module.transport =
-        tcp ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
-    m_result.module.place = m_result.port;
-    if (options.row)
-        m_result.rowLine = options.row->line;
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(options.timeoutMs);
     m_imeiWait.setSingleShot(true);
     m_imeiWait.setInterval(options.timeoutMs);
+}
+
+ModuleJob::Result ModuleJob::startingResult(const Options &options)
+{
+    Result result;
+    const bool tcp = !options.tcpHost.isEmpty();
+    result.port = tcp ? options.tcpHost + u':' + QString::number(options.tcpPort) : options.port;
+    result.module.transport =
+        tcp ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
+    result.module.place = result.port;
+    if (options.row)
+        result.rowLine = options.row->line;
+    return result;
+}
+
+ModuleJob::Result ModuleJob::notStarted(const Options &options, int code)
+{
+    Result result = startingResult(options);
+    result.code = code;
+    result.outcome = QStringLiteral("no iniciado");
+    return result;
 }
 
 // Out of line for the parts' types; the programming goes before the session it uses.

@@ -88,6 +88,9 @@ public:
     };
 
     ModuleJob(const Options &options, QObject *parent = nullptr);
+    // The record of a module the run stopped before it was started: nothing was
+    // sent to it.
+    static Result notStarted(const Options &options, int code);
     ~ModuleJob() override;
 
     void start();
@@ -119,6 +122,7 @@ private:
     // A pass's items join the module's record and its counts.
     void takePass(const WritePass &pass);
     void finish(int code, const QString &outcome);
+    static Result startingResult(const Options &options);
     void setStep(Step step, const QString &text);
     bool awaitsReplies() const;
 

@@ -79,10 +79,14 @@ void TcpTransport::finish()
         socket->abort();
     }
     // Deleted once the goodbye has gone out, or at once if it had nothing to send.
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    // It outlives this transport meanwhile: a module's whole session may be deleted
+    // as soon as it has said goodbye, and the goodbye must still leave.
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();
-    else
+    } else {
+        socket->setParent(nullptr);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
 }
 
 bool TcpTransport::isOpen() const

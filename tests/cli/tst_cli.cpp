@@ -2,6 +2,7 @@
 // the program itself against simulated modules on pseudo-terminals.
 #include "../e2e/simprocess.h"
 #include "cliargs.h"
+#include "jobqueue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +99,9 @@ private slots:
     void aSecondSignalEndsAtOnce();
     void diffAsJsonIsOneDocument();
     void theJournalRecordsEachModule();
+    void theQueueKeepsItsLimitAndOrder_data();
+    void theQueueKeepsItsLimitAndOrder();
+    void aStopRecordsTheModulesStillWaiting();
     void helpListsEveryExitCode();
     void noWidgetsAndNoDisplay();
 
@@ -242,6 +247,15 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
     QTest::newRow("since outside the journal")
         << QStringList{"--diff", file, "--port", "p", "--since", "2026-01-01"}
         << "--imei y --since solo sirven con --journal";
+    QTest::newRow("jobs: none at once")
+        << QStringList{"--diff", file, "--port", "p", "--jobs", "0"}
+        << "--jobs: «0» no es un número de módulos a la vez entre 1 y 100000";
+    QTest::newRow("jobs: negative")
+        << QStringList{"--diff", file, "--port", "p", "--jobs", "-4"} << "--jobs: «-4»";
+    QTest::newRow("jobs: not a number")
+        << QStringList{"--diff", file, "--port", "p", "--jobs", "muchos"} << "--jobs: «muchos»";
+    QTest::newRow("jobs with the journal")
+        << QStringList{"--journal", "--jobs", "4"} << "--journal no habla con ningún módulo";
     QTest::newRow("set a list by its text")
         << QStringList{"--write", file, "--port", "p", "--set", "130=dos"}
         << "--set 130: se esperaba el número de una opción, de 0 a 2";
@@ -858,6 +872,111 @@ void TestCli::theJournalRecordsEachModule()
     QVERIFY2(run.err.contains(QStringLiteral("No se puede leer ") + path), qPrintable(run.err));
     QVERIFY(QDir(path).removeRecursively());
     QVERIFY(QFile::rename(path + QStringLiteral(".aparte"), path));
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+}
+
+void TestCli::theQueueKeepsItsLimitAndOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("failAtStart"); // end inside their own start
+    QTest::newRow("fewer than the limit") << 3 << 10 << QList<int>{};
+    QTest::newRow("one at a time") << 5 << 1 << QList<int>{};
+    QTest::newRow("a full fleet in waves") << 2000 << 100 << QList<int>{};
+    QTest::newRow("failed opens free their place") << 8 << 2 << QList<int>{0, 1, 2, 5};
+    // Thousands of ports that cannot be opened end one after another, not nested.
+    QList<int> all;
+    for (int i = 0; i < 100000; ++i)
+        all << i;
+    QTest::newRow("every open fails") << 100000 << 1000 << all;
+}
+
+void TestCli::theQueueKeepsItsLimitAndOrder()
+{
+    QFETCH(int, count);
+    QFETCH(int, limit);
+    QFETCH(QList<int>, failAtStart);
+    const QSet<int> failing(failAtStart.begin(), failAtStart.end());
+    QList<int> started;
+    QList<int> running; // started and not ended, oldest first
+    int most = 0;
+    std::unique_ptr<JobQueue> queue;
+    queue = std::make_unique<JobQueue>(count, limit, [&](int index) {
+        started << index;
+        running << index;
+        most = qMax(most, int(running.size()));
+        QCOMPARE(queue->underWay(), int(running.size()));
+        if (failing.contains(index)) {
+            running.removeOne(index);
+            queue->ended(index);
+        }
+    });
+    queue->fill();
+    // The others end oldest first, each making room for the next.
+    while (!running.isEmpty()) {
+        const int index = running.takeFirst();
+        queue->ended(index);
+    }
+    QVERIFY(queue->allEnded());
+    QCOMPARE(started.size(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(started.at(i), i);
+    QVERIFY(most <= limit);
+    if (failing.isEmpty())
+        QCOMPARE(most, qMin(limit, count));
+
+    // The defaults follow the open-file limit, within bounds.
+    QCOMPARE(defaultJobs(1024), 480);
+    QCOMPARE(defaultJobs(10), 1);
+    QCOMPARE(defaultJobs(1 << 20), MaxDefaultJobs);
+}
+
+// A run stopped with modules still waiting their turn: the module under way ends its
+// item, and every module of the fleet has its journal line, the waiting ones "no
+// iniciado" with nothing sent to them.
+void TestCli::aStopRecordsTheModulesStillWaiting()
+{
+    const QString data = m_dir.filePath(QStringLiteral("stop-data"));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QByteArray fleet = "port,132\n";
+    for (int i = 0; i < 3; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        const quint16 port = sims.back()->startTcp({QStringLiteral("--verbose")});
+        QVERIFY(port);
+        fleet += QStringLiteral("127.0.0.1:%1,%2\n").arg(port).arg(111111 + i).toUtf8();
+    }
+    QVERIFY(sims.front()->control("delay 300"));
+    QProcess cli;
+    cli.start(QStringLiteral(ARDELO_CLI_PATH),
+              {"--write", m_profile, "--values", values(QStringLiteral("parada.csv"), fleet),
+               "--jobs", "1", "--timeout", "5"});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sims.front()->log().contains(QStringLiteral("sp+120=10007")), 10000);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 130);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(err.count(QStringLiteral("no iniciado")), 2);
+    for (int i = 1; i < 3; ++i)
+        QVERIFY(!sims.at(size_t(i))->log().contains(QStringLiteral("sp+")));
+
+    QFile file(data + QStringLiteral("/ardelo-config/journal.jsonl"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QStringList ends;
+    for (const QByteArray &line : lines) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        QCOMPARE(entry[QStringLiteral("code")].toInt(), 130);
+        ends << entry[QStringLiteral("end")].toString();
+        if (ends.last() == QStringLiteral("no iniciado")) {
+            QVERIFY(entry[QStringLiteral("imei")].isNull());
+            QVERIFY(entry[QStringLiteral("items")].toArray().isEmpty());
+        }
+    }
+    QCOMPARE(ends.count(QStringLiteral("no iniciado")), 2);
+    QCOMPARE(ends.count(QStringLiteral("interrumpido")), 1);
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
 }
 
