@@ -30,6 +30,47 @@ QString openFailureText(const ModuleSession &session)
     return QStringLiteral("no se puede abrir el puerto");
 }
 
+// Why a connection could not be made (`attempt`) or failed once open, in our own
+// words by kind; the system's text, often in English, only as a detail in brackets.
+QString connectionFailureText(const ModuleSession::ConnectionFailure &failure, bool attempt)
+{
+    using F = Transport::NetFailure;
+    QString text;
+    bool detail = false;
+    switch (failure.kind) {
+    case F::Refused:
+        text = QStringLiteral("el módulo no acepta la conexión: nadie escucha en ese puerto");
+        break;
+    case F::NotFound:
+        text = QStringLiteral("no se encuentra el servidor: compruebe la dirección");
+        break;
+    case F::TimedOut:
+        text = QStringLiteral("la conexión no se ha hecho a tiempo");
+        break;
+    case F::Unreachable:
+        text = QStringLiteral("la red no llega al módulo");
+        detail = true;
+        break;
+    case F::ClosedByPeer:
+        text = QStringLiteral("el módulo ha cerrado la conexión");
+        break;
+    case F::NoResources:
+        text = QStringLiteral("este equipo no puede abrir otra conexión (sin descriptores "
+                              "de archivo o sin memoria): pruebe con menos --jobs");
+        detail = true;
+        break;
+    case F::None:
+    case F::Other:
+        text = attempt ? QStringLiteral("no se puede conectar con el módulo")
+                       : QStringLiteral("la conexión con el módulo ha fallado");
+        detail = true;
+        break;
+    }
+    if (detail && !failure.systemText.isEmpty())
+        text += QStringLiteral(" (%1)").arg(failure.systemText);
+    return text;
+}
+
 } // namespace
 
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
@@ -151,20 +192,12 @@ void ModuleJob::start()
             finish(LinkFailed, QStringLiteral("se ha perdido la conexión con el módulo"));
     });
     // A TCP connection refused or dropped says why.
-    connect(
-        &session, &ModuleSession::noticeRaised, this,
-        [this](ModuleSession::Notice notice, const QString &detail) {
-            using Notice = ModuleSession::Notice;
-            if (notice == Notice::ConnectFailed)
-                finish(LinkFailed, QStringLiteral("no se puede conectar con el módulo: "
-                                                  "compruebe la dirección y el puerto"));
-            else if (notice == Notice::ConnectionError)
-                finish(
-                    LinkFailed,
-                    detail.isEmpty()
-                        ? QStringLiteral("la conexión con el módulo ha fallado")
-                        : QStringLiteral("la conexión con el módulo ha fallado: %1").arg(detail));
-        });
+    connect(&session, &ModuleSession::noticeRaised, this, [this](ModuleSession::Notice notice) {
+        using Notice = ModuleSession::Notice;
+        if (notice == Notice::ConnectFailed || notice == Notice::ConnectionError)
+            finish(LinkFailed, connectionFailureText(m_session->connectionFailure(),
+                                                     notice == Notice::ConnectFailed));
+    });
 
     if (m_options.mode == Mode::Write && m_options.needsRow() && !m_options.row
         && m_options.rowsByImei.isEmpty()) {

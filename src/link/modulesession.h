@@ -102,6 +102,17 @@ public:
         return {m_port->address(), m_port->isOpen(), m_port->openFailure(), m_port->holder()};
     }
 
+    // Why the last TCP connection could not be made or was lost, by kind, with the
+    // system's words for it.
+    struct ConnectionFailure {
+        Transport::NetFailure kind = Transport::NetFailure::None;
+        QString systemText;
+    };
+    ConnectionFailure connectionFailure() const
+    {
+        return {m_internet.failure(), m_internet.errorText()};
+    }
+
     // Where the module is reached now: the serial port's name as given, or HOST:PORT
     // while a TCP connection is open; empty when nothing is linked.
     QString modulePlace() const;

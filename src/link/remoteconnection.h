@@ -32,6 +32,7 @@ public:
     QString address() const { return m_transport->address(); }
     // The system's words for the last failure, if any.
     QString errorText() const { return m_transport->errorText(); }
+    Transport::NetFailure failure() const { return m_transport->netFailure(); }
     bool write(const QString &request) { return m_transport->write(request); }
     // Ends the connection in good order once `farewell` has gone out; false, the
     // connection left as it is, when it is not open or the farewell was refused.

@@ -2,6 +2,31 @@
 
 #include "protocol.h"
 
+namespace {
+
+Transport::NetFailure failureKind(QAbstractSocket::SocketError error)
+{
+    using F = Transport::NetFailure;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return F::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return F::NotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return F::TimedOut;
+    case QAbstractSocket::NetworkError:
+        return F::Unreachable;
+    case QAbstractSocket::RemoteHostClosedError:
+        return F::ClosedByPeer;
+    case QAbstractSocket::SocketResourceError:
+        return F::NoResources;
+    default:
+        return F::Other;
+    }
+}
+
+} // namespace
+
 TcpTransport::~TcpTransport()
 {
     close();
@@ -19,6 +44,7 @@ bool TcpTransport::open()
     m_connecting = true;
     m_lostReported = false;
     m_lastError.clear();
+    m_failure = NetFailure::None;
     QTcpSocket *socket = m_socket;
     connect(socket, &QTcpSocket::connected, this, [this] {
         if (std::exchange(m_connecting, false))
@@ -26,7 +52,12 @@ bool TcpTransport::open()
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
         m_lastError = socket->errorString();
-        if (std::exchange(m_connecting, false)) {
+        m_failure = failureKind(socket->error());
+        if (m_starting) {
+            // No socket could be made (no descriptor left, say): open() says so.
+            m_connecting = false;
+            drop();
+        } else if (std::exchange(m_connecting, false)) {
             drop();
             emit openFailed();
         } else if (!std::exchange(m_lostReported, true)) {
@@ -42,9 +73,11 @@ bool TcpTransport::open()
         if (!bytes.isEmpty())
             emit bytesReceived(bytes);
     });
+    m_starting = true;
     socket->connectToHost(m_address.left(colon), quint16(port), QIODevice::ReadWrite,
                           QAbstractSocket::IPv4Protocol);
-    return true;
+    m_starting = false;
+    return m_connecting;
 }
 
 void TcpTransport::drop()

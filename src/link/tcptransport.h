@@ -27,6 +27,7 @@ public:
     bool write(const QString &request) override;
     void flush() override;
     QString errorText() const override;
+    NetFailure netFailure() const override { return m_failure; }
 
 private:
     void drop();
@@ -36,4 +37,6 @@ private:
     QString m_lastError;
     bool m_connecting = false;
     bool m_lostReported = false;
+    bool m_starting = false; // inside connectToHost: a failure there is said by open()
+    NetFailure m_failure = NetFailure::None;
 };

@@ -20,6 +20,20 @@ public:
     };
     Q_ENUM(OpenFailure)
 
+    // Why a connection could not be made, or ended by itself, by kind: the words
+    // people read are ours, the system's text only a detail.
+    enum class NetFailure {
+        None,
+        Refused,      // nobody listens on that port
+        NotFound,     // no such host name
+        TimedOut,     // no answer to the attempt in time
+        Unreachable,  // the network does not reach the host
+        ClosedByPeer, // the far end closed an open connection
+        NoResources,  // this computer: no descriptor or memory left for another socket
+        Other,
+    };
+    Q_ENUM(NetFailure)
+
     using QObject::QObject;
 
     // Where it opens: a port's name or path ("ttyACM0", "/dev/pts/3"), or
@@ -58,6 +72,8 @@ public:
     virtual QString holder() const { return {}; }
     // The system's words for the last failure, if any.
     virtual QString errorText() const { return {}; }
+    // The kind of the connection's last failure.
+    virtual NetFailure netFailure() const { return NetFailure::None; }
 
 signals:
     // An opening that was under way has completed, or failed.

@@ -3,6 +3,7 @@
 #include "../e2e/simprocess.h"
 #include "cliargs.h"
 #include "jobqueue.h"
+#include "modulejob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,11 +14,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,6 +106,7 @@ private slots:
     void theQueueKeepsItsLimitAndOrder_data();
     void theQueueKeepsItsLimitAndOrder();
     void aStopRecordsTheModulesStillWaiting();
+    void noDescriptorLeftIsSaidAsSuch();
     void helpListsEveryExitCode();
     void noWidgetsAndNoDisplay();
 
@@ -619,7 +624,7 @@ void TestCli::anItemOnTheWireIsNeverNotSent_data()
     QTest::newRow("the TCP connection closed before its echo")
         << QStringList{"--hang-up-on-write", "1"} << "tcp"
         << "10"
-        << "la conexión con el módulo ha fallado";
+        << "el módulo ha cerrado la conexión";
     QTest::newRow("no echo for longer than --timeout")
         << QStringList{"--drop-echoes", "1000"} << "pty"
         << "1"
@@ -978,6 +983,39 @@ void TestCli::aStopRecordsTheModulesStillWaiting()
     QCOMPARE(ends.count(QStringLiteral("no iniciado")), 2);
     QCOMPARE(ends.count(QStringLiteral("interrumpido")), 1);
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+}
+
+// A module that cannot be reached for want of a descriptor on this computer is said
+// to be so, at once, never as a silent module: nothing was sent to it.
+void TestCli::noDescriptorLeftIsSaidAsSuch()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    ModuleJob::Options options;
+    options.tcpHost = QStringLiteral("127.0.0.1");
+    options.tcpPort = server.serverPort();
+    options.profile.parameters.insert(120, QStringLiteral("10007"));
+    ModuleJob job(options);
+    QSignalSpy finished(&job, &ModuleJob::finished);
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The limit is on a descriptor's number: the lowest free one is out of reach.
+    const int lowestFree = ::dup(0);
+    QVERIFY(lowestFree > 0);
+    ::close(lowestFree);
+    rlimit full = saved;
+    full.rlim_cur = rlim_t(lowestFree);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &full), 0);
+    job.start();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(job.result().code, ModuleJob::LinkFailed);
+    QVERIFY2(job.result().outcome.startsWith(
+                 QStringLiteral("este equipo no puede abrir otra conexión (sin descriptores")),
+             qPrintable(job.result().outcome));
+    QVERIFY(!server.waitForNewConnection(0));
 }
 
 void TestCli::helpListsEveryExitCode()
