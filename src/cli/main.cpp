@@ -140,11 +140,12 @@ int main(int argc, char *argv[])
                              ? args.jobs
                              : qMin(args.jobs, defaultJobs(openFileLimit));
         if (most < args.jobs)
-            printError(QStringLiteral("--jobs %1: el sistema deja abrir %2 archivos a la vez; se "
-                                      "enlazan %3 módulos a la vez.")
+            printError(QStringLiteral("--jobs %1: el sistema deja abrir %2 archivos a la vez; %3.")
                            .arg(args.jobs)
                            .arg(openFileLimit)
-                           .arg(most));
+                           .arg(most == 1
+                                    ? QStringLiteral("se enlaza un módulo cada vez")
+                                    : QStringLiteral("se enlazan %1 módulos a la vez").arg(most)));
         atOnce = most;
     }
 

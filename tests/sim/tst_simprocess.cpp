@@ -1,5 +1,7 @@
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void ptySurvivesTheProgramReopeningIt();
     void keepsRunningWhenStdinEnds();
     void controlCommandReachesTheModule();
+    void aFleetIsModulesOfTheirOwn();
     void commandLine_data();
     void commandLine();
 };
@@ -226,6 +229,61 @@ void TestSimProcess::controlCommandReachesTheModule()
     QVERIFY2(!log.contains("9876"), log.constData());
 }
 
+// One process, several modules: each on its own port, with its own IMEI and its own
+// memory, all steered by the same commands.
+void TestSimProcess::aFleetIsModulesOfTheirOwn()
+{
+    QProcess process;
+    process.start(QStringLiteral(ARDELO_SIM_PATH), {u"--tcp-fleet"_s, u"3"_s, u"--quiet"_s});
+    QVERIFY(process.waitForStarted(StartTimeout));
+    QList<quint16> ports;
+    while (ports.size() < 3) {
+        QVERIFY(process.canReadLine() || process.waitForReadyRead(StartTimeout));
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        QVERIFY2(line.startsWith(u"TCP 127.0.0.1:"), qPrintable(line));
+        ports << quint16(line.section(u':', 1).toUInt());
+    }
+    QCOMPARE(QSet<quint16>(ports.begin(), ports.end()).size(), 3);
+
+    Client first, second;
+    QVERIFY(first.openTcp(ports.at(0)));
+    QVERIFY(second.openTcp(ports.at(2)));
+    first.write("\rsp+120=10002\r");
+    QTRY_COMPARE_WITH_TIMEOUT(first.received(), QByteArray("+120:10002\r"), ReplyTimeout);
+    second.write("\rsp+1xx\r");
+    QTRY_VERIFY_WITH_TIMEOUT(second.received().contains("+120:"), ReplyTimeout);
+    QVERIFY2(!second.received().contains("+120:10002"), second.received().constData());
+
+    // Reports on: each says its own IMEI, a valid one (Luhn).
+    first.clear();
+    second.clear();
+    process.write("period 50\n");
+    first.write("\rsp+Sinf\r");
+    second.write("\rsp+Sinf\r");
+    static const QRegularExpression imei(QStringLiteral("(3560001\\d{8})"));
+    QString imeis[2];
+    Client *clients[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(imei.match(QString::fromLatin1(clients[i]->received())).hasMatch(),
+                                 ReplyTimeout);
+        imeis[i] = imei.match(QString::fromLatin1(clients[i]->received())).captured(1);
+        int sum = 0;
+        for (int d = 0; d < 15; ++d) {
+            int digit = imeis[i].at(14 - d).digitValue();
+            if (d % 2 == 1 && (digit *= 2) > 9)
+                digit -= 9;
+            sum += digit;
+        }
+        QCOMPARE(sum % 10, 0);
+    }
+    QCOMPARE(imeis[0], QStringLiteral("356000100000009"));
+    QCOMPARE(imeis[1], QStringLiteral("356000100000025"));
+
+    process.write("quit\n");
+    QVERIFY(process.waitForFinished(StartTimeout));
+    QCOMPARE(process.exitCode(), 0);
+}
+
 void TestSimProcess::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -240,6 +298,11 @@ void TestSimProcess::commandLine_data()
         << QStringList{u"--sms-code"_s, u"12a4"_s} << 2 << QByteArray("--sms-code");
     QTest::newRow("refuse no such item")
         << QStringList{u"--refuse"_s, u"999"_s} << 2 << QByteArray("999");
+    QTest::newRow("an empty fleet")
+        << QStringList{u"--tcp-fleet"_s, u"0"_s} << 2 << QByteArray("--tcp-fleet");
+    QTest::newRow("a fleet and one port")
+        << QStringList{u"--tcp-fleet"_s, u"2"_s, u"--tcp"_s, u"0"_s} << 2
+        << QByteArray("--tcp-fleet and --tcp do not go together");
     QTest::newRow("port too high")
         << QStringList{u"--tcp"_s, u"70000"_s} << 2 << QByteArray("--tcp");
 }

@@ -69,6 +69,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Also listen on 127.0.0.1:PORT (0 picks a free port)."),
         QStringLiteral("PORT"));
     opt(QStringLiteral("no-pty"), QStringLiteral("Open no pseudo-terminal (needs --tcp)."));
+    opt(QStringLiteral("tcp-fleet"),
+        QStringLiteral("N modules in this one process, no pty: each listens on a free port of "
+                       "127.0.0.1 (one \"TCP 127.0.0.1:<port>\" line each, in order) with its "
+                       "own memory and its own IMEI (356000100000000 + its index, with a valid "
+                       "check digit, or --imei's first 14 digits + its index). Settings and "
+                       "commands reach them all."),
+        QStringLiteral("N"));
     opt(QStringLiteral("version-text"), QStringLiteral("Version text answered to sp+ver."),
         QStringLiteral("TEXT"));
     opt(QStringLiteral("period"), QStringLiteral("Milliseconds between status reports (2000)."),
@@ -120,6 +127,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (const auto port = intValue(parser, QStringLiteral("tcp"), 0, 65535, error))
         options.tcpPort = quint16(*port);
     options.pty = !parser.isSet(QStringLiteral("no-pty"));
+    if (const auto fleet = intValue(parser, QStringLiteral("tcp-fleet"), 1, 100'000, error)) {
+        if (options.tcpPort)
+            return fail(QStringLiteral("--tcp-fleet and --tcp do not go together"));
+        options.fleet = *fleet;
+        options.pty = false;
+    }
     if (const auto period = intValue(parser, QStringLiteral("period"), 10, 3'600'000, error))
         options.settings.reportPeriod = std::chrono::milliseconds(*period);
     if (const auto delay = intValue(parser, QStringLiteral("delay"), 0, 3'600'000, error))
@@ -140,7 +153,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!error.isEmpty())
         return fail(error);
 
-    if (!options.pty && !options.tcpPort)
+    if (!options.pty && !options.tcpPort && !options.fleet)
         return fail(QStringLiteral("--no-pty leaves nothing to talk on: add --tcp PORT"));
     if (parser.isSet(QStringLiteral("version-text")))
         options.settings.versionText = parser.value(QStringLiteral("version-text"));

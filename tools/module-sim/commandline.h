@@ -10,6 +10,9 @@
 struct SimOptions {
     bool pty = true;
     std::optional<quint16> tcpPort; // 0: any free port
+    // Modules of their own, each on a free port with its own memory and IMEI (no pty);
+    // 0: none.
+    int fleet = 0;
     SimSettings settings;
     int dropEchoes = 0;
     int garbleEchoes = 0;

@@ -7,6 +7,7 @@
 #include "trafficlog.h"
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -33,7 +34,7 @@ bool SimulatorHost::start(QString *error)
         m_pty = std::make_unique<PtyEndpoint>();
         if (!m_pty->open(error))
             return false;
-        ModuleSim *module = makeModule(QStringLiteral("pty"), this);
+        ModuleSim *module = makeModule(QStringLiteral("pty"), this, m_memory);
         connect(m_pty.get(), &PtyEndpoint::received, module, &ModuleSim::receive);
         connect(module, &ModuleSim::output, m_pty.get(), &PtyEndpoint::write);
         // The cable pulled: the program's end of the pty is left without a far end.
@@ -43,7 +44,7 @@ bool SimulatorHost::start(QString *error)
     }
     if (m_options.tcpPort) {
         m_tcp = std::make_unique<TcpEndpoint>(
-            [this](QObject *owner) { return makeModule(QStringLiteral("tcp"), owner); });
+            [this](QObject *owner) { return makeModule(QStringLiteral("tcp"), owner, m_memory); });
         if (!m_tcp->listen(*m_options.tcpPort, error))
             return false;
         connect(m_tcp.get(), &TcpEndpoint::clientConnected, this, [this](const QString &peer) {
@@ -54,13 +55,65 @@ bool SimulatorHost::start(QString *error)
         });
         printLine(stdout, QStringLiteral("TCP 127.0.0.1:%1").arg(m_tcp->port()));
     }
+    return m_options.fleet == 0 || startFleet(error);
+}
+
+bool SimulatorHost::startFleet(QString *error)
+{
+    // Two descriptors a module (its listening socket and its client's): as many as
+    // the system lets this process have.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    // The first 14 digits of --imei (or 35600010000000) plus the index, and the
+    // Luhn check digit, so every member has an IMEI a program accepts.
+    const QString base = m_options.settings.imei.isEmpty() ? QStringLiteral("356000100000000")
+                                                           : m_options.settings.imei;
+    const qulonglong first = base.left(14).toULongLong();
+    QString ports;
+    for (int i = 0; i < m_options.fleet; ++i) {
+        QString imei = QString::number(first + qulonglong(i)).rightJustified(14, u'0');
+        int sum = 0;
+        for (int d = 0; d < 14; ++d) {
+            int digit = imei.at(13 - d).digitValue();
+            if (d % 2 == 0) {
+                digit *= 2;
+                if (digit > 9)
+                    digit -= 9;
+            }
+            sum += digit;
+        }
+        imei += QString::number((10 - sum % 10) % 10);
+        auto memory = std::make_shared<ModuleMemory>();
+        if (!m_options.smsCode.isEmpty())
+            memory->parameters.write(ParameterStore::SmsCodeTag, m_options.smsCode);
+        const QString name = QStringLiteral("tcp%1").arg(i);
+        auto endpoint = std::make_unique<TcpEndpoint>([this, name, memory, imei](QObject *owner) {
+            return makeModule(name, owner, memory, imei);
+        });
+        if (!endpoint->listen(0, error)) {
+            *error = QStringLiteral("module %1 of the fleet: %2").arg(i).arg(*error);
+            return false;
+        }
+        ports += QStringLiteral("TCP 127.0.0.1:%1\n").arg(endpoint->port());
+        m_fleet.push_back(std::move(endpoint));
+    }
+    std::fputs(qPrintable(ports), stdout);
+    std::fflush(stdout);
     return true;
 }
 
-ModuleSim *SimulatorHost::makeModule(const QString &name, QObject *owner)
+ModuleSim *SimulatorHost::makeModule(const QString &name, QObject *owner,
+                                     const std::shared_ptr<ModuleMemory> &memory,
+                                     const QString &imei)
 {
-    auto *module = new ModuleSim(m_memory, owner);
-    module->setSettings(m_options.settings);
+    auto *module = new ModuleSim(memory, owner);
+    SimSettings settings = m_options.settings;
+    if (!imei.isEmpty())
+        settings.imei = imei;
+    module->setSettings(settings);
     module->dropEchoes(m_options.dropEchoes);
     module->garbleEchoes(m_options.garbleEchoes);
     if (m_options.hangUpOnWrite > 0) {

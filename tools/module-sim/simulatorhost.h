@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class ModuleSim;
 class PtyEndpoint;
@@ -30,7 +31,11 @@ signals:
     void quitRequested();
 
 private:
-    ModuleSim *makeModule(const QString &name, QObject *owner);
+    // A connection's module: with the host's memory, or a fleet member's memory and
+    // IMEI.
+    ModuleSim *makeModule(const QString &name, QObject *owner,
+                          const std::shared_ptr<ModuleMemory> &memory, const QString &imei = {});
+    bool startFleet(QString *error);
     void notice(const QString &text) const;
     void logTraffic(const QString &name, const char *direction, QByteArrayView bytes) const;
 
@@ -40,4 +45,5 @@ private:
     QList<QPointer<ModuleSim>> m_modules;
     std::unique_ptr<PtyEndpoint> m_pty;
     std::unique_ptr<TcpEndpoint> m_tcp;
+    std::vector<std::unique_ptr<TcpEndpoint>> m_fleet;
 };
