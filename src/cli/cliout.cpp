@@ -20,11 +20,47 @@ void printError(const QString &text)
     std::fputs((text + u'\n').toUtf8().constData(), stderr);
 }
 
+namespace {
+
+// At most this many drawings a second on a terminal.
+constexpr int DrawInterval = 250;
+
+QString duration(qint64 ms)
+{
+    const qint64 seconds = (ms + 999) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+} // namespace
+
 Progress::Progress(const QStringList &ports) : m_ports(ports), m_lines(ports.size())
 {
     const cliplatform::Terminal terminal = cliplatform::standardErrorTerminal();
     m_terminal = terminal.isTerminal;
     m_combined = ports.size() > qMax(1, terminal.rows - 1);
+    m_waiting = int(ports.size());
+    m_clock.start();
+    m_pending.setSingleShot(true);
+    m_pending.callOnTimeout([this] { draw(); });
+}
+
+QString Progress::runLine(int total, int ended, int failed, int underWay, int waiting,
+                          qint64 elapsedMs)
+{
+    QString line = QStringLiteral("Módulos: %1 de %2 terminados").arg(ended).arg(total);
+    if (failed > 0)
+        line += QStringLiteral(" (%1 con fallos)").arg(failed);
+    line += QStringLiteral(", %1 en curso, %2 esperando").arg(underWay).arg(waiting);
+    if (ended > 0 && ended < total) {
+        // The pace so far: the modules still to end at the rate they have ended.
+        const qint64 left = elapsedMs * (total - ended) / ended;
+        line += QStringLiteral("; quedan unos %1").arg(duration(left));
+    }
+    return line;
 }
 
 void Progress::set(int module, const QString &text)
@@ -34,37 +70,77 @@ void Progress::set(int module, const QString &text)
         printError(m_ports.at(module) + QStringLiteral(": ") + text);
         return;
     }
-    draw();
+    if (!m_combined)
+        changed();
 }
 
-void Progress::done(int finished)
+void Progress::ended(bool failed, int underWay, int waiting)
 {
-    m_finished = finished;
+    ++m_ended;
+    if (failed)
+        ++m_failed;
+    queue(underWay, waiting);
+}
+
+void Progress::queue(int underWay, int waiting)
+{
+    m_underWay = underWay;
+    m_waiting = waiting;
     if (m_terminal)
-        draw();
+        changed();
 }
 
 void Progress::note(const QString &text)
 {
+    if (m_terminal && m_combined && m_drawn > 0)
+        std::fputs("\r\033[K", stderr); // the note takes the run's line; it comes back below
     printError(text);
-    m_drawn = 0; // the lines drawn so far stay above the note
+    m_drawn = 0; // what was drawn so far stays above the note
+}
+
+void Progress::finish()
+{
+    if (!m_terminal)
+        return;
+    if (m_pending.isActive() || m_lastDraw < 0)
+        draw();
+    // The run's line is left as it stands, above what follows.
+    if (m_combined && m_drawn > 0)
+        std::fputs("\n", stderr);
+    m_drawn = 0;
+}
+
+void Progress::changed()
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_lastDraw >= 0 && now - m_lastDraw < DrawInterval) {
+        if (!m_pending.isActive())
+            m_pending.start(int(DrawInterval - (now - m_lastDraw)));
+        return;
+    }
+    draw();
 }
 
 void Progress::draw()
 {
+    m_pending.stop();
+    m_lastDraw = m_clock.elapsed();
     QString out;
+    if (m_combined) {
+        // One line, rewritten where it stands.
+        out = QStringLiteral("\r\033[K")
+              + runLine(int(m_ports.size()), m_ended, m_failed, m_underWay, m_waiting,
+                        m_clock.elapsed());
+        m_drawn = 1;
+        std::fputs(out.toUtf8().constData(), stderr);
+        std::fflush(stderr);
+        return;
+    }
     if (m_drawn > 0)
         out += QStringLiteral("\033[%1A").arg(m_drawn);
-    if (m_combined) {
-        out += QStringLiteral("\r\033[K%1 de %2 módulos terminados\n")
-                   .arg(m_finished)
-                   .arg(m_ports.size());
-        m_drawn = 1;
-    } else {
-        for (qsizetype i = 0; i < m_ports.size(); ++i)
-            out += QStringLiteral("\r\033[K%1: %2\n").arg(m_ports.at(i), m_lines.at(i));
-        m_drawn = int(m_ports.size());
-    }
+    for (qsizetype i = 0; i < m_ports.size(); ++i)
+        out += QStringLiteral("\r\033[K%1: %2\n").arg(m_ports.at(i), m_lines.at(i));
+    m_drawn = int(m_ports.size());
     std::fputs(out.toUtf8().constData(), stderr);
 }
 
@@ -145,7 +221,17 @@ void printSummary(const QList<ModuleJob::Result> &results,
     const auto orDash = [](const QString &text) {
         return text.isEmpty() ? QStringLiteral("-") : text;
     };
-    for (const ModuleJob::Result &r : results)
+    // More modules than a screen holds: the failed ones, then a count of the others.
+    const int screen = cliplatform::standardErrorTerminal().rows;
+    const bool folded = results.size() > qMax(1, screen - 4);
+    QMap<QString, int> others;
+    int failed = 0;
+    for (const ModuleJob::Result &r : results) {
+        if (folded && r.code == 0) {
+            ++others[r.outcome];
+            continue;
+        }
+        ++failed;
         rows << QStringList{r.port,
                             orDash(r.module.imei),
                             orDash(r.module.version),
@@ -156,7 +242,22 @@ void printSummary(const QList<ModuleJob::Result> &results,
                             QString::number(r.invalid),
                             QString::number(r.notSent),
                             r.outcome};
-    QString text = (quietStart ? QString() : QStringLiteral("\n")) + textTable(rows);
+    }
+    QString text = quietStart ? QString() : QStringLiteral("\n");
+    if (!folded || failed > 0)
+        text += (folded ? QStringLiteral("Módulos con fallos:\n") : QString()) + textTable(rows);
+    if (folded) {
+        QStringList counts;
+        int total = 0;
+        for (auto it = others.cbegin(); it != others.cend(); ++it) {
+            counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+            total += it.value();
+        }
+        text += total == 1 ? QStringLiteral("1 módulo sin fallos")
+                           : QStringLiteral("%1 módulos sin fallos").arg(total);
+        text += counts.isEmpty() ? QStringLiteral(".\n")
+                                 : QStringLiteral(": %1.\n").arg(counts.join(QStringLiteral(", ")));
+    }
     if (!unusedRows.isEmpty()) {
         text += QStringLiteral("\nLíneas de %1 sin módulo:\n").arg(valuesFile);
         for (const valuesfile::Row *row : unusedRows)

@@ -4,11 +4,13 @@
 #include "modulejob.h"
 #include "valuesfile.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // What ardelo-cli prints: data on standard output (a table, one JSON document, or
 // one JSON object a line), people's words on standard error.
@@ -33,18 +35,29 @@ private:
 // One line on standard error, in UTF-8 whatever the terminal says.
 void printError(const QString &text);
 
-// One progress line per module on standard error: redrawn in place on a terminal,
-// or one combined line when there are more modules than rows; plain lines when
-// standard error is not a terminal.
+// Progress for people on standard error. On a terminal it is redrawn in place, at
+// most a few times a second: one line per module while they fit on the screen, or
+// else one line for the whole run (ended, failed, under way, waiting, and the time
+// left as the modules ended so far tell it). When standard error is not a terminal
+// each module's steps are plain lines, and nothing is redrawn.
 class Progress {
 public:
     explicit Progress(const QStringList &ports);
     void set(int module, const QString &text);
-    void done(int finished);
+    // A module has ended, `failed` when its code is not 0; the queue as it now stands.
+    void ended(bool failed, int underWay, int waiting);
+    void queue(int underWay, int waiting);
     // A message that is no module's progress.
     void note(const QString &text);
+    // The last drawing, before the summary.
+    void finish();
+
+    // The whole run's line, as drawn ("Módulos: 12 terminados (1 con fallos), …").
+    static QString runLine(int total, int ended, int failed, int underWay, int waiting,
+                           qint64 elapsedMs);
 
 private:
+    void changed();
     void draw();
 
     QStringList m_ports;
@@ -52,7 +65,13 @@ private:
     bool m_terminal = false;
     bool m_combined = false;
     int m_drawn = 0;
-    int m_finished = 0;
+    int m_ended = 0;
+    int m_failed = 0;
+    int m_underWay = 0;
+    int m_waiting = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastDraw = -1;
+    QTimer m_pending; // a drawing held back to keep to a few a second
 };
 
 JournalEntry journalEntry(const ModuleJob::Result &result);

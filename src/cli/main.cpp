@@ -239,14 +239,16 @@ int main(int argc, char *argv[])
         }
         QObject::connect(job, &ModuleJob::finished, &app, [&, job, i] {
             live[size_t(i)] = nullptr;
+            const bool failed = job->result().code != 0;
             recordEnd(i, job->result());
             // Not from inside its own signal.
             job->deleteLater();
+            progress.ended(failed, queue->underWay() - 1, queue->waiting());
             queue->ended(i);
-            progress.done(queue->endedCount());
             if (queue->allEnded())
                 QCoreApplication::quit();
         });
+        progress.queue(queue->underWay(), queue->waiting());
         job->start();
     };
     queue = std::make_unique<JobQueue>(count, atOnce, startModule);
@@ -257,9 +259,10 @@ int main(int argc, char *argv[])
         if (stopCode)
             return;
         stopCode = exitCode;
-        for (const int i : queue->stop())
+        for (const int i : queue->stop()) {
             recordEnd(i, ModuleJob::notStarted(optionsFor(i), exitCode));
-        progress.done(queue->endedCount());
+            progress.ended(true, queue->underWay(), 0);
+        }
         for (ModuleJob *job : live)
             if (job && !job->isDone())
                 job->interrupt(exitCode);
@@ -271,6 +274,7 @@ int main(int argc, char *argv[])
     queue->fill();
     if (!queue->allEnded())
         app.exec();
+    progress.finish();
 
     int code = 0;
     for (const ModuleJob::Result &result : results)

@@ -21,6 +21,8 @@
 
 #include <csignal>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -107,6 +109,7 @@ private slots:
     void theQueueKeepsItsLimitAndOrder();
     void aStopRecordsTheModulesStillWaiting();
     void noDescriptorLeftIsSaidAsSuch();
+    void theRunLineIsDrawnOnlyOnATerminal();
     void helpListsEveryExitCode();
     void noWidgetsAndNoDisplay();
 
@@ -1016,6 +1019,73 @@ void TestCli::noDescriptorLeftIsSaidAsSuch()
                  QStringLiteral("este equipo no puede abrir otra conexión (sin descriptores")),
              qPrintable(job.result().outcome));
     QVERIFY(!server.waitForNewConnection(0));
+}
+
+// A fleet larger than the screen: on a terminal one line for the whole run, redrawn in
+// place, and a summary of the failed modules and a count of the others; on a pipe
+// each module's steps as plain lines and nothing redrawn.
+void TestCli::theRunLineIsDrawnOnlyOnATerminal()
+{
+    const int count = 30;
+    QProcess sim;
+    sim.start(QStringLiteral(ARDELO_SIM_PATH),
+              {"--tcp-fleet", QString::number(count), "--quiet", "--period", "3600000"});
+    QVERIFY(sim.waitForStarted());
+    QByteArray fleet = "port,132\n";
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(sim.canReadLine() || sim.waitForReadyRead(10000));
+        const QByteArray where = sim.readLine().trimmed().mid(4);
+        QVERIFY2(where.startsWith("127.0.0.1:"), where.constData());
+        fleet += where + ',' + QByteArray::number(200000 + i) + '\n';
+    }
+    const QString file = values(QStringLiteral("pantalla.csv"), fleet);
+    const QStringList arguments{"--write", m_profile, "--values", file, "--jobs", "4"};
+
+    int master = -1, slave = -1;
+    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    const QString slaveName = QString::fromLocal8Bit(::ttyname(slave));
+    QProcess cli;
+    cli.setStandardErrorFile(slaveName);
+    cli.start(QStringLiteral(ARDELO_CLI_PATH), arguments);
+    QVERIFY(cli.waitForStarted());
+    QByteArray terminal;
+    const auto drain = [&] {
+        char buffer[4096];
+        pollfd ready{master, POLLIN, 0};
+        while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            terminal.append(buffer, n);
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!cli.waitForFinished(50) && clock.elapsed() < 60000)
+        drain();
+    drain();
+    ::close(slave);
+    ::close(master);
+    QCOMPARE(cli.exitCode(), 0);
+    const QString drawn = QString::fromUtf8(terminal);
+    // Drawn at the first start, then at most a few times a second.
+    QVERIFY2(drawn.startsWith(QStringLiteral("\r\033[KMódulos: 0 de 30 terminados, 1 en curso, "
+                                             "29 esperando\r\033[K")),
+             qPrintable(drawn.left(400)));
+    QVERIFY(drawn.contains(QStringLiteral("\r\033[KMódulos: 30 de 30 terminados, 0 en curso, "
+                                          "0 esperando\r\n")));
+    QVERIFY(!drawn.contains(QStringLiteral("127.0.0.1:"))); // no module's own line
+    QVERIFY(drawn.contains(QStringLiteral("30 módulos sin fallos: 30 programado.")));
+
+    // Again on a pipe: every module has its value now.
+    const Run run = runCli(arguments);
+    QCOMPARE(run.code, 0);
+    QVERIFY(!run.err.contains(u'\033'));
+    QVERIFY(!run.err.contains(QStringLiteral("Módulos:")));
+    QCOMPARE(run.err.count(QStringLiteral(": ya coincidía\n")), count);
+    QVERIFY(run.err.contains(QStringLiteral("30 módulos sin fallos: 30 ya coincidía.")));
+    sim.write("quit\n");
+    QVERIFY(sim.waitForFinished(10000));
 }
 
 void TestCli::helpListsEveryExitCode()
