@@ -28,7 +28,7 @@ QString itemsText(const JournalEntry &entry)
                      .arg(item.name,
                           PassItem::isSecret(item.name) ? QString::fromLatin1(Journal::Masked)
                                                         : item.value,
-                          JournalTableModel::resultText(item.result));
+                          PassItem::resultWords(item.result));
     return items.join(QStringLiteral("; "));
 }
 
@@ -46,25 +46,6 @@ QString outcomeText(const JournalEntry &entry)
 }
 
 } // namespace
-
-QString JournalTableModel::resultText(PassItem::Result result)
-{
-    switch (result) {
-    case PassItem::Result::Confirmed:
-        return QStringLiteral("confirmado");
-    case PassItem::Result::Refused:
-        return QStringLiteral("rechazado");
-    case PassItem::Result::Unanswered:
-        return QStringLiteral("sin respuesta");
-    case PassItem::Result::Differs:
-        return QStringLiteral("respuesta distinta");
-    case PassItem::Result::NotValid:
-        return QStringLiteral("valor no válido");
-    case PassItem::Result::NotSent:
-        return QStringLiteral("no enviado");
-    }
-    return {};
-}
 
 void JournalTableModel::setEntries(const QList<JournalEntry> &entries)
 {

@@ -33,9 +33,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // How the window says an item's end.
-    static QString resultText(PassItem::Result result);
-
 private:
     QList<JournalEntry> m_entries; // newest first
 };

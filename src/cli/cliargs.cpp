@@ -38,6 +38,7 @@ constexpr OptionSpec Options[] = {
     {"json-lines", false},
     {"imei", true},
     {"since", true},
+    {"detail", false},
     {"help", false},
     {"version", false},
 };
@@ -171,6 +172,8 @@ QString cliUsage()
         "  --json-lines            un objeto JSON por línea y por suceso, al momento\n"
         "  --imei IMEI             con --journal: solo ese módulo\n"
         "  --since AAAA-MM-DD      con --journal: desde ese día\n"
+        "  --detail                con --journal: cada dato, con su valor anterior y el\n"
+        "                          enviado (también con --imei)\n"
         "  -h, --help, --version\n"
         "\n"
         "Códigos de salida:\n"
@@ -289,7 +292,7 @@ CliArgs parseCliArgs(const QStringList &arguments)
         if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords
             || args.jobs)
             return failed(args, QStringLiteral("--journal no habla con ningún módulo: solo "
-                                               "admite --imei, --since y --json."));
+                                               "admite --imei, --since, --detail y --json."));
         if (isSet("imei")) {
             args.imei = value("imei");
             if (args.imei.isEmpty() || std::any_of(args.imei.begin(), args.imei.end(), [](QChar c) {
@@ -297,6 +300,7 @@ CliArgs parseCliArgs(const QStringList &arguments)
                 }))
                 return failed(args, QStringLiteral("--imei: «%1» no es un IMEI.").arg(args.imei));
         }
+        args.detail = isSet("detail");
         if (isSet("since")) {
             const QString text = value("since");
             const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -307,8 +311,9 @@ CliArgs parseCliArgs(const QStringList &arguments)
         }
         return args;
     }
-    if (isSet("imei") || isSet("since"))
-        return failed(args, QStringLiteral("--imei y --since solo sirven con --journal."));
+    if (isSet("imei") || isSet("since") || isSet("detail"))
+        return failed(args,
+                      QStringLiteral("--imei, --since y --detail solo sirven con --journal."));
     if (!modules && (args.action != CliArgs::Action::Write || args.valuesFile.isEmpty()))
         return failed(args, QStringLiteral("Falta el módulo (--port, --tcp, --all, o un archivo "
                                            "--values con los puertos)."));

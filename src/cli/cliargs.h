@@ -50,6 +50,7 @@ struct CliArgs {
     bool jsonLines = false;
     QString imei;               // --journal
     std::optional<QDate> since; // --journal
+    bool detail = false;        // --journal: every item
     bool help = false;
     bool version = false;
     QString error;

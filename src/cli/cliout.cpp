@@ -266,24 +266,66 @@ void printSummary(const QList<ModuleJob::Result> &results,
     std::fputs(text.toUtf8().constData(), stderr);
 }
 
+namespace {
+
+// In this computer's time, with its offset from UTC: entries written under another
+// time zone read in one clock.
+QString localTime(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+           + QStringLiteral("%1%2:%3")
+                 .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+QString shownValue(const PassItem &item, const QString &value)
+{
+    return PassItem::isSecret(item.name) ? QString::fromLatin1(Journal::Masked) : value;
+}
+
+} // namespace
+
+QList<JournalEntry> byInstant(QList<JournalEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const JournalEntry &a, const JournalEntry &b) { return a.time < b.time; });
+    return entries;
+}
+
 QString journalTable(const QList<JournalEntry> &entries)
 {
-    QList<QStringList> rows{{"fecha", "programa", "IMEI", "puerto", "datos", "resultado"}};
-    for (const JournalEntry &e : entries) {
-        QStringList items;
-        for (const PassItem &item : e.items) {
-            const QString value =
-                PassItem::isSecret(item.name) ? QString::fromLatin1(Journal::Masked) : item.value;
-            items << QStringLiteral("%1=%2 (%3)")
-                         .arg(item.name, value, PassItem::resultName(item.result));
-        }
-        rows << QStringList{e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            e.program,
-                            e.module.imei.isEmpty() ? QStringLiteral("-") : e.module.imei,
-                            e.module.place,
-                            items.isEmpty() ? QStringLiteral("-")
-                                            : items.join(QStringLiteral("; ")),
-                            e.end.isEmpty() ? QStringLiteral("-") : e.end};
-    }
+    QList<QStringList> rows{{"fecha", "IMEI", "módulo", "resultado", "datos"}};
+    for (const JournalEntry &e : entries)
+        rows << QStringList{localTime(e.time), orDash(e.module.imei), e.module.place, orDash(e.end),
+                            PassItem::countedResults(e.items)};
     return textTable(rows);
+}
+
+QString journalDetail(const QList<JournalEntry> &entries)
+{
+    QString out;
+    for (const JournalEntry &e : entries) {
+        out += QStringLiteral("%1  %2  %3  %4  (%5 %6)\n")
+                   .arg(localTime(e.time), orDash(e.module.imei), e.module.place, orDash(e.end),
+                        e.program, e.programVersion);
+        QList<QStringList> rows;
+        for (const PassItem &item : e.items)
+            rows << QStringList{QStringLiteral("   "),
+                                item.name,
+                                item.before ? shownValue(item, *item.before) : QStringLiteral("?"),
+                                QStringLiteral("→"),
+                                shownValue(item, item.value),
+                                PassItem::resultWords(item.result)};
+        out += rows.isEmpty() ? QStringLiteral("    (nada enviado)\n") : textTable(rows);
+    }
+    return out;
 }

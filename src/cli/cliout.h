@@ -82,7 +82,11 @@ QJsonDocument summaryJson(const QList<ModuleJob::Result> &results,
 void printSummary(const QList<ModuleJob::Result> &results,
                   const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
                   bool quietStart);
-// The journal's entries as a table.
+// The journal's entries in the order of their instants.
+QList<JournalEntry> byInstant(QList<JournalEntry> entries);
+// The journal for people: one line per module and run, with its items counted by
+// result; or each entry with every item, its value before and after and its end.
 QString journalTable(const QList<JournalEntry> &entries);
+QString journalDetail(const QList<JournalEntry> &entries);
 // A table with columns padded to their widest cell; the last column is not padded.
 QString textTable(const QList<QStringList> &rows);

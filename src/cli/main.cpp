@@ -50,7 +50,8 @@ int listPorts(CliOut &out)
 int showJournal(const CliArgs &args, CliOut &out)
 {
     const Journal journal;
-    const Journal::Read read = journal.read({args.imei, args.since});
+    Journal::Read read = journal.read({args.imei, args.since});
+    read.entries = byInstant(read.entries);
     for (const QString &skipped : read.skipped)
         printError(
             QStringLiteral("Línea dañada del registro, no se tiene en cuenta: %1").arg(skipped));
@@ -67,8 +68,10 @@ int showJournal(const CliArgs &args, CliOut &out)
         for (const JournalEntry &entry : read.entries)
             out.writeLine(Journal::toLine(entry));
     } else {
-        out.write(journalTable(read.entries));
-        if (read.entries.isEmpty())
+        if (!read.entries.isEmpty())
+            out.write(args.detail || !args.imei.isEmpty() ? journalDetail(read.entries)
+                                                          : journalTable(read.entries));
+        else
             printError(QStringLiteral("No hay nada en el registro %1.").arg(journal.path()));
     }
     return out.failed() ? cliplatform::TerminatedExitCode : 0;

@@ -2,6 +2,9 @@
 
 #include "moduleconfig.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,6 +39,39 @@ std::optional<PassItem::Result> PassItem::resultFromName(const QString &name)
         if (name == QLatin1StringView(n.name))
             return n.result;
     return std::nullopt;
+}
+
+QString PassItem::resultWords(Result result, int count)
+{
+    const bool one = count == 1;
+    switch (result) {
+    case Result::Confirmed:
+        return one ? QStringLiteral("confirmado") : QStringLiteral("confirmados");
+    case Result::Refused:
+        return one ? QStringLiteral("rechazado") : QStringLiteral("rechazados");
+    case Result::Unanswered:
+        return QStringLiteral("sin respuesta");
+    case Result::Differs:
+        return one ? QStringLiteral("respuesta distinta") : QStringLiteral("respuestas distintas");
+    case Result::NotValid:
+        return one ? QStringLiteral("valor no válido") : QStringLiteral("valores no válidos");
+    case Result::NotSent:
+        return one ? QStringLiteral("no enviado") : QStringLiteral("no enviados");
+    }
+    return {};
+}
+
+QString PassItem::countedResults(const QList<PassItem> &items)
+{
+    QStringList parts;
+    for (const Name &n : Names) {
+        const auto count = std::count_if(items.begin(), items.end(), [&n](const PassItem &item) {
+            return item.result == n.result;
+        });
+        if (count > 0)
+            parts << QStringLiteral("%1 %2").arg(count).arg(resultWords(n.result, int(count)));
+    }
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(", "));
 }
 
 bool PassItem::isSecret(const QString &name)

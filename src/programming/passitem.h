@@ -31,6 +31,12 @@ struct PassItem {
 
     // The names the journal and the scripts' output use.
     static QString resultName(Result result);
+    // The words people read, for `count` items ("confirmado", "3 no enviados" is
+    // countedResults'): one wording in the window's history and the command line.
+    static QString resultWords(Result result, int count = 1);
+    // "76 confirmados"; "1 sin respuesta, 3 no enviados": the items by result, in the
+    // order of the results; "-" when there are none.
+    static QString countedResults(const QList<PassItem> &items);
     static std::optional<Result> resultFromName(const QString &name);
     // The SMS code and the operators' passwords.
     static bool isSecret(const QString &name);

@@ -254,7 +254,7 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
         << QStringList{"--journal", "--port", "p"} << "--journal no habla con ningún módulo";
     QTest::newRow("since outside the journal")
         << QStringList{"--diff", file, "--port", "p", "--since", "2026-01-01"}
-        << "--imei y --since solo sirven con --journal";
+        << "--imei, --since y --detail solo sirven con --journal";
     QTest::newRow("jobs: none at once")
         << QStringList{"--diff", file, "--port", "p", "--jobs", "0"}
         << "--jobs: «0» no es un número de módulos a la vez entre 1 y 100000";
@@ -864,9 +864,45 @@ void TestCli::theJournalRecordsEachModule()
     QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("entries")].toArray().size(),
              2);
     QVERIFY2(run.err.contains(path + QStringLiteral(", línea 4")), qPrintable(run.err));
+    // For people: one line per module and run with its items counted, in Spanish; every
+    // item with --imei or --detail, secrets masked.
     run = runCli({"--journal"});
-    QVERIFY(run.out.contains(QStringLiteral("120=10007 (confirmed)")));
-    QVERIFY(run.out.contains(QStringLiteral("180=**** (confirmed)")));
+    QVERIFY2(run.out.contains(QRegularExpression(
+                 QStringLiteral("356000000000201  \\S+ +programado +2 confirmados\n"))),
+             qPrintable(run.out));
+    QVERIFY(!run.out.contains(QStringLiteral("confirmed")));
+    run = runCli({"--journal", "--imei", "356000000000201"});
+    QVERIFY2(
+        run.out.contains(QRegularExpression(QStringLiteral("120 +10001 +→ +10007 +confirmado"))),
+        qPrintable(run.out));
+    QVERIFY(run.out.contains(
+        QRegularExpression(QStringLiteral("180 +\\*\\*\\*\\* +→ +\\*\\*\\*\\* +confirmado"))));
+    QVERIFY(!run.out.contains(QStringLiteral("4321")));
+    QCOMPARE(runCli({"--journal", "--detail"}).out.count(QStringLiteral("(ardelo-cli ")), 3);
+    // Written under two time zones, out of order: listed by the instant, in local time
+    // with the offset.
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(
+        R"({"code":0,"end":"b","imei":"356000000000302","items":[],"port":"x","module_version":"",)"
+        R"("program":"ardelo-cli","program_version":"0.1.0","time":"2020-01-01T06:00:00+00:00",)"
+        R"("transport":"tcp"})"
+        "\n"
+        R"({"code":0,"end":"a","imei":"356000000000301","items":[],"port":"x","module_version":"",)"
+        R"("program":"ardelo-cli","program_version":"0.1.0","time":"2020-01-01T10:00:00+05:00",)"
+        R"("transport":"tcp"})"
+        "\n");
+    file.close();
+    QProcess utc;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    utc.setProcessEnvironment(environment);
+    utc.start(QStringLiteral(ARDELO_CLI_PATH), {"--journal", "--since", "2020-01-01"});
+    QVERIFY(utc.waitForFinished());
+    const QString listed = QString::fromUtf8(utc.readAllStandardOutput());
+    QVERIFY2(listed.contains(QRegularExpression(
+                 QStringLiteral("2020-01-01 05:00:00 \\+00:00  356000000000301.*\n"
+                                "2020-01-01 06:00:00 \\+00:00  356000000000302"))),
+             qPrintable(listed));
     const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
     run = runCli({"--journal", "--since", tomorrow, "--json-lines"});
     QCOMPARE(run.code, 0);
