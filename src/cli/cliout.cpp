@@ -161,9 +161,13 @@ QJsonObject moduleJson(const ModuleJob::Result &r)
 {
     QJsonArray differences;
     for (const configfile::Difference &d : r.differences)
-        differences.append(
-            QJsonObject{{"field", d.caption}, {"module", d.moduleValue}, {"file", d.fileValue}});
-    return QJsonObject{{"port", r.port},
+        differences.append(QJsonObject{{"item", d.item},
+                                       {"field", d.caption},
+                                       {"module_value", d.moduleValue},
+                                       {"file_value", d.fileValue}});
+    // Every event and the summary name the module under "module": the port's path or
+    // HOST:PORT as given.
+    return QJsonObject{{"module", r.port},
                        {"imei", r.module.imei},
                        {"version", r.module.version},
                        // Counts of items under the journal's result words; "written"
@@ -175,6 +179,7 @@ QJsonObject moduleJson(const ModuleJob::Result &r)
                        {"differing-echo", r.differing},
                        {"invalid-value", r.invalid},
                        {"not-sent", r.notSent},
+                       {"status", r.status},
                        {"result", r.outcome},
                        {"code", r.code},
                        {"differences", differences}};

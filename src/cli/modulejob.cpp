@@ -71,6 +71,15 @@ QString connectionFailureText(const ModuleSession::ConnectionFailure &failure, b
     return text;
 }
 
+QString differencesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 diferencia")
+                      : QStringLiteral("%1 diferencias").arg(count);
+}
+
+// Items named in a module's outcome; the others are counted.
+constexpr int MaxNamedItems = 5;
+
 } // namespace
 
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
@@ -101,6 +110,7 @@ ModuleJob::Result ModuleJob::notStarted(const Options &options, int code)
 {
     Result result = startingResult(options);
     result.code = code;
+    result.status = QStringLiteral("not-started");
     result.outcome = QStringLiteral("no iniciado");
     return result;
 }
@@ -118,15 +128,18 @@ void ModuleJob::start()
     ModuleSession &session = *m_session;
     ProgrammingSession &programming = *m_programming;
     connect(&m_imeiWait, &QTimer::timeout, this, [this] {
-        finish(LinkFailed, QStringLiteral("el módulo no ha dado su IMEI en %1 s")
-                               .arg(m_options.timeoutMs / 1000.0));
+        finish(LinkFailed, "no-imei",
+               QStringLiteral("el módulo no ha dado su IMEI en %1 s")
+                   .arg(m_options.timeoutMs / 1000.0));
     });
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         if (m_step == Step::Linking)
-            finish(LinkFailed, QStringLiteral("sin respuesta del módulo en %1 s")
-                                   .arg(m_options.timeoutMs / 1000.0));
+            finish(LinkFailed, "unreachable",
+                   QStringLiteral("sin respuesta del módulo en %1 s")
+                       .arg(m_options.timeoutMs / 1000.0));
         else
-            finish(LinkFailed, QStringLiteral("el módulo ha dejado de responder"));
+            finish(LinkFailed, "stopped-answering",
+                   QStringLiteral("el módulo ha dejado de responder"));
     });
     // Only a reply to what is under way shows the module is still doing it: a
     // module that goes on reporting its status but answers nothing is silent.
@@ -137,7 +150,8 @@ void ModuleJob::start()
     // A read that heard nothing for its whole deadline.
     connect(&session, &ModuleSession::readTimedOut, this, [this] {
         if (m_step != Step::Ended)
-            finish(LinkFailed, QStringLiteral("el módulo ha dejado de responder"));
+            finish(LinkFailed, "stopped-answering",
+                   QStringLiteral("el módulo ha dejado de responder"));
     });
     connect(&programming, &ProgrammingSession::identified, this, [this](const QString &imei) {
         if (m_step == Step::Ended)
@@ -159,7 +173,7 @@ void ModuleJob::start()
         if (m_endingPass)
             return; // finish() is under way
         if (m_interruptCode)
-            finish(*m_interruptCode, QStringLiteral("interrumpido"));
+            finish(*m_interruptCode, "interrupted", QStringLiteral("interrumpido"));
         else if (m_step == Step::WritingParameters)
             writeGrid();
         else
@@ -189,21 +203,27 @@ void ModuleJob::start()
         const bool gone =
             link == ModuleSession::Link::None || link == ModuleSession::Link::TcpSilent;
         if (gone && m_step != Step::Linking)
-            finish(LinkFailed, QStringLiteral("se ha perdido la conexión con el módulo"));
+            finish(LinkFailed, "lost", QStringLiteral("se ha perdido la conexión con el módulo"));
     });
     // A TCP connection refused or dropped says why.
     connect(&session, &ModuleSession::noticeRaised, this, [this](ModuleSession::Notice notice) {
         using Notice = ModuleSession::Notice;
-        if (notice == Notice::ConnectFailed || notice == Notice::ConnectionError)
-            finish(LinkFailed, connectionFailureText(m_session->connectionFailure(),
-                                                     notice == Notice::ConnectFailed));
+        if (notice == Notice::ConnectFailed || notice == Notice::ConnectionError) {
+            const ModuleSession::ConnectionFailure failure = m_session->connectionFailure();
+            const bool attempt = notice == Notice::ConnectFailed;
+            finish(LinkFailed,
+                   failure.kind == Transport::NetFailure::NoResources ? "local-error"
+                   : attempt                                          ? "unreachable"
+                                                                      : "lost",
+                   connectionFailureText(failure, attempt));
+        }
     });
 
     if (m_options.mode == Mode::Write && m_options.needsRow() && !m_options.row
         && m_options.rowsByImei.isEmpty()) {
         // Keyed by port and matched before the start: this module has no line. It is
         // not touched at all.
-        finish(Differs, QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
+        finish(Differs, "no-row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
         return;
     }
     emit progress(QStringLiteral("enlazando"));
@@ -215,7 +235,7 @@ void ModuleJob::start()
     session.selectPort(m_options.port);
     session.openSavedPort();
     if (!session.serialPort().open)
-        finish(LinkFailed, openFailureText(session));
+        finish(LinkFailed, "unreachable", openFailureText(session));
 }
 
 void ModuleJob::setStep(Step step, const QString &text)
@@ -233,7 +253,8 @@ void ModuleJob::activityEnded()
     case Step::ReadingBack:
     case Step::CheckingParameters:
         if (!config.readBackComplete()) {
-            finish(LinkFailed, QStringLiteral("la lectura de la programación no ha terminado"));
+            finish(LinkFailed, "read-incomplete",
+                   QStringLiteral("la lectura de la programación no ha terminado"));
             return;
         }
         if (needList) {
@@ -247,7 +268,8 @@ void ModuleJob::activityEnded()
     case Step::ReadingList:
     case Step::CheckingList:
         if (!config.operators().listRead()) {
-            finish(LinkFailed, QStringLiteral("no se ha podido leer la lista de operadoras"));
+            finish(LinkFailed, "read-incomplete",
+                   QStringLiteral("no se ha podido leer la lista de operadoras"));
             return;
         }
         m_step == Step::ReadingList ? afterReading() : check();
@@ -265,7 +287,7 @@ void ModuleJob::afterReading()
 {
     emit read();
     if (m_interruptCode) {
-        finish(*m_interruptCode, QStringLiteral("interrumpido"));
+        finish(*m_interruptCode, "interrupted", QStringLiteral("interrumpido"));
         return;
     }
     ModuleConfig &config = m_programming->config();
@@ -276,17 +298,17 @@ void ModuleJob::afterReading()
                                                    QDateTime::currentDateTime()};
         QString error;
         if (!configfile::save(m_options.readPath, profile, &error))
-            finish(Differs, error);
+            finish(Differs, "file-error", error);
         else
-            finish(Matches, QStringLiteral("guardado en %1").arg(m_options.readPath));
+            finish(Matches, "saved", QStringLiteral("guardado en %1").arg(m_options.readPath));
         return;
     }
     case Mode::Diff:
         m_result.differences = configfile::differences(config, m_options.profile);
         if (m_result.differences.isEmpty())
-            finish(Matches, QStringLiteral("igual"));
+            finish(Matches, "matches", QStringLiteral("igual"));
         else
-            finish(Differs, QStringLiteral("%1 diferencias").arg(m_result.differences.size()));
+            finish(Differs, "differs", differencesText(m_result.differences.size()));
         return;
     case Mode::Write:
         if (!m_options.needsRow()) {
@@ -316,7 +338,7 @@ void ModuleJob::findRow()
     m_imeiWait.stop();
     const auto row = m_options.rowsByImei.constFind(imei);
     if (row == m_options.rowsByImei.constEnd()) {
-        finish(Differs, QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
+        finish(Differs, "no-row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
         return;
     }
     m_result.rowLine = row->line;
@@ -341,7 +363,7 @@ void ModuleJob::interrupt(int code)
         m_programming->stopAfterCurrentItem();
         return;
     }
-    finish(code, QStringLiteral("interrumpido"));
+    finish(code, "interrupted", QStringLiteral("interrumpido"));
 }
 
 void ModuleJob::writeParameters()
@@ -351,7 +373,9 @@ void ModuleJob::writeParameters()
         writeGrid();
         return;
     }
-    setStep(Step::WritingParameters, QStringLiteral("programando %1 datos").arg(items));
+    setStep(Step::WritingParameters, items == 1
+                                         ? QStringLiteral("programando 1 dato")
+                                         : QStringLiteral("programando %1 datos").arg(items));
     m_programming->writeParameters();
 }
 
@@ -367,7 +391,9 @@ void ModuleJob::writeGrid()
         readAgain();
         return;
     }
-    setStep(Step::WritingGrid, QStringLiteral("programando %1 celdas de operadoras").arg(cells));
+    setStep(Step::WritingGrid,
+            cells == 1 ? QStringLiteral("programando 1 celda de operadoras")
+                       : QStringLiteral("programando %1 celdas de operadoras").arg(cells));
     m_programming->writeOperators();
 }
 
@@ -385,14 +411,35 @@ void ModuleJob::check()
 {
     m_result.differences = configfile::differences(m_programming->config(), m_options.profile);
     if (m_result.differences.isEmpty() && m_result.unconfirmed() == 0) {
-        finish(Matches,
-               m_result.written ? QStringLiteral("programado") : QStringLiteral("ya coincidía"));
+        if (m_result.written)
+            finish(Matches, "programmed", QStringLiteral("programado"));
+        else
+            finish(Matches, "already-matched", QStringLiteral("ya coincidía"));
         return;
     }
+    // What failed, by name: "142 rechazado, A13 sin respuesta; 1 diferencia tras programar".
+    QStringList failed;
+    int named = 0;
+    for (const PassItem &item : std::as_const(m_result.items)) {
+        if (item.result == PassItem::Result::Confirmed)
+            continue;
+        if (named++ < MaxNamedItems)
+            failed << QStringLiteral("%1 %2").arg(item.name, PassItem::resultWords(item.result));
+    }
+    if (named > MaxNamedItems)
+        failed.last() += QStringLiteral(" y %1 más").arg(named - MaxNamedItems);
+    QStringList parts;
+    if (!failed.isEmpty())
+        parts << failed.join(QStringLiteral(", "));
+    if (!m_result.differences.isEmpty())
+        parts << differencesText(m_result.differences.size()) + QStringLiteral(" tras programar");
+    if (parts.isEmpty())
+        parts << QStringLiteral("incompleto");
     finish(Differs,
-           m_result.differences.isEmpty()
-               ? QStringLiteral("incompleto")
-               : QStringLiteral("%1 diferencias tras programar").arg(m_result.differences.size()));
+           m_result.refused > 0         ? "refused"
+           : m_result.unconfirmed() > 0 ? "incomplete"
+                                        : "differs",
+           parts.join(QStringLiteral("; ")));
 }
 
 void ModuleJob::takePass(const WritePass &pass)
@@ -406,7 +453,7 @@ void ModuleJob::takePass(const WritePass &pass)
     m_result.notSent += pass.count(PassItem::Result::NotSent);
 }
 
-void ModuleJob::finish(int code, const QString &outcome)
+void ModuleJob::finish(int code, const char *status, const QString &outcome)
 {
     if (m_step == Step::Ended)
         return;
@@ -420,6 +467,7 @@ void ModuleJob::finish(int code, const QString &outcome)
     m_watchdog.stop();
     m_imeiWait.stop();
     m_result.code = code;
+    m_result.status = QLatin1StringView(status);
     m_result.outcome = outcome;
     // The opened session switched the module's reports on; nothing is sent after this.
     m_session->endConversation();

@@ -81,7 +81,12 @@ public:
         int notSent = 0;
         int unconfirmed() const { return refused + unanswered + differing + invalid + notSent; }
         int code = Matches;
-        QString outcome; // in Spanish, for the summary
+        // How it ended: a stable word for scripts (programmed, already-matched, saved,
+        // matches, differs, refused, incomplete, no-row, no-imei, unreachable, lost,
+        // stopped-answering, read-incomplete, local-error, file-error, interrupted,
+        // not-started), and a sentence in Spanish for people.
+        QString status;
+        QString outcome;
         QList<configfile::Difference> differences;
         QList<PassItem> items; // every item of the write passes
         int rowLine = 0;       // the values file's line used
@@ -121,7 +126,8 @@ private:
     void check();
     // A pass's items join the module's record and its counts.
     void takePass(const WritePass &pass);
-    void finish(int code, const QString &outcome);
+    // `status`: the stable word scripts read ("programmed", "unreachable", ...).
+    void finish(int code, const char *status, const QString &outcome);
     static Result startingResult(const Options &options);
     void setStep(Step step, const QString &text);
     bool awaitsReplies() const;

@@ -1,6 +1,7 @@
 #include "configfile.h"
 
 #include "moduleconfig.h"
+#include "protocol.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -423,14 +424,16 @@ QList<Difference> differences(const ModuleConfig &config, const ConfigProfile &p
             continue;
         const QVariant file = profile.parameters.value(tag);
         if (!config.isHeld(tag)) {
-            found.append({ModuleConfig::caption(tag), Unknown, shown(tag, file)});
+            found.append({protocol::parameterName(tag), ModuleConfig::caption(tag), Unknown,
+                          shown(tag, file)});
             continue;
         }
         const QVariant module = shownValueOf(config, tag);
         const bool same =
             isText(tag) ? module.toString() == file.toString() : module.toInt() == file.toInt();
         if (!same)
-            found.append({ModuleConfig::caption(tag), shown(tag, module), shown(tag, file)});
+            found.append({protocol::parameterName(tag), ModuleConfig::caption(tag),
+                          shown(tag, module), shown(tag, file)});
     }
     if (profile.operators) {
         const OperatorTableModel &grid = config.operators();
@@ -442,7 +445,7 @@ QList<Difference> differences(const ModuleConfig &config, const ConfigProfile &p
                 const QString module = grid.snapshot(c, r + 1);
                 if (grid.listRead() && module == *cell)
                     continue;
-                found.append({operatorCellCaption(c, r + 1),
+                found.append({protocol::operatorCellName(c, r + 1), operatorCellCaption(c, r + 1),
                               grid.listRead() ? shownCell(c, module) : Unknown,
                               shownCell(c, *cell)});
             }

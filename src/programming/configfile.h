@@ -79,6 +79,7 @@ ConfigProfile fromConfig(const ModuleConfig &config, bool withPasswords);
 QList<int> apply(ModuleConfig &config, const ConfigProfile &profile);
 
 struct Difference {
+    QString item;        // its name on the wire: the tag ("141"), or the cell ("A13")
     QString caption;     // as the window names the field or cell
     QString moduleValue; // as the window shows it; passwords as "****"
     QString fileValue;

@@ -494,10 +494,17 @@ void TestCli::eachModuleEndsOnItsOwn_data()
                              healthy}
         << "port"
         << "10" << 2;
-    QTest::newRow("no values: a refused item beside a healthy module") << QList<
-        ModuleCase>{{false, {"--refuse", "120"}, {}, {}, 1, "1 diferencias tras programar", {}},
-                    healthy} << "none"
-                                                                       << "3" << 1;
+    QTest::newRow("no values: a refused item beside a healthy module")
+        << QList<ModuleCase>{{false,
+                              {"--refuse", "120"},
+                              {},
+                              {},
+                              1,
+                              "120 rechazado; 1 diferencia tras programar",
+                              {}},
+                             healthy}
+        << "none"
+        << "3" << 1;
 }
 
 // Whatever happens to one module, the others are programmed and checked, each ends
@@ -575,7 +582,7 @@ void TestCli::eachModuleEndsOnItsOwn()
     for (int i = 0; i < modules.size(); ++i) {
         const ModuleCase &module = modules.at(i);
         const QJsonObject result = results.at(i).toObject();
-        QCOMPARE(result.value(QStringLiteral("port")).toString(), names.at(i));
+        QCOMPARE(result.value(QStringLiteral("module")).toString(), names.at(i));
         QVERIFY2(
             result.value(QStringLiteral("result")).toString().contains(module.result),
             qPrintable(names.at(i) + u' ' + result.value(QStringLiteral("result")).toString()));
@@ -702,6 +709,14 @@ void TestCli::refusedItemEndsWithOne()
                                    .toObject();
     QCOMPARE(module.value(QStringLiteral("refused")).toInt(), 1);
     QCOMPARE(module.value(QStringLiteral("written")).toInt(), 0);
+    // A stable word for scripts, and for people the item that failed, by name.
+    QCOMPARE(module.value(QStringLiteral("status")).toString(), QStringLiteral("refused"));
+    QCOMPARE(module.value(QStringLiteral("module")).toString(), pty);
+    QVERIFY2(module.value(QStringLiteral("result"))
+                 .toString()
+                 .startsWith(QStringLiteral("120 rechazado; 1 diferencia tras programar")),
+             qPrintable(module.value(QStringLiteral("result")).toString()));
+    QVERIFY(run.err.contains(QStringLiteral("120 rechazado")));
 }
 
 void TestCli::silentModuleEndsWithTwo()
@@ -807,7 +822,10 @@ void TestCli::diffAsJsonIsOneDocument()
     const QJsonArray differences =
         document[QStringLiteral("modules")][0][QStringLiteral("differences")].toArray();
     QCOMPARE(differences.size(), 2);
-    QCOMPARE(differences.at(0)[QStringLiteral("file")].toString(), QStringLiteral("10009"));
+    QCOMPARE(differences.at(0)[QStringLiteral("item")].toString(), QStringLiteral("120"));
+    QCOMPARE(differences.at(0)[QStringLiteral("file_value")].toString(), QStringLiteral("10009"));
+    QCOMPARE(document[QStringLiteral("modules")][0][QStringLiteral("status")].toString(),
+             QStringLiteral("differs"));
     QCOMPARE(document[QStringLiteral("code")].toInt(), 1);
     QVERIFY(run.err.contains(QStringLiteral("2 diferencias"))); // the table, for people
 }
