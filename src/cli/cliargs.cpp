@@ -1,5 +1,7 @@
 #include "cliargs.h"
 
+#include "fieldrules.h"
+#include "filewords.h"
 #include "moduleconfig.h"
 #include "portchoice.h"
 
@@ -336,6 +338,10 @@ CliArgs parseCliArgs(const QStringList &arguments)
             tag, parsed, QStringLiteral("--set %1").arg(tag), !args.tcp.isEmpty());
         if (!error.isEmpty())
             return failed(args, error);
+        // The window's own rule for the field, in its words.
+        const QString length = FieldRules::lengthError(tag, parsed.toString());
+        if (!length.isEmpty())
+            return failed(args, QStringLiteral("--set %1: %2.").arg(tag).arg(length));
         args.profile.parameters.insert(tag, parsed);
     }
     return args;
@@ -357,17 +363,27 @@ void loadCliInputs(CliArgs &args)
             args.ports << port;
         }
     }
-    if (args.all) {
+    // The modules plugged in, looked for once every other input is known good: no
+    // module there is no fault of the arguments.
+    const auto findAll = [&] {
+        if (!args.all)
+            return true;
         const QStringList found = PortChoice::modulePorts();
-        if (found.isEmpty())
-            return fail(QStringLiteral("--all: no hay ningún módulo conectado."));
+        if (found.isEmpty()) {
+            fail(QStringLiteral("--all: no hay ningún módulo conectado."));
+            args.errorCode = CliArgs::NoModuleConnected;
+            return false;
+        }
         for (const QString &port : found)
             if (!seen.contains(PortChoice::deviceKey(port))) {
                 seen << PortChoice::deviceKey(port);
                 args.ports << port;
             }
-    }
+        return true;
+    };
     if (args.action == CliArgs::Action::Read) {
+        if (!findAll())
+            return;
         if (args.ports.size() + args.tcp.size() > 1)
             fail(QStringLiteral("--read guarda un solo módulo: indique un solo --port."));
         return;
@@ -386,7 +402,7 @@ void loadCliInputs(CliArgs &args)
         QFile file(args.valuesFile);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("No se puede abrir %1: %2.")
-                            .arg(args.valuesFile, file.errorString()));
+                            .arg(args.valuesFile, filewords::openFailure(file, args.valuesFile)));
         if (file.size() > configfile::MaxFileSize)
             return fail(QStringLiteral("%1 es demasiado grande.").arg(name));
         const valuesfile::Parsed values =
@@ -422,13 +438,15 @@ void loadCliInputs(CliArgs &args)
             }
         }
     }
-    if (args.ports.isEmpty() && args.tcp.isEmpty())
-        return fail(QStringLiteral("Falta el módulo (--port, --tcp, --all, o un archivo "
-                                   "--values con los puertos)."));
     // Over TCP the module would receive every character from U+0080 as '?'.
     if (!args.tcp.isEmpty()) {
         const QString error = tcpError(args.profile);
         if (!error.isEmpty())
             return fail(error + QStringLiteral(" (por TCP)"));
     }
+    if (!findAll())
+        return;
+    if (args.ports.isEmpty() && args.tcp.isEmpty())
+        return fail(QStringLiteral("Falta el módulo (--port, --tcp, --all, o un archivo "
+                                   "--values con los puertos)."));
 }

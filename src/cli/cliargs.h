@@ -18,6 +18,8 @@
 struct CliArgs {
     enum class Action { None, ListPorts, Read, Write, Diff, Journal };
     static constexpr int BadArguments = 3;
+    // --all found no module plugged in: a link failure, not the arguments'.
+    static constexpr int NoModuleConnected = 2;
 
     using ValuesRow = valuesfile::Row;
     // A module over the Internet.
@@ -54,6 +56,7 @@ struct CliArgs {
     bool help = false;
     bool version = false;
     QString error;
+    int errorCode = BadArguments; // the exit code `error` ends the run with
 };
 
 CliArgs parseCliArgs(const QStringList &arguments);

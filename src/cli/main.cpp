@@ -92,11 +92,16 @@ int main(int argc, char *argv[])
     cliplatform::prepareStandardStreams();
 
     CliArgs args = parseCliArgs(QCoreApplication::arguments().mid(1));
-    loadCliInputs(args);
     if (!args.error.isEmpty()) {
         printError(args.error);
         printError(QStringLiteral("Pruebe «ardelo-cli --help»."));
         return CliArgs::BadArguments;
+    }
+    // A file's fault or no module plugged in: the help would not help.
+    loadCliInputs(args);
+    if (!args.error.isEmpty()) {
+        printError(args.error);
+        return args.errorCode;
     }
     CliOut out;
     if (args.help) {

@@ -1,5 +1,6 @@
 #include "configfile.h"
 
+#include "filewords.h"
 #include "moduleconfig.h"
 #include "protocol.h"
 
@@ -171,7 +172,7 @@ Parsed parse(const QByteArray &json)
         const qsizetype line = json.left(syntax.offset).count('\n') + 1;
         return failure(QStringLiteral("El archivo no es JSON válido en la línea %1: %2.")
                            .arg(line)
-                           .arg(syntax.errorString()));
+                           .arg(filewords::jsonSyntax(syntax.error)));
     }
     if (!document.isObject())
         return failure(QStringLiteral("El archivo no es un archivo de configuración de Ardelo."));
@@ -282,14 +283,16 @@ Parsed load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("No se puede abrir %1: %2.").arg(path, file.errorString()));
+        return failure(QStringLiteral("No se puede abrir %1: %2.")
+                           .arg(path, filewords::openFailure(file, path)));
     if (file.size() > MaxFileSize)
         return failure(QStringLiteral("%1 es demasiado grande para ser un archivo de "
                                       "configuración.")
                            .arg(path));
     const QByteArray json = file.read(MaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral("No se puede leer %1: %2.").arg(path, file.errorString()));
+        return failure(QStringLiteral("No se puede leer %1: %2.")
+                           .arg(path, filewords::openFailure(file, path)));
     Parsed parsed = parse(json);
     if (!parsed.profile)
         parsed.error = QFileInfo(path).fileName() + QStringLiteral(": ") + parsed.error;
@@ -347,16 +350,16 @@ bool save(const QString &path, const ConfigProfile &profile, QString *error)
         return false;
     };
     if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+        return failed(filewords::writeFailure(file, path));
     const QByteArray json = toJson(profile);
     if (file.write(json) != json.size())
-        return failed(file.errorString());
+        return failed(filewords::writeFailure(file, path));
     // The file may hold passwords: nobody else reads it. QSaveFile alone would give
     // the new file the usual permissions, readable by everyone.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(file.errorString());
+        return failed(filewords::writeFailure(file, path));
     if (!file.commit())
-        return failed(file.errorString());
+        return failed(filewords::writeFailure(file, path));
     return true;
 }
 

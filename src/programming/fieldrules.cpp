@@ -42,6 +42,17 @@ void FieldRules::lengthCheck(int tag, int length, const QString &message)
     emit lengthRefused(tag);
 }
 
+QString FieldRules::lengthError(int tag, const QString &text)
+{
+    const QString *message = tag == 142   ? &SubscriberLengthMessage
+                             : tag == 132 ? &AccountLengthMessage
+                                          : nullptr;
+    const int length = tag == 142 ? 4 : 6;
+    if (!message || text.size() == length)
+        return {};
+    return message->section(QStringLiteral("\r\n"), 0, 0);
+}
+
 void FieldRules::EAbonatExit()
 {
     lengthCheck(142, 4, SubscriberLengthMessage);

@@ -36,6 +36,9 @@ public:
 
     static const QString SubscriberLengthMessage;
     static const QString AccountLengthMessage;
+    // The window's length check, for values given outside it (the command line, a
+    // values file): its message's first line when `text` would be refused, else empty.
+    static QString lengthError(int tag, const QString &text);
 
 signals:
     // A length check failed and its message was shown: the box takes the focus back.

@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include "filewords.h"
 #include "lockedappend.h"
 
 #include <QDir>
@@ -179,7 +180,8 @@ Journal::Read Journal::read(const Filter &filter) const
     for (const QString &path : journalFiles(m_folder)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("No se puede leer %1: %2.").arg(path, file.errorString());
+            result.error = QStringLiteral("No se puede leer %1: %2.")
+                               .arg(path, filewords::openFailure(file, path));
             return result;
         }
         int number = 0;

@@ -1,13 +1,17 @@
 #include "valuesfile.h"
 
 #include "configfile.h"
+#include "fieldrules.h"
 #include "moduleconfig.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace valuesfile {
 
-QStringList csvFields(const QString &line)
+QStringList csvFields(const QString &line, QChar separator)
 {
     QStringList fields;
     QString field;
@@ -25,7 +29,7 @@ QStringList csvFields(const QString &line)
             }
         } else if (c == u'"') {
             quoted = true;
-        } else if (c == u',') {
+        } else if (c == separator) {
             fields << field;
             field.clear();
         } else {
@@ -62,15 +66,21 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly,
     const QStringList lines = QString::fromUtf8(content).split(u'\n');
     QList<int> tags;
     bool heading = true;
-    QStringList keys;
+    // The key of each row so far, and its index: a fleet of thousands is looked up,
+    // not searched.
+    QHash<QString, qsizetype> keys;
+    // A spreadsheet set to Spanish writes ';' between columns: the heading says which.
+    QChar separator = u',';
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines.at(n);
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        const QStringList fields = csvFields(line);
         const QString where = QStringLiteral("%1, línea %2").arg(name).arg(n + 1);
+        if (heading && !line.contains(u',') && line.contains(u';'))
+            separator = u';';
+        const QStringList fields = csvFields(line, separator);
         if (heading) {
             // "port" or "imei", then tags.
             const QString first = fields.first().trimmed();
@@ -81,7 +91,14 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly,
             for (qsizetype c = 1; c < fields.size(); ++c) {
                 bool isNumber = false;
                 const int tag = fields.at(c).trimmed().toInt(&isNumber);
-                if (!isNumber || !ModuleConfig::has(tag) || tags.contains(tag))
+                if (isNumber && tags.contains(tag))
+                    return fail(
+                        QStringLiteral("%1: la columna %2 está repetida (columnas %3 y %4).")
+                            .arg(where)
+                            .arg(tag)
+                            .arg(tags.indexOf(tag) + 2)
+                            .arg(c + 1));
+                if (!isNumber || !ModuleConfig::has(tag))
                     return fail(QStringLiteral("%1, columna %2: «%3» no es una etiqueta de "
                                                "parámetro.")
                                     .arg(where)
@@ -101,22 +118,14 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly,
         const QString keyWhere = where + QStringLiteral(", columna 1");
         if (row.key.isEmpty())
             return fail(QStringLiteral("%1: falta el módulo.").arg(keyWhere));
-        for (qsizetype c = 0; c < tags.size(); ++c) {
-            if (fields.at(c + 1).isEmpty())
-                continue;
-            const int tag = tags.at(c);
-            const QVariant value = configfile::valueFromText(tag, fields.at(c + 1));
-            const QString error = configfile::valueError(
-                tag, value, QStringLiteral("%1, columna %2").arg(where).arg(tag), asciiOnly);
-            if (!error.isEmpty())
-                return fail(error);
-            row.values.insert(tag, value);
-        }
         QString key = row.key;
         if (parsed.byImei) {
-            for (const QChar c : std::as_const(row.key))
-                if (!c.isDigit())
-                    return fail(QStringLiteral("%1: «%2» no es un IMEI.").arg(keyWhere, row.key));
+            // Fifteen digits, as every module says its own.
+            const bool digits =
+                std::all_of(row.key.begin(), row.key.end(), [](QChar c) { return c.isDigit(); });
+            if (!digits || row.key.size() != 15)
+                return fail(
+                    QStringLiteral("%1: «%2» no es un IMEI (15 cifras).").arg(keyWhere, row.key));
         } else if (row.key.startsWith(u'/')) {
             if (deviceKey)
                 key = deviceKey(row.key);
@@ -126,12 +135,26 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly,
             return fail(QStringLiteral("%1: «%2» no es la ruta de un puerto ni SERVIDOR:PUERTO.")
                             .arg(keyWhere, row.key));
         }
-        const qsizetype earlier = keys.indexOf(key);
-        if (earlier >= 0)
+        const auto earlier = keys.constFind(key);
+        if (earlier != keys.constEnd())
             return fail(QStringLiteral("%1: %2 ya tiene su línea (la %3).")
                             .arg(keyWhere, row.key)
-                            .arg(parsed.rows.at(earlier).line));
-        keys << key;
+                            .arg(parsed.rows.at(*earlier).line));
+        for (qsizetype c = 0; c < tags.size(); ++c) {
+            if (fields.at(c + 1).isEmpty())
+                continue;
+            const int tag = tags.at(c);
+            const QVariant value = configfile::valueFromText(tag, fields.at(c + 1));
+            const QString column = QStringLiteral("%1, columna %2").arg(where).arg(tag);
+            const QString error = configfile::valueError(tag, value, column, asciiOnly);
+            if (!error.isEmpty())
+                return fail(error);
+            const QString length = FieldRules::lengthError(tag, value.toString());
+            if (!length.isEmpty())
+                return fail(QStringLiteral("%1: %2.").arg(column, length));
+            row.values.insert(tag, value);
+        }
+        keys.insert(key, parsed.rows.size());
         parsed.rows << row;
     }
     if (heading)

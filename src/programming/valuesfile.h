@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QChar>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -32,9 +33,9 @@ struct Parsed {
 Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly = false,
              const std::function<QString(const QString &)> &deviceKey = {});
 
-// One line's fields: separated by commas; a field in double quotes may hold commas,
-// and "" in it stands for one quote.
-QStringList csvFields(const QString &line);
+// One line's fields: separated by commas (or `separator`); a field in double quotes
+// may hold the separator, and "" in it stands for one quote.
+QStringList csvFields(const QString &line, QChar separator = u',');
 
 // A module over the Internet as the file and --tcp write it: HOST:PORT, the port
 // from 1 to 65535.

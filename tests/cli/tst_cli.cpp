@@ -4,6 +4,7 @@
 #include "cliargs.h"
 #include "jobqueue.h"
 #include "modulejob.h"
+#include "portchoice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,6 +91,7 @@ private slots:
     void badArgumentsAreRefusedBeforeAnyPort_data();
     void badArgumentsAreRefusedBeforeAnyPort();
     void oneDeviceByTwoNamesCountsOnce();
+    void aSpanishSpreadsheetFileIsRead();
     void setOverridesTheFile();
     void readWriteAndCompareTwoModulesSideBySide();
     void valuesGiveEachModuleItsOwn();
@@ -165,7 +167,18 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
                                  << "--timeout: «0»";
     QTest::newRow("no such file") << QStringList{"--diff", "/nonexistent.ardelo.json", "--port",
                                                  "p"}
-                                  << "No se puede abrir /nonexistent.ardelo.json";
+                                  << "No se puede abrir /nonexistent.ardelo.json: no existe.";
+    QTest::newRow("a folder for a file")
+        << QStringList{"--write", file, "--port", "p", "--values", m_dir.path()}
+        << QStringLiteral("No se puede abrir %1: es una carpeta, no un archivo.").arg(m_dir.path());
+    const QString broken = m_dir.filePath(QStringLiteral("roto.ardelo.json"));
+    writeFile(broken, R"({"format" "ardelo-config"})");
+    QTest::newRow("a file that is not JSON")
+        << QStringList{"--diff", broken, "--port", "p"}
+        << "roto.ardelo.json: El archivo no es JSON válido en la línea 1: falta «:» tras el nombre de un campo";
+    QTest::newRow("--all checks the files first")
+        << QStringList{"--all", "--write", file, "--values", "/nonexistent.csv"}
+        << "No se puede abrir /nonexistent.csv: no existe.";
     QTest::newRow("bad file names the key")
         << QStringList{"--write", bad, "--port", "p"}
         << "malo.ardelo.json: parameters.130.value: no hay ninguna opción 5";
@@ -196,26 +209,29 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
         << "tcp.csv ya nombra los módulos por su puerto";
     QTest::newRow("fleet: neither a path nor HOST:PORT")
         << QStringList{"--write", file, "--values",
-                       values("flota.csv", "port,132\n/dev/a,1\nCOM3,2\n")}
+                       values("flota.csv", "port,132\n/dev/a,111111\nCOM3,222222\n")}
         << "flota.csv, línea 3, columna 1: «COM3» no es la ruta de un puerto ni SERVIDOR:PUERTO";
     QTest::newRow("fleet: a port out of range")
-        << QStringList{"--write", file, "--values", values("rango.csv", "port,132\nhost:70000,1\n")}
+        << QStringList{"--write", file, "--values",
+                       values("rango.csv", "port,132\nhost:70000,111111\n")}
         << "rango.csv, línea 2, columna 1: «host:70000» no es la ruta";
     QTest::newRow("fleet: a row repeated")
         << QStringList{"--write", file, "--values",
-                       values("doble.csv", "port,132\n/dev/a,1\n\n10.0.0.1:9,2\n/dev/a,3\n")}
+                       values("doble.csv",
+                              "port,132\n/dev/a,111111\n\n10.0.0.1:9,222222\n/dev/a,333333\n")}
         << "doble.csv, línea 5, columna 1: /dev/a ya tiene su línea (la 2)";
     QTest::newRow("fleet: a TCP row with a letter it cannot carry")
         << QStringList{"--write", file, "--values",
                        values("eñe.csv", "port,131\n10.0.0.1:9,Peña\n")}
         << "eñe.csv, línea 2, columna 131: contiene «ñ»";
     QTest::newRow("values by IMEI: not an IMEI")
-        << QStringList{"--write", file,       "--port",
-                       "/dev/a",  "--values", values("imeis.csv", "imei,132\n35600000000001x,1\n")}
+        << QStringList{"--write",  file,
+                       "--port",   "/dev/a",
+                       "--values", values("imeis.csv", "imei,132\n35600000000001x,111111\n")}
         << "imeis.csv, línea 2, columna 1: «35600000000001x» no es un IMEI";
     QTest::newRow("values by IMEI and no module")
         << QStringList{"--write", file, "--values",
-                       values("solo.csv", "imei,132\n356000000000017,1\n")}
+                       values("solo.csv", "imei,132\n356000000000017,111111\n")}
         << "Falta el módulo";
     QTest::newRow("values: a bad heading")
         << QStringList{"--write", file,       "--port",
@@ -226,8 +242,9 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
                        "p",       "--values", values("tag.csv", "port,999\np,1\n")}
         << "tag.csv, línea 1, columna 2: «999» no es una etiqueta";
     QTest::newRow("values: a bad value")
-        << QStringList{"--write", file,       "--port",
-                       "p",       "--values", values("valor.csv", "port,132,130\np,123456,7\n")}
+        << QStringList{"--write",  file,
+                       "--port",   "p",
+                       "--values", values("valor.csv", "port,132,130\n/dev/p,123456,7\n")}
         << "valor.csv, línea 2, columna 130: no hay ninguna opción 7";
     QTest::newRow("values: a short row")
         << QStringList{"--write", file,       "--port",
@@ -264,6 +281,23 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
         << QStringList{"--diff", file, "--port", "p", "--jobs", "muchos"} << "--jobs: «muchos»";
     QTest::newRow("jobs with the journal")
         << QStringList{"--journal", "--jobs", "4"} << "--journal no habla con ningún módulo";
+    QTest::newRow("set: the window's rule for the account")
+        << QStringList{"--write", file, "--port", "p", "--set", "132=12ab"}
+        << "--set 132: El número de cuenta tiene que ser de 6 dígitos.";
+    QTest::newRow("values: the window's rule for the subscriber")
+        << QStringList{"--write", file,       "--port",
+                       "p",       "--values", values("abonado.csv", "port,142\n/dev/p,123\n")}
+        << "abonado.csv, línea 2, columna 142: El número de abonado tiene que ser de 4 dígitos.";
+    QTest::newRow("values by IMEI: fourteen digits")
+        << QStringList{"--write",  file,
+                       "--port",   "/dev/a",
+                       "--values", values("imei14.csv", "imei,132\n35600000000001,123456\n")}
+        << "imei14.csv, línea 2, columna 1: «35600000000001» no es un IMEI (15 cifras)";
+    QTest::newRow("values: a column repeated")
+        << QStringList{"--write",  file,
+                       "--port",   "p",
+                       "--values", values("doble-col.csv", "port,132,142,132\np,1,2,3\n")}
+        << "doble-col.csv, línea 1: la columna 132 está repetida (columnas 2 y 4)";
     QTest::newRow("set a list by its text")
         << QStringList{"--write", file, "--port", "p", "--set", "130=dos"}
         << "--set 130: se esperaba el número de una opción, de 0 a 2";
@@ -275,10 +309,40 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort()
     QFETCH(QString, error);
     const CliArgs args = parseAndLoad(arguments);
     QVERIFY2(args.error.contains(error), qPrintable(args.error));
-    // The program says it and ends with 3 without opening the port.
+    // The program says it and ends with 3 without opening the port; the help is offered
+    // for the arguments' faults, not for a file's.
     const Run run = runCli(arguments);
     QCOMPARE(run.code, CliArgs::BadArguments);
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    const bool argumentFault = !parseCliArgs(arguments).error.isEmpty();
+    QCOMPARE(run.err.contains(QStringLiteral("Pruebe «ardelo-cli --help»")), argumentFault);
+    // Nothing in English from Qt or the system.
+    for (const char *english : {"No such file", "Permission denied", "directory", "unterminated"})
+        QVERIFY2(!run.err.contains(QLatin1StringView(english)), qPrintable(run.err));
+}
+
+// A values file saved by a spreadsheet set to Spanish (';' between columns, CR LF,
+// quoted fields) reads as the same file with commas; --all with nothing plugged in is
+// no fault of the arguments.
+void TestCli::aSpanishSpreadsheetFileIsRead()
+{
+    const QString file = values(QStringLiteral("hoja.csv"),
+                                "port;132;142\r\n/dev/a;123456;\"0101\"\r\n10.0.0.1:9;;0202\r\n");
+    const CliArgs args = parseAndLoad({"--write", m_profile, "--values", file});
+    QVERIFY2(args.error.isEmpty(), qPrintable(args.error));
+    QVERIFY(args.fleet);
+    QCOMPARE(args.rows.size(), 2);
+    QCOMPARE(args.rows.at(0).values.value(132).toString(), QStringLiteral("123456"));
+    QCOMPARE(args.rows.at(0).values.value(142).toString(), QStringLiteral("0101"));
+    QVERIFY(!args.rows.at(1).values.contains(132));
+    QCOMPARE(args.rows.at(1).key, QStringLiteral("10.0.0.1:9"));
+
+    if (!PortChoice::modulePorts().isEmpty())
+        QSKIP("a module is plugged in");
+    const Run run = runCli({"--all", "--diff", m_profile});
+    QCOMPARE(run.code, 2);
+    QVERIFY(run.err.contains(QStringLiteral("--all: no hay ningún módulo conectado.")));
+    QVERIFY(!run.err.contains(QStringLiteral("Pruebe")));
 }
 
 void TestCli::oneDeviceByTwoNamesCountsOnce()

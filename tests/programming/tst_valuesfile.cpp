@@ -31,14 +31,19 @@ void TestValuesFile::refused_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("empty") << QByteArray("\n\n") << "v.csv está vacío";
     QTest::newRow("one device by two names")
-        << QByteArray("port,132\n/dev/ardelo0,1\n/dev/ttyACM0,2\n")
+        << QByteArray("port,132\n/dev/ardelo0,111111\n/dev/ttyACM0,222222\n")
         << "v.csv, línea 3, columna 1: /dev/ttyACM0 ya tiene su línea (la 2)";
     QTest::newRow("one host in two spellings")
-        << QByteArray("port,132\nhost:1,1\nHOST:1,2\n") << "línea 3, columna 1: HOST:1 ya tiene";
+        << QByteArray("port,132\nhost:1,111111\nHOST:1,222222\n")
+        << "línea 3, columna 1: HOST:1 ya tiene";
     QTest::newRow("a host with a blank")
         << QByteArray("port,132\nmi host:1,1\n") << "línea 2, columna 1: «mi host:1» no es la ruta";
     QTest::newRow("no module") << QByteArray("imei,132\n,1\n") << "línea 2, columna 1: falta";
-    QTest::newRow("a tag twice") << QByteArray("imei,132,132\n") << "columna 3: «132»";
+    QTest::newRow("a tag twice") << QByteArray("imei,132,132\n")
+                                 << "v.csv, línea 1: la columna 132 está repetida (columnas 2 y 3)";
+    QTest::newRow("the window's length rule")
+        << QByteArray("port,132\n/dev/a,12ab\n")
+        << "v.csv, línea 2, columna 132: El número de cuenta tiene que ser de 6 dígitos.";
 }
 
 void TestValuesFile::refused()
