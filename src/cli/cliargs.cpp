@@ -404,7 +404,7 @@ void loadCliInputs(CliArgs &args)
             return fail(QStringLiteral("No se puede abrir %1: %2.")
                             .arg(args.valuesFile, filewords::openFailure(file, args.valuesFile)));
         if (file.size() > configfile::MaxFileSize)
-            return fail(QStringLiteral("%1 es demasiado grande.").arg(name));
+            return fail(valuesfile::tooLarge(name));
         const valuesfile::Parsed values =
             valuesfile::parse(file.readAll(), name, !args.tcp.isEmpty(), PortChoice::deviceKey);
         if (!values.error.isEmpty())

@@ -40,6 +40,15 @@ QStringList csvFields(const QString &line, QChar separator)
     return fields;
 }
 
+QString tooLarge(const QString &name)
+{
+    return QStringLiteral("%1 es demasiado grande: un archivo de valores tiene como máximo "
+                          "%2 MB (unos %3 módulos de una línea corta); divídalo en varios.")
+        .arg(name)
+        .arg(configfile::MaxFileSize / (1024 * 1024))
+        .arg(configfile::MaxFileSize / 40);
+}
+
 bool isHostAndPort(const QString &text)
 {
     const qsizetype colon = text.lastIndexOf(u':');
@@ -62,7 +71,7 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly,
         return parsed;
     };
     if (content.size() > configfile::MaxFileSize)
-        return fail(QStringLiteral("%1 es demasiado grande.").arg(name));
+        return fail(tooLarge(name));
     const QStringList lines = QString::fromUtf8(content).split(u'\n');
     QList<int> tags;
     bool heading = true;

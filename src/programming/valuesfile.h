@@ -37,6 +37,9 @@ Parsed parse(const QByteArray &content, const QString &name, bool asciiOnly = fa
 // may hold the separator, and "" in it stands for one quote.
 QStringList csvFields(const QString &line, QChar separator = u',');
 
+// What is said of a values file larger than the program reads: the limit.
+QString tooLarge(const QString &name);
+
 // A module over the Internet as the file and --tcp write it: HOST:PORT, the port
 // from 1 to 65535.
 bool isHostAndPort(const QString &text);

@@ -298,6 +298,10 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
                        "--port",   "p",
                        "--values", values("doble-col.csv", "port,132,142,132\np,1,2,3\n")}
         << "doble-col.csv, línea 1: la columna 132 está repetida (columnas 2 y 4)";
+    QTest::newRow("values: more modules than the program holds")
+        << QStringList{"--write", file, "--values",
+                       values("enorme.csv", "port,132\n" + QByteArray(1024 * 1024, '#'))}
+        << "enorme.csv es demasiado grande: un archivo de valores tiene como máximo 1 MB";
     QTest::newRow("set a list by its text")
         << QStringList{"--write", file, "--port", "p", "--set", "130=dos"}
         << "--set 130: se esperaba el número de una opción, de 0 a 2";
