@@ -133,6 +133,12 @@ void ModuleJob::start()
                    .arg(m_options.timeoutMs / 1000.0));
     });
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        // A reply came meanwhile: the wait starts again from it.
+        const qint64 left = m_allowedMs - m_quietFor.elapsed();
+        if (left > 0) {
+            m_watchdog.start(int(left));
+            return;
+        }
         if (m_step == Step::Linking)
             finish(LinkFailed, "unreachable",
                    QStringLiteral("sin respuesta del módulo en %1 s")
@@ -144,8 +150,14 @@ void ModuleJob::start()
     // Only a reply to what is under way shows the module is still doing it: a
     // module that goes on reporting its status but answers nothing is silent.
     connect(&programming, &ProgrammingSession::replyTaken, this, [this] {
-        if (awaitsReplies() && m_step != Step::Linking)
-            m_watchdog.start(m_options.timeoutMs);
+        // Noted, not re-armed: with a thousand modules linked, restarting a timer
+        // for every reply was much of the program's work.
+        if (awaitsReplies() && m_step != Step::Linking) {
+            if (m_watchdog.isActive() && m_allowedMs == m_options.timeoutMs)
+                m_quietFor.restart();
+            else
+                watch(m_options.timeoutMs);
+        }
     });
     // A read that heard nothing for its whole deadline.
     connect(&session, &ModuleSession::readTimedOut, this, [this] {
@@ -183,7 +195,7 @@ void ModuleJob::start()
         // The module has answered: what is left of linking is the supervisor's next
         // tick, which opens the session; that wait is not the module's to keep.
         if (m_step == Step::Linking)
-            m_watchdog.start(m_options.timeoutMs + LinkSupervisor::NormalInterval);
+            watch(m_options.timeoutMs + LinkSupervisor::NormalInterval);
         if (m_step == Step::Ended || !m_result.module.version.isEmpty())
             return;
         m_result.module.version = QString::fromLatin1(versionTitle);
@@ -227,7 +239,7 @@ void ModuleJob::start()
         return;
     }
     emit progress(QStringLiteral("enlazando"));
-    m_watchdog.start(m_options.timeoutMs);
+    watch(m_options.timeoutMs);
     if (!m_options.tcpHost.isEmpty()) {
         session.connectTcp(m_options.tcpHost, m_options.tcpPort);
         return;
@@ -238,10 +250,17 @@ void ModuleJob::start()
         finish(LinkFailed, "unreachable", openFailureText(session));
 }
 
+void ModuleJob::watch(int allowedMs)
+{
+    m_allowedMs = allowedMs;
+    m_quietFor.start();
+    m_watchdog.start(allowedMs);
+}
+
 void ModuleJob::setStep(Step step, const QString &text)
 {
     m_step = step;
-    m_watchdog.start(m_options.timeoutMs);
+    watch(m_options.timeoutMs);
     emit progress(text);
 }
 

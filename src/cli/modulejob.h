@@ -5,6 +5,7 @@
 #include "passitem.h"
 #include "valuesfile.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -136,7 +137,11 @@ private:
     std::unique_ptr<ModuleSession> m_session;
     std::unique_ptr<ProgrammingSession> m_programming;
     // The time allowed between two replies that belong to the step under way.
+    // Armed for `allowedMs` of silence; a reply restarts the silence, not the timer.
+    void watch(int allowedMs);
     QTimer m_watchdog;
+    QElapsedTimer m_quietFor;
+    int m_allowedMs = 0;
     QTimer m_imeiWait;
     Step m_step = Step::Linking;
     std::optional<int> m_interruptCode;
