@@ -1114,6 +1114,11 @@ void TestCli::aStopRecordsTheModulesStillWaiting()
 // to be so, at once, never as a silent module: nothing was sent to it.
 void TestCli::noDescriptorLeftIsSaidAsSuch()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens descriptors of its own to check memory, and with
+    // none left it reports faults that are not there.
+    QSKIP("no descriptor left is no ground for a sanitizer build");
+#endif
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ModuleJob::Options options;
