@@ -64,21 +64,23 @@ inline QString unconfirmedReport(const QList<UnconfirmedItem> &items,
     QString text = QStringLiteral("El circuito no ha confirmado estos datos:\n");
     for (const UnconfirmedItem &item : items) {
         const QString caption = captionOf ? captionOf(item.name) : item.name;
-        QString outcome;
+        // The journal's and the command line's words for the same ends.
+        PassItem::Result result = PassItem::Result::Unanswered;
         switch (item.outcome) {
         case ItemOutcome::NoAnswer:
-            outcome = QStringLiteral("sin respuesta");
+            result = PassItem::Result::Unanswered;
             break;
         case ItemOutcome::Rejected:
-            outcome = QStringLiteral("rechazado");
+            result = PassItem::Result::Refused;
             break;
         case ItemOutcome::Differs:
-            outcome = QStringLiteral("respuesta distinta");
+            result = PassItem::Result::Differs;
             break;
         case ItemOutcome::NotValid:
-            outcome = QStringLiteral("valor no válido");
+            result = PassItem::Result::NotValid;
             break;
         }
+        const QString outcome = PassItem::resultWords(result);
         text += QStringLiteral("\n") + caption + QStringLiteral(": ") + outcome;
     }
     return text

@@ -142,11 +142,11 @@ int main(int argc, char *argv[])
         names << target.name;
 
     const int openFileLimit = cliplatform::raiseOpenFileLimit();
-    int atOnce = defaultJobs(openFileLimit);
+    const int fitting = defaultJobs(openFileLimit);
+    int atOnce = fitting;
     if (args.jobs > 0) {
-        const int most = defaultJobs(openFileLimit) == MaxDefaultJobs
-                             ? args.jobs
-                             : qMin(args.jobs, defaultJobs(openFileLimit));
+        // Past the default's cap it is memory, not descriptors, that bounds the choice.
+        const int most = fitting == MaxDefaultJobs ? args.jobs : qMin(args.jobs, fitting);
         if (most < args.jobs)
             printError(QStringLiteral("--jobs %1: el sistema deja abrir %2 archivos a la vez; %3.")
                            .arg(args.jobs)
