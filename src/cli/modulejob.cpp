@@ -85,12 +85,9 @@ constexpr int MaxNamedItems = 5;
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
       m_programming(std::make_unique<ProgrammingSession>(*m_session)),
-      m_result(startingResult(options))
+      m_watchdog(SessionClock::system().createTimer(this)),
+      m_imeiWait(SessionClock::system().createTimer(this)), m_result(startingResult(options))
 {
-    m_watchdog.setSingleShot(true);
-    m_watchdog.setInterval(options.timeoutMs);
-    m_imeiWait.setSingleShot(true);
-    m_imeiWait.setInterval(options.timeoutMs);
 }
 
 ModuleJob::Result ModuleJob::startingResult(const Options &options)
@@ -127,16 +124,16 @@ void ModuleJob::start()
 {
     ModuleSession &session = *m_session;
     ProgrammingSession &programming = *m_programming;
-    connect(&m_imeiWait, &QTimer::timeout, this, [this] {
+    connect(m_imeiWait, &ClockTimer::timeout, this, [this] {
         finish(LinkFailed, "no-imei",
                QStringLiteral("el módulo no ha dado su IMEI en %1 s")
                    .arg(m_options.timeoutMs / 1000.0));
     });
-    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+    connect(m_watchdog, &ClockTimer::timeout, this, [this] {
         // A reply came meanwhile: the wait starts again from it.
         const qint64 left = m_allowedMs - m_quietFor.elapsed();
         if (left > 0) {
-            m_watchdog.start(int(left));
+            m_watchdog->start(int(left), true);
             return;
         }
         if (m_step == Step::Linking)
@@ -153,7 +150,7 @@ void ModuleJob::start()
         // Noted, not re-armed: with a thousand modules linked, restarting a timer
         // for every reply was much of the program's work.
         if (awaitsReplies() && m_step != Step::Linking) {
-            if (m_watchdog.isActive() && m_allowedMs == m_options.timeoutMs)
+            if (m_watchdog->isActive() && m_allowedMs == m_options.timeoutMs)
                 m_quietFor.restart();
             else
                 watch(m_options.timeoutMs);
@@ -254,7 +251,7 @@ void ModuleJob::watch(int allowedMs)
 {
     m_allowedMs = allowedMs;
     m_quietFor.start();
-    m_watchdog.start(allowedMs);
+    m_watchdog->start(allowedMs, true);
 }
 
 void ModuleJob::setStep(Step step, const QString &text)
@@ -336,7 +333,7 @@ void ModuleJob::afterReading()
             write(m_options.row->values);
         } else {
             m_step = Step::WaitingForRow;
-            m_watchdog.stop();
+            m_watchdog->stop();
             findRow();
         }
         return;
@@ -348,13 +345,13 @@ void ModuleJob::findRow()
     const QString &imei = m_result.module.imei;
     if (imei.isEmpty()) {
         // Only its own identity report is awaited, for as long as any reply would be.
-        if (!m_imeiWait.isActive()) {
+        if (!m_imeiWait->isActive()) {
             emit progress(QStringLiteral("esperando el IMEI"));
-            m_imeiWait.start();
+            m_imeiWait->start(m_options.timeoutMs, true);
         }
         return;
     }
-    m_imeiWait.stop();
+    m_imeiWait->stop();
     const auto row = m_options.rowsByImei.constFind(imei);
     if (row == m_options.rowsByImei.constEnd()) {
         finish(Differs, "no-row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
@@ -483,8 +480,8 @@ void ModuleJob::finish(int code, const char *status, const QString &outcome)
         m_programming->endPassUnderWay();
     }
     m_step = Step::Ended;
-    m_watchdog.stop();
-    m_imeiWait.stop();
+    m_watchdog->stop();
+    m_imeiWait->stop();
     m_result.code = code;
     m_result.status = QLatin1StringView(status);
     m_result.outcome = outcome;

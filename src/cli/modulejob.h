@@ -3,6 +3,7 @@
 #include "configfile.h"
 #include "moduleidentity.h"
 #include "passitem.h"
+#include "sessionclock.h"
 #include "valuesfile.h"
 
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 
 #include <memory>
@@ -139,10 +139,12 @@ private:
     // The time allowed between two replies that belong to the step under way.
     // Armed for `allowedMs` of silence; a reply restarts the silence, not the timer.
     void watch(int allowedMs);
-    QTimer m_watchdog;
+    // On the sessions' clock, as their own deadlines are: with a thousand modules
+    // under way, Qt's timer list would hold a thousand more.
+    ClockTimer *m_watchdog;
     QElapsedTimer m_quietFor;
     int m_allowedMs = 0;
-    QTimer m_imeiWait;
+    ClockTimer *m_imeiWait;
     Step m_step = Step::Linking;
     std::optional<int> m_interruptCode;
     bool m_endingPass = false; // finish() is closing the record of a cut pass
