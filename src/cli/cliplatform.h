@@ -30,6 +30,12 @@ Terminal standardErrorTerminal();
 // such limit, a figure that keeps memory in bounds.
 int raiseOpenFileLimit();
 
+// Gives the memory of modules that have ended back to the system. Modules end and
+// start in every order, and the freed memory is left in holes the allocator keeps;
+// a long fleet run would hold a fifth more than its work needs. Nothing on Windows,
+// whose heap gives back on its own.
+void releaseFreedMemory();
+
 // A request to stop from outside (Ctrl+C, SIGTERM and SIGHUP; on Windows Ctrl+C,
 // Ctrl+Break and closing the console window) reaches `stop` in the event loop of
 // `context`'s thread, with the exit code a shell expects (130 for Ctrl+C). Only the

@@ -3,6 +3,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -53,6 +56,13 @@ int raiseOpenFileLimit()
     constexpr rlim_t Enough = 1 << 20;
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > Enough ? int(Enough)
                                                                       : int(limit.rlim_cur);
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)

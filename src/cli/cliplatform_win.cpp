@@ -77,6 +77,8 @@ int raiseOpenFileLimit()
     return 1 << 14;
 }
 
+void releaseFreedMemory() {}
+
 void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)
 {
     stopContext = context;

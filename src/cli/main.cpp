@@ -195,6 +195,8 @@ int main(int argc, char *argv[])
     };
 
     std::unique_ptr<JobQueue> queue;
+    constexpr int ReleaseEvery = 100;
+    int endedSinceRelease = 0;
     // A script that stops reading (| head) is a request to stop.
     std::function<void(int)> stopAll;
     const auto written = [&out, &stopAll] {
@@ -251,6 +253,12 @@ int main(int argc, char *argv[])
             recordEnd(i, job->result());
             // Not from inside its own signal.
             job->deleteLater();
+            // What the modules ended before this one freed; now and then, as it walks
+            // the heap.
+            if (++endedSinceRelease == ReleaseEvery) {
+                endedSinceRelease = 0;
+                cliplatform::releaseFreedMemory();
+            }
             progress.ended(failed, queue->underWay() - 1, queue->waiting());
             queue->ended(i);
             if (queue->allEnded())
