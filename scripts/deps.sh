@@ -22,11 +22,12 @@ ardelo_ensure_packages() {
 
 # What building and running the program needs. The window is laid out for Tahoma
 # (fonts-wine) and an Arial-metric face (fonts-liberation2); `file` serves CPack's
-# library scan when the package is built.
+# library scan when the package is built; Qt's own dialogs take their Spanish from
+# qt6-translations-l10n.
 ARDELO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config file
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
-    qt6-qpa-plugins fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
+    qt6-qpa-plugins qt6-translations-l10n fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
 )
 # What the tests, the sanitizer build, the fuzzer and the benchmarks add; the
 # desktop entry and the metainfo are checked with the validators of their formats,

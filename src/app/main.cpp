@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "earlygreeting.h"
 #include "principal.h"
+#include "qtspanish.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     // The window's colours carry meaning (red fields, red and lime link panels);
     // Fusion paints every palette colour it is given, native styles do not.
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installQtSpanish(app);
 
     StartOptions options = commandline::read(app);
     options.greetedPort = greetModuleEarly(options.port);

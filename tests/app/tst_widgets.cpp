@@ -5,17 +5,24 @@
 #include "labelautosize.h"
 #include "operatorgrid.h"
 #include "operatortablemodel.h"
+#include "qtspanish.h"
 #include "radiogroup.h"
 #include "statuspanels.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -33,6 +40,7 @@ private slots:
     void operatorGridKeepsHeaderInSight();
     void statusPanelsTexts();
     void labelFollowsItsText();
+    void qtDialogsSpeakSpanish();
 };
 
 void TestWidgets::toolkitColours_data()
@@ -246,6 +254,42 @@ void TestWidgets::labelFollowsItsText()
     QVERIFY(label->width() > narrow);
     QCOMPARE(label->size(), label->sizeHint());
     QCOMPARE(label->pos(), QPoint(10, 10));
+}
+
+// A question asked the way the window asks it, and a file dialog as "Abrir
+// configuración…" opens it: Qt's own words come in Spanish.
+void TestWidgets::qtDialogsSpeakSpanish()
+{
+    QVERIFY(installQtSpanish(*qApp));
+    auto caption = [](const QAbstractButton *button) {
+        return button ? button->text().remove(u'&') : QStringLiteral("(none)");
+    };
+
+    QStringList questionButtons;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        questionButtons << caption(box->button(QMessageBox::Yes))
+                        << caption(box->button(QMessageBox::No));
+        box->reject();
+    });
+    QMessageBox::question(nullptr, QStringLiteral("Configuración"),
+                          QStringLiteral("¿Incluir las contraseñas en el archivo?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QCOMPARE(questionButtons, (QStringList{QStringLiteral("Sí"), QStringLiteral("No")}));
+
+    QFileDialog dialog(nullptr, QStringLiteral("Abrir configuración"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QCOMPARE(caption(buttons->button(QDialogButtonBox::Open)), QStringLiteral("Abrir"));
+    QCOMPARE(caption(buttons->button(QDialogButtonBox::Cancel)), QStringLiteral("Cancelar"));
+    auto *typeLabel = dialog.findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
+    QVERIFY(typeLabel);
+    QVERIFY2(!typeLabel->text().contains(QStringLiteral("Files of type")),
+             qPrintable(typeLabel->text()));
 }
 
 QTEST_MAIN(TestWidgets)
