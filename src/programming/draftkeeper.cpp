@@ -24,6 +24,10 @@ DraftKeeper::DraftKeeper(ModuleSession &session, ProgrammingSession &programming
     // Before the window empties the fields: this was made before it was bound.
     connect(&session, &ModuleSession::resetRequested, this, &DraftKeeper::moduleGone);
     connect(&programming, &ProgrammingSession::identified, this, &DraftKeeper::moduleIdentified);
+    // Kept here: the module's identity is forgotten before a draft is saved on the
+    // link's loss.
+    connect(&session, &ModuleSession::linked, this,
+            [this](const QByteArray &title) { m_version = QString::fromLatin1(title); });
     connect(&m_config, &ModuleConfig::readBackCompleteChanged, this, [this](bool complete) {
         if (complete)
             readBackCompleted();
@@ -53,7 +57,6 @@ void DraftKeeper::moduleIdentified(const QString &imei)
     if (!DraftStore::isImei(imei) || imei == m_imei)
         return;
     m_imei = imei;
-    m_version = m_programming.identity().version;
     m_looked = false;
     m_failureSaid = false;
     lookForDraft();
@@ -86,8 +89,13 @@ void DraftKeeper::lookForDraft()
         emit setAside(m_store.pathFor(m_imei) + QStringLiteral(".bad"));
         break;
     case DraftStore::Found::Draft:
-        m_offer = draft;
-        emit offered(draft.size() + int(draft.passwordsNotKept.size()));
+        // A draft the module already holds in full is not offered: it is gone.
+        if (const int changes = changesIn(draft); changes > 0) {
+            m_offer = draft;
+            emit offered(changes);
+        } else {
+            m_store.remove(m_imei);
+        }
         break;
     }
     // What was marked before the module was known is kept from now on.
@@ -100,6 +108,25 @@ void DraftKeeper::marksChanged()
     if (!m_looked)
         return;
     m_saveTimer->start(SaveAfter, true);
+}
+
+int DraftKeeper::changesIn(const Draft &draft) const
+{
+    int changes = int(draft.passwordsNotKept.size());
+    for (auto it = draft.texts.begin(); it != draft.texts.end(); ++it)
+        changes += m_config.text(it.key()) != it.value();
+    for (auto it = draft.indexes.begin(); it != draft.indexes.end(); ++it)
+        changes += m_config.index(it.key()) != it.value();
+    // Before the operator list is read, every kept cell may differ.
+    const OperatorTableModel &grid = m_config.operators();
+    for (auto it = draft.cells.begin(); it != draft.cells.end(); ++it) {
+        int column = 0;
+        int row = 0;
+        if (!operatorCellOf(it.key(), column, row))
+            continue;
+        changes += !grid.listRead() || grid.cell(column, row) != it.value();
+    }
+    return changes;
 }
 
 Draft DraftKeeper::capture() const

@@ -65,6 +65,8 @@ private:
     void marksChanged();
     void moduleGone();
     void apply();
+    // What putting `draft` back would mark on the module in hand, passwords included.
+    int changesIn(const Draft &draft) const;
     // What is marked now, over what the offer still holds.
     Draft capture() const;
 
@@ -72,8 +74,8 @@ private:
     ModuleConfig &m_config;
     DraftStore m_store;
     ClockTimer *m_saveTimer;
-    QString m_imei; // the module in hand, once it gave its IMEI
-    QString m_version;
+    QString m_imei;    // the module in hand, once it gave its IMEI
+    QString m_version; // its version reply
     bool m_readBackComplete = false;
     bool m_looked = false; // the store was looked at for this module
     bool m_applyAfterList = false;

@@ -84,11 +84,14 @@ QByteArray DraftStore::toJson(const Draft &draft)
     QJsonObject cells;
     for (auto it = draft.cells.begin(); it != draft.cells.end(); ++it)
         cells.insert(it.key(), it.value());
+    // No version key when the module gave none, as in a configuration file.
+    QJsonObject module{{QStringLiteral("imei"), draft.imei}};
+    if (!draft.version.isEmpty())
+        module.insert(QStringLiteral("version"), draft.version);
     const QJsonObject root{
         {QStringLiteral("format"), QLatin1String(Format)},
         {QStringLiteral("version"), Version},
-        {QStringLiteral("module"), QJsonObject{{QStringLiteral("imei"), draft.imei},
-                                               {QStringLiteral("version"), draft.version}}},
+        {QStringLiteral("module"), module},
         {QStringLiteral("saved"), draft.saved.toString(Qt::ISODate)},
         {QStringLiteral("parameters"), parameters},
         {QStringLiteral("cells"), cells},

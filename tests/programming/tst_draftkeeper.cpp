@@ -90,6 +90,7 @@ private slots:
     void sameModuleGetsItBack();
     void otherModuleOrNoImeiIsNeverOffered_data();
     void otherModuleOrNoImeiIsNeverOffered();
+    void valuesTheModuleHoldsAreNotMarked_data();
     void valuesTheModuleHoldsAreNotMarked();
     void cellsWaitForTheOperatorList();
     void programmedItemsLeaveTheDraft();
@@ -197,20 +198,42 @@ void TestDraftKeeper::otherModuleOrNoImeiIsNeverOffered()
     QCOMPARE(r.draft().texts, (QMap<int, QString>{{132, "1234"}}));
 }
 
+void TestDraftKeeper::valuesTheModuleHoldsAreNotMarked_data()
+{
+    QTest::addColumn<QStringList>("heldNow");
+    QTest::addColumn<int>("offeredChanges"); // 0: no offer, the draft gone
+    QTest::addColumn<QString>("version");    // kept in the draft
+    QTest::newRow("one of two held") << QStringList{"+131:192.0.2.9/5001\r"} << 1
+                                     << QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM");
+    QTest::newRow("both held") << QStringList{"+131:192.0.2.9/5001\r", "+143:45\r"} << 0
+                               << QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM");
+}
+
 void TestDraftKeeper::valuesTheModuleHoldsAreNotMarked()
 {
+    QFETCH(QStringList, heldNow);
+    QFETCH(int, offeredChanges);
+    QFETCH(QString, version);
     KeeperRig r;
     r.link();
     r.type(131, QStringLiteral("192.0.2.9/5001"));
+    r.type(143, QStringLiteral("45"));
     r.unplugAndReplug();
-    // Programmed meanwhile by other means: the module holds the value now.
-    r.link(Imei, {QStringLiteral("+131:192.0.2.9/5001\r")});
+    QCOMPARE(r.draft().version, version);
+    // Programmed meanwhile by other means: the module holds values of the draft now.
+    r.link(Imei, heldNow);
+    if (offeredChanges == 0) {
+        QCOMPARE(r.offered.size(), 0);
+        QVERIFY(!r.kept());
+        return;
+    }
     QCOMPARE(r.offered.size(), 1);
+    QCOMPARE(r.offered.first().at(0).toInt(), offeredChanges);
     r.keeper.recover();
-    QCOMPARE(r.dropped.size(), 1);
-    QCOMPARE(r.recovered.size(), 0);
+    QCOMPARE(r.recovered.size(), 1);
+    QCOMPARE(r.recovered.first().at(0).toInt(), offeredChanges);
     QVERIFY(!r.config.isModified(131));
-    QVERIFY(!r.kept());
+    QVERIFY(r.config.isModified(143));
 }
 
 void TestDraftKeeper::cellsWaitForTheOperatorList()

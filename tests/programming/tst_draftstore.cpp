@@ -82,6 +82,13 @@ void TestDraftStore::savedAndLoadedOwnerOnly()
     QCOMPARE(store.load(draft.imei, loaded), DraftStore::Found::Draft);
     QCOMPARE(loaded, draft);
     QCOMPARE(loaded.size(), 5); // the passwords not kept are not changes to put back
+    // A module that gave no version has no version key, rather than an empty one.
+    Draft noVersion = sample();
+    noVersion.version.clear();
+    const QByteArray json = DraftStore::toJson(noVersion);
+    QVERIFY2(!json.contains("\"version\": \"\""), json.constData());
+    QVERIFY(DraftStore::fromJson(json, loaded));
+    QCOMPARE(loaded, noVersion);
     Draft none;
     QCOMPARE(store.load(QStringLiteral("111"), none), DraftStore::Found::None);
 }
