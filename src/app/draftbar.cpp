@@ -5,16 +5,17 @@
 #include "icons.h"
 #include "moduleconfig.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <algorithm>
-
-const QString DraftBar::OfferText =
-    QStringLiteral("Hay %1 cambios sin programar de antes de perder la conexión.");
 
 namespace {
 
@@ -32,6 +33,19 @@ QString listed(const QStringList &items)
 }
 
 } // namespace
+
+QString DraftBar::offerText(int changes)
+{
+    return counted(changes,
+                   QStringLiteral("Hay 1 cambio sin programar de antes de perder la conexión."),
+                   QStringLiteral("Hay %1 cambios sin programar de antes de perder la conexión."));
+}
+
+QString DraftBar::setAsideText(const QString &path)
+{
+    return QStringLiteral("Los cambios guardados de este módulo no se pueden leer: apartados en %1")
+        .arg(QDir::toNativeSeparators(path));
+}
 
 DraftBar::DraftBar(DraftKeeper &keeper, QWidget *parent)
     : QFrame(parent), m_text(new QLabel(this)), m_recover(new QPushButton(this)),
@@ -51,16 +65,33 @@ DraftBar::DraftBar(DraftKeeper &keeper, QWidget *parent)
     m_recover->setText(QStringLiteral("Recuperar"));
     m_discard->setObjectName(QStringLiteral("BDescartarBorrador"));
     m_discard->setText(QStringLiteral("Descartar"));
+    // Keys, not mnemonics: the captions stay as they are, with no underline. A
+    // button's shortcut acts only while the button shows, so only with the offer.
+    m_recover->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    m_recover->setToolTip(QStringLiteral("Marcar otra vez en rojo los cambios guardados (Alt+R)"));
+    m_discard->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    m_discard->setToolTip(QStringLiteral("Olvidar los cambios guardados (Alt+D)"));
     for (QPushButton *button : {m_recover, m_discard}) {
-        button->setFocusPolicy(Qt::NoFocus); // the keyboard stays where the user is
+        // Reached with Tab; a click leaves the keyboard where the user is.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setFixedHeight(18);
     }
     m_close->setObjectName(QStringLiteral("BCerrarBorrador"));
     m_close->setIcon(appIcon(QStringLiteral("cerrar")));
     m_close->setIconSize(QSize(10, 10));
     m_close->setAutoRaise(true);
-    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setFocusPolicy(Qt::TabFocus);
     m_close->setToolTip(QStringLiteral("Cerrar"));
+    m_close->setAccessibleName(QStringLiteral("Cerrar el aviso de cambios guardados"));
+    // Escape belongs to the operator and history panels in the window at large; here
+    // it closes the report while the keyboard is in the bar.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_close->isVisible())
+            m_close->click();
+    });
+    setAccessibleName(QStringLiteral("Cambios guardados"));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 2, 0);
@@ -79,7 +110,9 @@ DraftBar::DraftBar(DraftKeeper &keeper, QWidget *parent)
     });
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
     connect(&keeper, &DraftKeeper::offered, this,
-            [this](int changes) { say(OfferText.arg(changes), true); });
+            [this](int changes) { say(offerText(changes), true); });
+    connect(&keeper, &DraftKeeper::setAside, this,
+            [this](const QString &path) { say(setAsideText(path), false); });
     connect(&keeper, &DraftKeeper::recovered, this,
             [this](int parameters, int cells, const QStringList &passwords) {
                 say(recoveredText(parameters, cells, passwords), false);
@@ -114,6 +147,9 @@ QString DraftBar::recoveredText(int parameters, int cells, const QStringList &pa
 
 void DraftBar::say(const QString &text, bool offering)
 {
+    // A key pressed on the bar's own button hides that button: the keyboard stays in
+    // the bar, on what it shows next, rather than jumping to a field.
+    const bool keyboardInBar = isVisible() && isAncestorOf(QApplication::focusWidget());
     m_text->setText(text);
     m_recover->setVisible(offering);
     m_discard->setVisible(offering);
@@ -131,4 +167,9 @@ void DraftBar::say(const QString &text, bool offering)
     resize(width(), std::max(m_oneLineHeight, needed.height() + 6));
     show();
     raise();
+    if (keyboardInBar)
+        (offering ? static_cast<QWidget *>(m_recover) : m_close)->setFocus(Qt::OtherFocusReason);
+    QAccessibleEvent alert(m_text, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    emit announced(text);
 }

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -169,6 +171,7 @@ JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidge
         m_drafts->verticalHeader()->hide();
         m_drafts->horizontalHeader()->setStretchLastSection(true);
         m_drafts->setMaximumHeight(110);
+        m_drafts->setAccessibleName(QStringLiteral("Cambios sin programar guardados"));
         m_draftsTitle->setBuddy(m_drafts);
         m_discardDraft = new QPushButton(QStringLiteral("Descartar"), this);
         m_discardDraft->setObjectName(QStringLiteral("BDescartarGuardado"));
@@ -190,6 +193,23 @@ JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidge
         listDrafts();
     }
     layout->addWidget(buttons);
+    m_table->setAccessibleName(QStringLiteral("Programaciones anotadas"));
+    fitToColumns();
+}
+
+void JournalDialog::fitToColumns()
+{
+    // Every column as wide as what it shows, the data last, as far as the screen goes:
+    // the last column stretches to the width left and would cut its text otherwise.
+    int wanted = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < m_proxy->columnCount(); ++column)
+        wanted +=
+            std::max(static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column),
+                     m_table->horizontalHeader()->sectionSizeHint(column));
+    const QMargins margins = layout()->contentsMargins();
+    wanted += margins.left() + margins.right();
+    const int room = screen() ? screen()->availableGeometry().width() - 40 : wanted;
+    resize(std::clamp(wanted, width(), std::max(width(), room)), height());
 }
 
 void JournalDialog::listDrafts()

@@ -55,6 +55,7 @@ public:
     QPushButton *discardDraftButton() const { return m_discardDraft; }
 
 private:
+    void fitToColumns();
     void listDrafts();
 
     JournalTableModel *m_model;

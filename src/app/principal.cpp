@@ -86,6 +86,7 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     buildDraftBar();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrders();
+    nameControls();
     connectWindowCommands();
 
     // The session's busy flag is the hourglass here.

@@ -102,6 +102,7 @@ private:
     // The offer of changes kept from before a lost link, over the programming title.
     void buildDraftBar();
     void setTabOrders();
+    void nameControls(); // principal_access.cpp
     void connectWindowCommands();
 
     void FormCreate(const StartOptions &options);

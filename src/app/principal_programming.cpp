@@ -179,12 +179,6 @@ void TFPrincipal::buildDraftBar()
     m_draftBar = new DraftBar(*m_drafts, m_ui.PProgramacio);
     const QRect title = m_ui.LTitleProgramacio->geometry();
     m_draftBar->place(QRect(title.left(), title.top(), title.width(), title.height() + 2));
-    connect(m_drafts.get(), &DraftKeeper::setAside, this, [this](const QString &path) {
-        m_ui.SBEstat->setPanelText(
-            1, QStringLiteral("Los cambios guardados de este módulo no se pueden leer: "
-                              "apartados en %1")
-                   .arg(path));
-    });
     connect(m_drafts.get(), &DraftKeeper::saveFailed, this, [this](const QString &error) {
         m_ui.SBEstat->setPanelText(
             1, QStringLiteral("No se pueden guardar los cambios sin programar: %1").arg(error));

@@ -1,8 +1,56 @@
 #include "gauge.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 
-Gauge::Gauge(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+// What a screen reader hears of a gauge: a level with its value, "9 de 9".
+class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit GaugeAccessible(Gauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QStringLiteral("%1 de %2").arg(gauge()->value()).arg(gauge()->maximum());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return gauge()->value(); }
+    void setCurrentValue(const QVariant &) override {} // it shows; it is not set
+    QVariant maximumValue() const override { return gauge()->maximum(); }
+    QVariant minimumValue() const override { return gauge()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    Gauge *gauge() const { return static_cast<Gauge *>(widget()); }
+};
+
+QAccessibleInterface *gaugeAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Gauge") && object && object->isWidgetType())
+        return new GaugeAccessible(static_cast<Gauge *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+Gauge::Gauge(QWidget *parent) : QWidget(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(gaugeAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 void Gauge::setRange(int minimum, int maximum)
 {
@@ -18,6 +66,8 @@ void Gauge::setValue(int value)
         return;
     m_value = clamped;
     update();
+    QAccessibleValueChangeEvent change(this, m_value);
+    QAccessible::updateAccessibility(&change);
 }
 
 void Gauge::setColours(const QColor &back, const QColor &fore)

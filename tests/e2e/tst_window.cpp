@@ -472,7 +472,8 @@ void TestWindow::typedChangesSurviveAPulledCable()
     }));
     DraftBar &bar = m_w->draftBar();
     QTRY_VERIFY_WITH_TIMEOUT(!bar.isHidden(), 5000);
-    QCOMPARE(bar.text()->text(), DraftBar::OfferText.arg(1));
+    QCOMPARE(bar.text()->text(),
+             QStringLiteral("Hay 1 cambio sin programar de antes de perder la conexión."));
     QVERIFY(!FieldState::isModified(u.ETempsXec));
 
     QTest::mouseClick(bar.recoverButton(), Qt::LeftButton);
