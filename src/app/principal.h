@@ -82,6 +82,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Tab and Shift+Tab pass over what a page or panel in front covers.
+    bool focusNextPrevChild(bool next) override; // principal_access.cpp
     void changeEvent(QEvent *event) override;
 
 private:

@@ -90,3 +90,23 @@ void TFPrincipal::nameControls()
     u.PPortSerie->setAccessibleName(QStringLiteral("Consola"));
     u.GCobertura->setAccessibleName(QStringLiteral("Cobertura"));
 }
+
+bool TFPrincipal::focusNextPrevChild(bool next)
+{
+    // The pages and panels lie one over another and stay shown beneath the one in
+    // front: Qt's own walk would take the keyboard under it, where nobody sees it.
+    QWidget *start = focusWidget() ? focusWidget() : this;
+    QWidget *candidate = start;
+    const Qt::FocusPolicy needed = Qt::TabFocus;
+    while (true) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == start)
+            return QWidget::focusNextPrevChild(next);
+        if ((candidate->focusPolicy() & needed) == needed && !candidate->focusProxy()
+            && candidate->window() == this && candidate->isVisibleTo(this) && candidate->isEnabled()
+            && !candidate->visibleRegion().isEmpty()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}

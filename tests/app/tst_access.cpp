@@ -79,6 +79,8 @@ private slots:
     void fieldsAreNamedByTheirCaptions();
     void gaugeSaysItsValue();
     void draftBarByKeys();
+    void tabGoesOnlyWhereItIsSeen_data();
+    void tabGoesOnlyWhereItIsSeen();
 
 private:
     QTemporaryDir m_config;
@@ -228,6 +230,63 @@ void TestAccess::draftBarByKeys()
     bar.closeButton()->setFocus();
     QTest::keyClick(bar.closeButton(), Qt::Key_Escape);
     QVERIFY(!bar.isVisible());
+}
+
+void TestAccess::tabGoesOnlyWhereItIsSeen_data()
+{
+    QTest::addColumn<QString>("front"); // the page or panel in front
+    QTest::newRow("status page") << QStringLiteral("PEstat");
+    QTest::newRow("console") << QStringLiteral("PPortSerie");
+    QTest::newRow("help") << QStringLiteral("REMemo");
+    QTest::newRow("operator list") << QStringLiteral("PLlistatOp");
+}
+
+// From the first field, Tab visits every control a person sees and can use, each
+// once, and nothing a page in front covers; Shift+Tab walks back the same way.
+void TestAccess::tabGoesOnlyWhereItIsSeen()
+{
+    QFETCH(QString, front);
+    auto *page = m_window->findChild<QWidget *>(front);
+    QVERIFY(page);
+    page->show();
+    TFPrincipal::bringToFront(page);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QSet<QWidget *> reachable;
+    for (QWidget *w : m_window->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible()
+            && w->isEnabled() && !w->visibleRegion().isEmpty() && w->window() == m_window.get())
+            reachable.insert(w);
+    QVERIFY(!reachable.isEmpty());
+    QWidget *first = *reachable.begin();
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+
+    QList<QWidget *> forth{first};
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+        forth << QApplication::focusWidget();
+    }
+    QStringList covered;
+    for (QWidget *w : std::as_const(forth))
+        if (!reachable.contains(w))
+            covered << w->objectName();
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u' ')));
+    QStringList missed;
+    for (QWidget *w : std::as_const(reachable))
+        if (!forth.contains(w))
+            missed << w->objectName() + u'(' + w->metaObject()->className() + u')';
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u' ')));
+    QCOMPARE(QSet<QWidget *>(forth.begin(), forth.end()).size(), forth.size());
+
+    QList<QWidget *> back;
+    for (int i = 0; i < forth.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(QApplication::focusWidget());
+    }
+    QCOMPARE(back.first(), first);
+    QCOMPARE(back, forth);
 }
 
 QTEST_MAIN(TestAccess)
