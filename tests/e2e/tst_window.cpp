@@ -59,6 +59,7 @@ private slots:
     void failedWriteResetsTheWindow();
     void pulledCableResetsTheWindow();
     void typedChangesSurviveAPulledCable();
+    void draftRecoveredFromTheKeyboard();
     void keptChangesDiscardedFromTheHistory();
     void portChangeEndsTheSession();
     void goodbyeAtExit();
@@ -485,6 +486,54 @@ void TestWindow::typedChangesSurviveAPulledCable()
     QVERIFY(writeEnds());
     QCOMPARE(writes(), QStringList{"\rsp+143=45\r"});
     QVERIFY(!FieldState::isModified(u.ETempsXec));
+}
+
+// The same from the keyboard alone: Tab to the field, type, the cable pulled and
+// plugged in again, Alt+R, then Tab to "Programar" and Space.
+void TestWindow::draftRecoveredFromTheKeyboard()
+{
+    link();
+    waitForReadBack();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->programming().identity().imei.isEmpty(), 5000);
+    const PrincipalUi &u = m_w->ui();
+    m_w->show();
+    m_w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    const auto tabTo = [](QWidget *target) {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : QApplication::activeWindow(),
+                            Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    };
+    QVERIFY(tabTo(u.ETempsXec));
+    QTest::keyClick(u.ETempsXec, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
+    m_sim.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
+
+    m_sim = std::make_unique<SimProcess>();
+    m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
+    QVERIFY(!m_pty.isEmpty());
+    m_w->session().selectPort(m_pty);
+    m_w->session().choosePort(m_pty);
+    QVERIFY(runUntil(m_clock, [this] {
+        return m_w->session().sessionOpen()
+               && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
+    }));
+    DraftBar &bar = m_w->draftBar();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.isHidden(), 5000);
+    QVERIFY(!bar.isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_w.get(),
+                    Qt::Key_R, Qt::AltModifier);
+    QTRY_COMPARE(u.ETempsXec->text(), QStringLiteral("45"));
+    QVERIFY(FieldState::isModified(u.ETempsXec));
+
+    m_wire.clear();
+    QVERIFY(tabTo(u.BBGravar));
+    QTest::keyClick(u.BBGravar, Qt::Key_Space);
+    QVERIFY(writeEnds());
+    QCOMPARE(writes(), QStringList{"\rsp+143=45\r"});
 }
 
 // The history lists the changes kept for modules, by IMEI; one discarded there is
