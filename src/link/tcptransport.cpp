@@ -2,6 +2,8 @@
 
 #include "protocol.h"
 
+#include <QPointer>
+
 namespace {
 
 Transport::NetFailure failureKind(QAbstractSocket::SocketError error)
@@ -60,13 +62,13 @@ bool TcpTransport::open()
         } else if (std::exchange(m_connecting, false)) {
             drop();
             emit openFailed();
-        } else if (!std::exchange(m_lostReported, true)) {
-            emit lost();
+        } else {
+            reportLoss(socket);
         }
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        if (!m_connecting && !std::exchange(m_lostReported, true))
-            emit lost();
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (!m_connecting)
+            reportLoss(socket);
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         const QByteArray bytes = socket->readAll();
@@ -132,10 +134,33 @@ bool TcpTransport::write(const QString &request)
     const QByteArray bytes = protocol::encodeTcp(request);
     if (!isOpen())
         return false;
-    if (m_socket->write(bytes) == bytes.size())
-        return true;
-    m_lastError = m_socket->errorString();
-    return false;
+    if (m_socket->write(bytes) != bytes.size()) {
+        m_lastError = m_socket->errorString();
+        return false;
+    }
+    // Out now, not on the event loop's next turn: that turn would poll every
+    // connection of a fleet again only to learn that this one can take the bytes.
+    m_writing = true;
+    m_socket->flush();
+    m_writing = false;
+    return true;
+}
+
+void TcpTransport::reportLoss(QTcpSocket *socket)
+{
+    // Only for the connection that is still this transport's.
+    if (m_lostReported || socket != m_socket)
+        return;
+    if (m_writing) {
+        // Found while sending: the sender hears of it from the event loop, as it
+        // would have without the flush, not from inside its own write().
+        QMetaObject::invokeMethod(
+            this, [this, socket = QPointer<QTcpSocket>(socket)] { reportLoss(socket); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_lostReported = true;
+    emit lost();
 }
 
 void TcpTransport::flush()

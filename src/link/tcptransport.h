@@ -31,6 +31,7 @@ public:
 
 private:
     void drop();
+    void reportLoss(QTcpSocket *socket);
 
     QString m_address;
     QPointer<QTcpSocket> m_socket;
@@ -38,5 +39,6 @@ private:
     bool m_connecting = false;
     bool m_lostReported = false;
     bool m_starting = false; // inside connectToHost: a failure there is said by open()
+    bool m_writing = false;  // inside write(): a loss found there is said from the loop
     NetFailure m_failure = NetFailure::None;
 };

@@ -10,6 +10,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 class TestTcpTransport : public QObject {
     Q_OBJECT
@@ -20,6 +25,7 @@ private slots:
     void bytesAreHandedOnAsTheyArrive();
     void farEndClosingIsSaidOnce();
     void finishSendsWhatWasWrittenFirst();
+    void lossFoundWhileWritingIsSaidAfterTheWrite();
 };
 
 void TestTcpTransport::malformedAddressFailsAtOnce_data()
@@ -120,6 +126,43 @@ void TestTcpTransport::finishSendsWhatWasWrittenFirst()
     QTRY_VERIFY((heard += module->readAll(), module->state() != QAbstractSocket::ConnectedState));
     heard += module->readAll();
     QCOMPARE(heard, protocol::encodeTcp(protocol::statusReportsOff()));
+}
+
+// Bytes leave within write(); a reset found there reaches the sender from the event
+// loop, not from inside the call it is making.
+void TestTcpTransport::lossFoundWhileWritingIsSaidAfterTheWrite()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("The far end's reset is made with a POSIX socket option.");
+#else
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    TcpTransport tcp;
+    bool writing = false;
+    int lostWhileWriting = 0;
+    QSignalSpy lost(&tcp, &Transport::lost);
+    connect(&tcp, &Transport::lost, this, [&] { lostWhileWriting += writing; });
+    QVERIFY(tcp.open(QStringLiteral("127.0.0.1:%1").arg(server.serverPort())));
+    QTRY_VERIFY(tcp.isOpen());
+    QTRY_VERIFY(server.hasPendingConnections());
+    QTcpSocket *module = server.nextPendingConnection();
+    // The module's end goes with a reset, which this end learns only when it sends.
+    const linger resetAtClose{1, 0};
+    QCOMPARE(::setsockopt(int(module->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetAtClose,
+                          sizeof resetAtClose),
+             0);
+    module->abort();
+    QThread::msleep(50); // the reset is in; the event loop has not run
+    for (int i = 0; i < 3 && lost.isEmpty(); ++i) {
+        writing = true;
+        tcp.write(QStringLiteral("\rsp+ver\r"));
+        writing = false;
+        QThread::msleep(20);
+    }
+    QTRY_COMPARE(lost.count(), 1);
+    QCOMPARE(lostWhileWriting, 0);
+    QVERIFY(!tcp.isOpen());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTcpTransport)
