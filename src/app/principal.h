@@ -84,6 +84,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     // Tab and Shift+Tab pass over what a page or panel in front covers.
     bool focusNextPrevChild(bool next) override; // principal_access.cpp
+    // Enter presses the button that has the keyboard, as Space does.
+    void keyPressEvent(QKeyEvent *event) override; // principal_access.cpp
     void changeEvent(QEvent *event) override;
 
 private:

@@ -6,7 +6,9 @@
 #include "radiogroup.h"
 #include "traceview.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -109,4 +111,17 @@ bool TFPrincipal::focusNextPrevChild(bool next)
             return true;
         }
     }
+}
+
+void TFPrincipal::keyPressEvent(QKeyEvent *event)
+{
+    // A button outside a dialog takes only Space; Enter comes up to the window.
+    auto *button = qobject_cast<QAbstractButton *>(focusWidget());
+    if (button && button->isEnabled() && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        button->animateClick();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

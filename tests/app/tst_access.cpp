@@ -79,6 +79,8 @@ private slots:
     void fieldsAreNamedByTheirCaptions();
     void gaugeSaysItsValue();
     void draftBarByKeys();
+    void spaceAndEnterPressButtons_data();
+    void spaceAndEnterPressButtons();
     void tabGoesOnlyWhereItIsSeen_data();
     void tabGoesOnlyWhereItIsSeen();
 
@@ -230,6 +232,31 @@ void TestAccess::draftBarByKeys()
     bar.closeButton()->setFocus();
     QTest::keyClick(bar.closeButton(), Qt::Key_Escape);
     QVERIFY(!bar.isVisible());
+}
+
+void TestAccess::spaceAndEnterPressButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char *name : {"BBInfo", "BRecuperarBorrador"}) {
+        QTest::addRow("%s, Space", name) << QString::fromLatin1(name) << int(Qt::Key_Space);
+        QTest::addRow("%s, Enter", name) << QString::fromLatin1(name) << int(Qt::Key_Return);
+    }
+}
+
+void TestAccess::spaceAndEnterPressButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    emit m_window->drafts().offered(1); // the bar's buttons show
+    auto *target = m_window->findChild<QAbstractButton *>(button);
+    QVERIFY(target);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    QTest::keyClick(target, Qt::Key(key));
+    QTRY_COMPARE(clicked.size(), 1);
 }
 
 void TestAccess::tabGoesOnlyWhereItIsSeen_data()
