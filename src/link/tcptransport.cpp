@@ -27,6 +27,22 @@ Transport::NetFailure failureKind(QAbstractSocket::SocketError error)
     }
 }
 
+// What the network or the far end answered, as opposed to what this computer could
+// not do.
+bool isFarEndAnswer(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::RemoteHostClosedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TcpTransport::~TcpTransport()
@@ -56,6 +72,20 @@ bool TcpTransport::open()
         m_lastError = socket->errorString();
         m_failure = failureKind(socket->error());
         if (m_starting) {
+            if (isFarEndAnswer(socket->error())) {
+                // Windows may refuse inside connectToHost: the attempt still ends from
+                // the event loop, as it does everywhere else.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, socket = QPointer<QTcpSocket>(socket)] {
+                        if (socket && socket == m_socket && std::exchange(m_connecting, false)) {
+                            drop();
+                            emit openFailed();
+                        }
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
             // No socket could be made (no descriptor left, say): open() says so.
             m_connecting = false;
             drop();

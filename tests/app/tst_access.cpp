@@ -6,6 +6,7 @@
 #include "gauge.h"
 #include "journaltools.h"
 #include "principalui.h"
+#include "statuspanels.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -231,6 +232,21 @@ void TestAccess::draftBarByKeys()
     QCOMPARE(announced.size(), 2);
     bar.closeButton()->setFocus();
     QTest::keyClick(bar.closeButton(), Qt::Key_Escape);
+    QVERIFY(!bar.isVisible());
+
+    // An unreadable draft is said on the bar, and stays there through the status
+    // bar's own notes until it is closed.
+    const QString bad = QDir(m_config.path()).filePath(QStringLiteral("356938035643809.json.bad"));
+    emit m_window->drafts().setAside(bad);
+    QVERIFY(bar.isVisible());
+    QCOMPARE(bar.text()->text(), DraftBar::setAsideText(bad));
+    QVERIFY(bar.text()->text().startsWith(
+        QStringLiteral("Los cambios guardados de este módulo no se pueden leer")));
+    QCOMPARE(announced.size(), 3);
+    u.SBEstat->setPanelText(1, QStringLiteral("Programación leída"));
+    QCoreApplication::processEvents();
+    QVERIFY(bar.isVisible());
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
     QVERIFY(!bar.isVisible());
 }
 
