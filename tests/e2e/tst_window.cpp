@@ -79,6 +79,8 @@ private:
     }
     void link();
     void waitForReadBack();
+    // A module plugged in on a new port after the cable was pulled, linked and read.
+    void plugInAgain();
     QStringList writes() const;
 
     std::unique_ptr<QTemporaryDir> m_config;
@@ -129,6 +131,19 @@ void TestWindow::link()
     QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
+}
+
+void TestWindow::plugInAgain()
+{
+    m_sim = std::make_unique<SimProcess>();
+    m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
+    QVERIFY(!m_pty.isEmpty());
+    m_w->session().selectPort(m_pty);
+    m_w->session().choosePort(m_pty);
+    QVERIFY(runUntil(m_clock, [this] {
+        return m_w->session().sessionOpen()
+               && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
+    }));
 }
 
 void TestWindow::waitForReadBack()
@@ -462,15 +477,8 @@ void TestWindow::typedChangesSurviveAPulledCable()
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
     QVERIFY(u.ETempsXec->text().isEmpty()); // the fields are emptied as ever
 
-    m_sim = std::make_unique<SimProcess>();
-    m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
-    QVERIFY(!m_pty.isEmpty());
-    m_w->session().selectPort(m_pty);
-    m_w->session().choosePort(m_pty);
-    QVERIFY(runUntil(m_clock, [this] {
-        return m_w->session().sessionOpen()
-               && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
-    }));
+    plugInAgain();
+    QVERIFY(!QTest::currentTestFailed());
     DraftBar &bar = m_w->draftBar();
     QTRY_VERIFY_WITH_TIMEOUT(!bar.isHidden(), 5000);
     QCOMPARE(bar.text()->text(),
@@ -512,15 +520,8 @@ void TestWindow::draftRecoveredFromTheKeyboard()
     m_sim.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
 
-    m_sim = std::make_unique<SimProcess>();
-    m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
-    QVERIFY(!m_pty.isEmpty());
-    m_w->session().selectPort(m_pty);
-    m_w->session().choosePort(m_pty);
-    QVERIFY(runUntil(m_clock, [this] {
-        return m_w->session().sessionOpen()
-               && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
-    }));
+    plugInAgain();
+    QVERIFY(!QTest::currentTestFailed());
     DraftBar &bar = m_w->draftBar();
     QTRY_VERIFY_WITH_TIMEOUT(!bar.isHidden(), 5000);
     QVERIFY(!bar.isAncestorOf(QApplication::focusWidget()));
