@@ -27,22 +27,6 @@ Transport::NetFailure failureKind(QAbstractSocket::SocketError error)
     }
 }
 
-// What the network or the far end answered, as opposed to what this computer could
-// not do.
-bool isFarEndAnswer(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::RemoteHostClosedError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 TcpTransport::~TcpTransport()
@@ -72,7 +56,9 @@ bool TcpTransport::open()
         m_lastError = socket->errorString();
         m_failure = failureKind(socket->error());
         if (m_starting) {
-            if (isFarEndAnswer(socket->error())) {
+            // What the network or the far end answered, as opposed to what this
+            // computer could not do.
+            if (m_failure != NetFailure::NoResources && m_failure != NetFailure::Other) {
                 // Windows may refuse inside connectToHost: the attempt still ends from
                 // the event loop, as it does everywhere else.
                 QMetaObject::invokeMethod(
