@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QAbstractEventDispatcher;
+
 #include <functional>
 
 // What the command line needs of the system it runs on, with a half for POSIX
@@ -35,6 +37,11 @@ int raiseOpenFileLimit();
 // a long fleet run would hold a fifth more than its work needs. Nothing on Windows,
 // whose heap gives back on its own.
 void releaseFreedMemory();
+
+// The event loop for the command line, to be set before the application is made: on
+// Linux one on epoll, which over thousands of connections costs a fraction of Qt's
+// own; null where Qt's own is the one to use.
+QAbstractEventDispatcher *makeEventDispatcher();
 
 // A request to stop from outside (Ctrl+C, SIGTERM and SIGHUP; on Windows Ctrl+C,
 // Ctrl+Break and closing the console window) reaches `stop` in the event loop of

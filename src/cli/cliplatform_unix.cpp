@@ -1,8 +1,12 @@
 #include "cliplatform.h"
 
 #include <QSocketNotifier>
+#ifdef Q_OS_LINUX
+#include "epolldispatcher.h"
+#endif
 
 #include <csignal>
+#include <memory>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -63,6 +67,16 @@ void releaseFreedMemory()
 #ifdef __GLIBC__
     ::malloc_trim(0);
 #endif
+}
+
+QAbstractEventDispatcher *makeEventDispatcher()
+{
+#ifdef Q_OS_LINUX
+    auto dispatcher = std::make_unique<EpollEventDispatcher>();
+    if (dispatcher->isValid())
+        return dispatcher.release();
+#endif
+    return nullptr;
 }
 
 void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)

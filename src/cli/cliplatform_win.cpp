@@ -79,6 +79,11 @@ int raiseOpenFileLimit()
 
 void releaseFreedMemory() {}
 
+QAbstractEventDispatcher *makeEventDispatcher()
+{
+    return nullptr;
+}
+
 void watchStopRequests(QObject *context, std::function<void(int exitCode)> stop)
 {
     stopContext = context;

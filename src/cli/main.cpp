@@ -10,6 +10,7 @@
 #include "portchoice.h"
 #include "serialtransport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -81,11 +82,14 @@ int showJournal(const CliArgs &args, CliOut &out)
 
 int main(int argc, char *argv[])
 {
-    // Qt's own event dispatcher, not GLib's: GLib wakes its loop through a file
-    // descriptor each time a socket starts or stops waiting to write, which is every
-    // request, and over many modules that is much of the command line's work.
+    // Never GLib's event dispatcher: GLib wakes its loop through a file descriptor
+    // each time a socket starts or stops waiting to write, which is every request,
+    // and over many modules that is much of the command line's work. On Linux one of
+    // our own on epoll; elsewhere Qt's own.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+    if (QAbstractEventDispatcher *dispatcher = cliplatform::makeEventDispatcher())
+        QCoreApplication::setEventDispatcher(dispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ardelo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ARDELO_VERSION));

@@ -1,5 +1,6 @@
 // The event loop's clock, as the sessions use it: every timer in one queue of its
 // own. The waits are a few milliseconds of real time.
+#include "../loopmain.h"
 #include "sessionclock.h"
 
 #include <QElapsedTimer>
@@ -126,5 +127,5 @@ void TestSessionClock::timerStartedAtOnceFromATimeoutWaitsForTheLoop()
     QTRY_COMPARE_WITH_TIMEOUT(count, 2, 2000);
 }
 
-QTEST_MAIN(TestSessionClock)
+ARDELO_GUILESS_MAIN(TestSessionClock)
 #include "tst_sessionclock.moc"

@@ -1,6 +1,7 @@
 // The TCP transport on a real loopback connection: what a module's end sees, and
 // what the transport says of it.
 
+#include "../loopmain.h"
 #include "protocol.h"
 #include "tcptransport.h"
 
@@ -165,5 +166,5 @@ void TestTcpTransport::lossFoundWhileWritingIsSaidAfterTheWrite()
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestTcpTransport)
+ARDELO_GUILESS_MAIN(TestTcpTransport)
 #include "tst_tcptransport.moc"

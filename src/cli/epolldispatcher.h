@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QAbstractEventDispatcher>
+#include <QAtomicInt>
+#include <QHash>
+
+#include <cstdint>
+#include <vector>
+
+class QSocketNotifier;
+
+// The command line's event loop on Linux, on epoll. Qt's own hands the kernel every
+// open connection at each wake-up and then looks through all of them for the few
+// that woke it; with a thousand modules linked at once, that was half of the
+// program's work. epoll keeps the set in the kernel and answers with the ready ones.
+//
+// It keeps the rules of Qt's own loop that the program relies on: posted events
+// first, then the ready sockets in the order they were found, then the timers due
+// in the order of their deadlines; a timer started while timers are being handled
+// waits for the next turn, a timer's own handler never sees it fire again inside
+// itself, and a socket notifier switched off or deleted before its turn is never
+// called. Timers keep millisecond deadlines, as Qt's precise ones do, whatever kind
+// they ask for.
+class EpollEventDispatcher final : public QAbstractEventDispatcher {
+    Q_OBJECT
+
+public:
+    explicit EpollEventDispatcher(QObject *parent = nullptr);
+    ~EpollEventDispatcher() override;
+
+    // False when the kernel gave no epoll or event descriptor; Qt's loop is used then.
+    bool isValid() const { return m_epoll >= 0 && m_wake >= 0; }
+
+    bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
+
+    void registerSocketNotifier(QSocketNotifier *notifier) override;
+    void unregisterSocketNotifier(QSocketNotifier *notifier) override;
+
+    void registerTimer(int timerId, qint64 interval, Qt::TimerType timerType,
+                       QObject *object) override;
+    bool unregisterTimer(int timerId) override;
+    bool unregisterTimers(QObject *object) override;
+    QList<TimerInfo> registeredTimers(QObject *object) const override;
+    int remainingTime(int timerId) override;
+
+    void wakeUp() override;
+    void interrupt() override;
+
+private:
+    // The notifiers on one descriptor, by QSocketNotifier::Type, and what the kernel
+    // was last told to watch for.
+    struct Watch {
+        QSocketNotifier *notifiers[3] = {};
+        std::uint32_t watched = 0;
+        // epoll takes no regular files (they are always ready); such a descriptor is
+        // reported ready on every turn, as poll would.
+        bool alwaysReady = false;
+    };
+    struct Timer {
+        int id;
+        qint64 interval; // ms
+        Qt::TimerType type;
+        QObject *object;
+        qint64 deadline; // ns on the steady clock
+        bool firing;
+    };
+
+    void watch(int fd, Watch &w);
+    void markReady(int fd, std::uint32_t events);
+    int activateNotifiers();
+    int activateTimers();
+    int waitMilliseconds(bool includeTimers) const;
+    void drainWakeUps();
+
+    int m_epoll = -1;
+    int m_wake = -1;
+    QHash<int, Watch> m_watches;
+    int m_alwaysReady = 0;
+    // Notifiers found ready and not yet called; a removed one is left as null.
+    std::vector<QSocketNotifier *> m_pending;
+    std::vector<Timer> m_timers;
+    QAtomicInt m_interrupted;
+    QAtomicInt m_wokenUp;
+};
