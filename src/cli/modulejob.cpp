@@ -23,6 +23,9 @@ QString openFailureText(const ModuleSession &session)
                               "del puerto, o instale la regla udev)");
     case Transport::OpenFailure::Gone:
         return QStringLiteral("el puerto no existe o se ha desconectado");
+    case Transport::OpenFailure::NoResources:
+        return QStringLiteral("este equipo no puede abrir otro puerto (sin descriptores de "
+                              "archivo o sin memoria): pruebe con menos --jobs");
     case Transport::OpenFailure::None:
     case Transport::OpenFailure::Other:
         break;
@@ -244,7 +247,10 @@ void ModuleJob::start()
     session.selectPort(m_options.port);
     session.openSavedPort();
     if (!session.serialPort().open)
-        finish(LinkFailed, "unreachable", openFailureText(session));
+        finish(LinkFailed,
+               session.serialPort().failure == Transport::OpenFailure::NoResources ? "local-error"
+                                                                                   : "unreachable",
+               openFailureText(session));
 }
 
 void ModuleJob::watch(int allowedMs)

@@ -80,6 +80,11 @@ QString lockFileHolder(const QString &device)
     return {};
 }
 
+bool outOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
 } // namespace
 
 bool SerialPortHold::take(const QString &path, Transport::OpenFailure &failure, QString &holder)
@@ -96,6 +101,7 @@ bool SerialPortHold::take(const QString &path, Transport::OpenFailure &failure, 
         failure = errno == EACCES || errno == EPERM                      ? OpenFailure::NotPermitted
                   : errno == ENOENT || errno == ENODEV || errno == ENXIO ? OpenFailure::Gone
                   : errno == EBUSY                                       ? OpenFailure::Busy
+                  : outOfResources(errno)                                ? OpenFailure::NoResources
                                                                          : OpenFailure::Other;
         return false;
     }
@@ -105,6 +111,15 @@ bool SerialPortHold::take(const QString &path, Transport::OpenFailure &failure, 
         ::close(fd);
         return false;
     }
+    // The port itself opens the device again, and Qt says a lack of descriptors only
+    // as an unknown error: whether one more is there is asked here.
+    const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) {
+        failure = outOfResources(errno) ? OpenFailure::NoResources : OpenFailure::Other;
+        ::close(fd);
+        return false;
+    }
+    ::close(spare);
     m_fd = fd;
     return true;
 }

@@ -16,6 +16,7 @@ public:
         Busy,         // another program holds it (its lock, or the device in exclusive use)
         NotPermitted, // not ours to open: the device's rights
         Gone,         // no such device (unplugged, or a name that is not there)
+        NoResources,  // this computer: no descriptor or memory left to open it
         Other,        // anything else, a malformed address included
     };
     Q_ENUM(OpenFailure)

@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <pty.h>
@@ -110,6 +112,7 @@ private slots:
     void theQueueKeepsItsLimitAndOrder_data();
     void theQueueKeepsItsLimitAndOrder();
     void aStopRecordsTheModulesStillWaiting();
+    void noDescriptorLeftIsSaidAsSuch_data();
     void noDescriptorLeftIsSaidAsSuch();
     void theRunLineIsDrawnOnlyOnATerminal();
     void helpListsEveryExitCode();
@@ -1111,7 +1114,21 @@ void TestCli::aStopRecordsTheModulesStillWaiting()
 }
 
 // A module that cannot be reached for want of a descriptor on this computer is said
-// to be so, at once, never as a silent module: nothing was sent to it.
+// to be so, at once, never as a silent module nor as a port that cannot be opened:
+// nothing was sent to it. A serial port needs two: the program's hold and the port.
+void TestCli::noDescriptorLeftIsSaidAsSuch_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<int>("spare"); // descriptors left free below the limit
+    QTest::addColumn<QString>("outcome");
+    const QString connection =
+        QStringLiteral("este equipo no puede abrir otra conexión (sin descriptores");
+    const QString port = QStringLiteral("este equipo no puede abrir otro puerto (sin descriptores");
+    QTest::newRow("tcp") << false << 0 << connection;
+    QTest::newRow("serial, none left") << true << 0 << port;
+    QTest::newRow("serial, one left for the hold") << true << 1 << port;
+}
+
 void TestCli::noDescriptorLeftIsSaidAsSuch()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1119,33 +1136,45 @@ void TestCli::noDescriptorLeftIsSaidAsSuch()
     // none left it reports faults that are not there.
     QSKIP("no descriptor left is no ground for a sanitizer build");
 #endif
+    QFETCH(bool, serial);
+    QFETCH(int, spare);
+    QFETCH(QString, outcome);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString slave = QString::fromLocal8Bit(::ptsname(master));
     ModuleJob::Options options;
-    options.tcpHost = QStringLiteral("127.0.0.1");
-    options.tcpPort = server.serverPort();
+    if (serial) {
+        options.port = slave;
+    } else {
+        options.tcpHost = QStringLiteral("127.0.0.1");
+        options.tcpPort = server.serverPort();
+    }
     options.profile.parameters.insert(120, QStringLiteral("10007"));
     ModuleJob job(options);
     QSignalSpy finished(&job, &ModuleJob::finished);
 
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // The limit is on a descriptor's number: the lowest free one is out of reach.
+    // The limit is on a descriptor's number: the lowest free ones are out of reach.
     const int lowestFree = ::dup(0);
     QVERIFY(lowestFree > 0);
     ::close(lowestFree);
     rlimit full = saved;
-    full.rlim_cur = rlim_t(lowestFree);
+    full.rlim_cur = rlim_t(lowestFree + spare);
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &full), 0);
     job.start();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(job.result().code, ModuleJob::LinkFailed);
-    QVERIFY2(job.result().outcome.startsWith(
-                 QStringLiteral("este equipo no puede abrir otra conexión (sin descriptores")),
-             qPrintable(job.result().outcome));
+    QVERIFY2(job.result().outcome.startsWith(outcome), qPrintable(job.result().outcome));
     QVERIFY(!server.waitForNewConnection(0));
+    char byte;
+    QCOMPARE(::read(master, &byte, 1), -1); // nothing reached the module
+    ::close(master);
 }
 
 // A fleet larger than the screen: on a terminal one line for the whole run, redrawn in
