@@ -210,6 +210,8 @@ void EpollEventDispatcher::markReady(int fd, std::uint32_t events)
     const auto it = m_watches.constFind(fd);
     if (it == m_watches.cend())
         return;
+    // Listed once: a handler that turns the loop (a modal wait) finds its own turn's
+    // ready notifiers while the outer turn's are still listed.
     for (int type = 0; type < 3; ++type) {
         QSocketNotifier *notifier = it->notifiers[type];
         if (notifier && (events & Wakes[type])
