@@ -1,7 +1,7 @@
 // Arbitrary bytes through the readers of the files a user or another program hands
-// us: the configuration file, the values file, the provisioning journal and a kept
-// draft. The first byte picks the reader. Each must refuse with a message or give something
-// that goes out and comes back the same.
+// us: the configuration file, the values file, the provisioning journal (its lines,
+// and their import into the database) and a kept draft. The first byte picks the reader. Each must
+// refuse with a message or give something that goes out and comes back the same.
 #include "configfile.h"
 #include "draftstore.h"
 #include "journal.h"
@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +64,45 @@ void journalLines(const QByteArray &bytes)
     }
 }
 
+// The older journal's file taken into the database: every line that parses becomes a
+// pass, every other non-blank line is named, and the file is set aside.
+void journalImport(const QByteArray &bytes)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_files";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = new QCoreApplication(argc, argv); // the SQL drivers' plugins
+    (void)app;
+    QTemporaryDir dir;
+    check(dir.isValid());
+    {
+        QFile file(dir.filePath(QString::fromLatin1(Journal::LinesName)));
+        check(file.open(QIODevice::WriteOnly));
+        check(file.write(bytes) == bytes.size());
+    }
+    int parsed = 0;
+    int unparsed = 0;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        Journal::fromLine(line) ? ++parsed : ++unparsed;
+    }
+    Journal journal(dir.path());
+    QString error;
+    check(journal.open(&error));
+    check(journal.importSkipped().size() == unparsed);
+    const Journal::Read read = journal.read();
+    check(read.error.isEmpty());
+    check(read.entries.size() == parsed);
+    for (const JournalEntry &entry : read.entries) {
+        check(!entry.interrupted);
+        for (const PassItem &item : entry.items)
+            if (PassItem::isSecret(item.name))
+                check(item.value == QLatin1StringView(Journal::Masked));
+    }
+    check(!QFile::exists(dir.filePath(QString::fromLatin1(Journal::LinesName))));
+}
+
 // A draft read is whole and valid for its module, and is written back the same.
 void draft(const QByteArray &bytes)
 {
@@ -84,9 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    // 'D' picks the draft reader; the rest keep the choice their seeds were made for.
+    // 'D' picks the draft reader, 'J' the journal's import into the database; the rest
+    // keep the choice their seeds were made for.
     if (data[0] == 'D') {
         draft(bytes);
+        return 0;
+    }
+    if (data[0] == 'J') {
+        journalImport(bytes);
         return 0;
     }
     switch (data[0] % 4) {

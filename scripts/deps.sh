@@ -23,11 +23,13 @@ ardelo_ensure_packages() {
 # What building and running the program needs. The window is laid out for Tahoma
 # (fonts-wine) and an Arial-metric face (fonts-liberation2); `file` serves CPack's
 # library scan when the package is built; Qt's own dialogs take their Spanish from
-# qt6-translations-l10n.
+# qt6-translations-l10n; the journal is a database through Qt SQL (SQLite, and PostgreSQL
+# for a centre), whose tests start a throw-away PostgreSQL cluster.
 ARDELO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config file
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-translations-l10n fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
+    libqt6sql6-sqlite libqt6sql6-psql
 )
 # What the tests, the sanitizer build, the fuzzer and the benchmarks add; the
 # desktop entry and the metainfo are checked with the validators of their formats,
@@ -35,4 +37,5 @@ ARDELO_BUILD_PACKAGES=(
 ARDELO_TEST_PACKAGES=(
     clang libclang-rt-14-dev libbenchmark-dev xvfb xauth
     desktop-file-utils appstream clang-format
+    postgresql postgresql-common
 )

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -49,12 +48,40 @@ QString outcomeText(const JournalEntry &entry)
 
 } // namespace
 
-void JournalTableModel::setEntries(const QList<JournalEntry> &entries)
+JournalTableModel::JournalTableModel(Journal &journal, QObject *parent)
+    : QAbstractTableModel(parent), m_journal(journal)
+{
+}
+
+void JournalTableModel::setFilter(const QString &imeiPart)
 {
     beginResetModel();
-    m_entries = entries;
-    std::reverse(m_entries.begin(), m_entries.end());
+    m_filter = imeiPart;
+    m_entries.clear();
+    m_next.reset();
+    const Journal::Page page = m_journal.page(m_filter, std::nullopt, PageSize);
+    m_entries = page.entries;
+    m_next = page.next;
+    m_error = page.error;
     endResetModel();
+}
+
+bool JournalTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_next.has_value();
+}
+
+void JournalTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_next)
+        return;
+    const Journal::Page page = m_journal.page(m_filter, m_next, PageSize);
+    m_next = page.next;
+    if (page.entries.isEmpty())
+        return;
+    beginInsertRows({}, int(m_entries.size()), int(m_entries.size() + page.entries.size() - 1));
+    m_entries += page.entries;
+    endInsertRows();
 }
 
 int JournalTableModel::rowCount(const QModelIndex &parent) const
@@ -101,20 +128,16 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
     return titles.value(section);
 }
 
-JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidget *parent,
+JournalDialog::JournalDialog(Journal &journal, const QString &imei, QWidget *parent,
                              DraftKeeper *drafts)
-    : QDialog(parent), m_model(new JournalTableModel(this)),
-      m_proxy(new QSortFilterProxyModel(this)), m_table(new QTableView(this)),
+    : QDialog(parent), m_model(new JournalTableModel(journal, this)), m_table(new QTableView(this)),
       m_filter(new QLineEdit(this)), m_note(new QLabel(this)), m_keeper(drafts)
 {
     setObjectName(QStringLiteral("FHistorial"));
     setWindowTitle(QStringLiteral("Historial de programación"));
     resize(620, 380);
-    const Journal::Read read = journal.read();
-    m_model->setEntries(read.entries);
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setFilterKeyColumn(JournalTableModel::Imei);
-    m_table->setModel(m_proxy);
+    m_model->setFilter(imei.trimmed());
+    m_table->setModel(m_model);
     m_table->setObjectName(QStringLiteral("TVHistorial"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -125,24 +148,25 @@ JournalDialog::JournalDialog(const Journal &journal, const QString &imei, QWidge
     m_filter->setPlaceholderText(QStringLiteral("Todos los módulos"));
     m_filter->setClearButtonEnabled(true);
     m_filter->setMaxLength(20);
+    m_filter->setText(imei);
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_proxy->setFilterFixedString(text.trimmed());
+        m_model->setFilter(text.trimmed());
         m_table->resizeColumnsToContents();
     });
-    m_filter->setText(imei);
-    m_proxy->setFilterFixedString(imei);
     m_table->resizeColumnsToContents();
 
     m_note->setObjectName(QStringLiteral("LHistorialNota"));
     m_note->setWordWrap(true);
     QStringList notes;
-    if (!read.error.isEmpty())
-        notes << read.error;
-    if (!read.skipped.isEmpty())
-        notes << QStringLiteral("%1 líneas dañadas del registro no se muestran (la primera: %2).")
-                     .arg(read.skipped.size())
-                     .arg(read.skipped.first());
-    if (read.entries.isEmpty() && read.error.isEmpty())
+    if (!m_model->error().isEmpty())
+        notes << m_model->error();
+    const QStringList skipped = journal.importSkipped();
+    if (!skipped.isEmpty())
+        notes << QStringLiteral("%1 líneas dañadas del registro antiguo no se han pasado al "
+                                "registro (la primera: %2).")
+                     .arg(skipped.size())
+                     .arg(skipped.first());
+    if (m_model->error().isEmpty() && journal.isEmpty())
         notes << QStringLiteral("Aún no se ha programado ningún módulo.");
     m_note->setText(notes.join(u'\n'));
     m_note->setVisible(!notes.isEmpty());
@@ -202,7 +226,7 @@ void JournalDialog::fitToColumns()
     // Every column as wide as what it shows, the data last, as far as the screen goes:
     // the last column stretches to the width left and would cut its text otherwise.
     int wanted = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < m_proxy->columnCount(); ++column)
+    for (int column = 0; column < m_model->columnCount(); ++column)
         wanted +=
             std::max(static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column),
                      m_table->horizontalHeader()->sectionSizeHint(column));
@@ -235,31 +259,22 @@ void JournalDialog::listDrafts()
 }
 
 JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
-                           const QString &folder, QObject *parent)
-    : QObject(parent), m_journal(folder), m_programming(programming), m_dialogParent(dialogParent),
+                           const QString &folder, const QString &database, QObject *parent)
+    : QObject(parent), m_journal(folder, database),
+      m_recorder(m_journal, programming, JournalRecorder::Span::Pass,
+                 QStringLiteral("ardelo-config")),
+      m_programming(programming), m_dialogParent(dialogParent),
       m_history(new QAction(QStringLiteral("Historial de programación…"), this))
 {
     setObjectName(QStringLiteral("JournalTools"));
     m_history->setObjectName(QStringLiteral("MIIHistorial"));
     menu->addAction(m_history);
     connect(m_history, &QAction::triggered, this, &JournalTools::showHistory);
-    connect(&programming, &ProgrammingSession::passFinished, this, &JournalTools::record);
-}
-
-void JournalTools::record(const WritePass &pass)
-{
-    if (pass.items.isEmpty())
-        return; // "Programar" with nothing marked gave the module nothing
-    JournalEntry entry;
-    entry.time = pass.started;
-    entry.program = QStringLiteral("ardelo-config");
-    entry.programVersion = QStringLiteral(ARDELO_VERSION);
-    entry.module = pass.module;
-    entry.items = pass.items;
-    QString error;
-    if (!m_journal.append(entry, &error) && m_journal.failureToReport())
-        emit failed(
-            QStringLiteral("No se puede anotar en el historial de programación: %1").arg(error));
+    connect(&m_recorder, &JournalRecorder::failed, this, [this](const QString &why) {
+        emit failed(QStringLiteral("No se puede anotar en el historial de programación; no se "
+                                   "programa nada más hasta poder anotarlo: %1")
+                        .arg(why));
+    });
 }
 
 void JournalTools::showHistory()

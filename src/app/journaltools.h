@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal.h"
+#include "journalrecorder.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -14,19 +15,25 @@ class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QSortFilterProxyModel;
 class QTableView;
 class QWidget;
 
-// The journal's entries as a table: date, program, IMEI, port, items, result.
+// The journal's passes as a table: date, program, IMEI, port, items, result; newest
+// first, a page at a time as the view scrolls, filtered by IMEI in the database.
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Date, Program, Imei, Place, Result, Items, ColumnCount };
+    static constexpr int PageSize = 200;
 
-    using QAbstractTableModel::QAbstractTableModel;
-    void setEntries(const QList<JournalEntry> &entries);
+    JournalTableModel(Journal &journal, QObject *parent = nullptr);
+    // The passes whose IMEI holds `imeiPart` (empty: all); the first page at once.
+    void setFilter(const QString &imeiPart);
+    // Why the journal could not be read; empty when it could.
+    QString error() const { return m_error; }
 
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -34,7 +41,11 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    Journal &m_journal;
+    QString m_filter;
     QList<JournalEntry> m_entries; // newest first
+    std::optional<std::pair<qint64, Journal::PassId>> m_next;
+    QString m_error;
 };
 
 // "Historial de programación…": the journal's entries, for the linked module's IMEI
@@ -44,7 +55,7 @@ class JournalDialog : public QDialog {
 public:
     // `drafts`: whose kept changes are listed below the journal, each with its
     // module's IMEI and date, to be discarded; none: no such list.
-    JournalDialog(const Journal &journal, const QString &imei, QWidget *parent,
+    JournalDialog(Journal &journal, const QString &imei, QWidget *parent,
                   DraftKeeper *drafts = nullptr);
 
     QTableView *table() const { return m_table; }
@@ -59,7 +70,6 @@ private:
     void listDrafts();
 
     JournalTableModel *m_model;
-    QSortFilterProxyModel *m_proxy;
     QTableView *m_table;
     QLineEdit *m_filter;
     QLabel *m_note;
@@ -69,29 +79,30 @@ private:
     QPushButton *m_discardDraft = nullptr;
 };
 
-// The window's part of the journal: a line for every write pass the programming
-// session ends ("Programar", the operator list's "Programar", the wizards' passes),
-// and the menu entry that shows the journal.
+// The window's part of the journal: a pass for every write pass of the programming
+// session ("Programar", the operator list's "Programar", the wizards' passes), each
+// item recorded before its bytes leave, and the menu entry that shows the journal.
+// `database`: a centre's PostgreSQL address, or empty for this machine's file.
 class JournalTools : public QObject {
     Q_OBJECT
 public:
     JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
-                 const QString &folder, QObject *parent);
+                 const QString &folder, const QString &database, QObject *parent);
 
     QAction *historyAction() const { return m_history; }
     // The kept drafts the history lists; none until the window sets them.
     void setDrafts(DraftKeeper *drafts) { m_drafts = drafts; }
-    const Journal &journal() const { return m_journal; }
+    Journal &journal() { return m_journal; }
     void showHistory();
 
 signals:
-    // The journal cannot be written; said once.
+    // The journal cannot be written, and the pass stopped before its next byte; said
+    // once.
     void failed(const QString &text);
 
 private:
-    void record(const WritePass &pass);
-
     Journal m_journal;
+    JournalRecorder m_recorder;
     ProgrammingSession &m_programming;
     QWidget *m_dialogParent;
     QAction *m_history;

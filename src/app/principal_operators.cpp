@@ -4,11 +4,14 @@
 
 #include "configfiletools.h"
 #include "journaltools.h"
+#include "settingsstore.h"
+
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "programmingparts.h"
 #include "statuspanels.h"
 #include "statusscreen.h"
+#include <QSettings>
 
 #include <QAction>
 #include <QToolButton>
@@ -36,7 +39,8 @@ void TFPrincipal::attachOperatorList()
     };
     files->showOperatorList = [this] { showInFront(m_ui.PLlistatOp); };
 
-    m_journal = new JournalTools(u.MIProgramacio, this, p, Journal::defaultFolder(), this);
+    m_journal = new JournalTools(u.MIProgramacio, this, p, Journal::defaultFolder(),
+                                 savedJournalDatabase(openSettingsStore().get()), this);
     m_journal->setDrafts(m_drafts.get());
     connect(m_journal, &JournalTools::failed, this,
             [this](const QString &text) { m_ui.SBEstat->setPanelText(1, text); });

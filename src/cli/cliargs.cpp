@@ -2,6 +2,7 @@
 
 #include "fieldrules.h"
 #include "filewords.h"
+#include "journal.h"
 #include "moduleconfig.h"
 #include "portchoice.h"
 
@@ -36,6 +37,8 @@ constexpr OptionSpec Options[] = {
     {"with-passwords", false},
     {"timeout", true},
     {"jobs", true},
+    {"journal-db", true},
+    {"journal-optional", false},
     {"json", false},
     {"json-lines", false},
     {"imei", true},
@@ -172,6 +175,13 @@ QString cliUsage()
         "  --json                  el resultado en un documento JSON por la salida\n"
         "                          estándar\n"
         "  --json-lines            un objeto JSON por línea y por suceso, al momento\n"
+        "  --journal-db DIRECCIÓN  el registro en PostgreSQL (postgresql://usuario@\n"
+        "                          servidor:puerto/base) en lugar del archivo de este\n"
+        "                          equipo; la contraseña, en ~/.pgpass o PGPASSWORD.\n"
+        "                          Por omisión, «Registro/BaseDeDatos» de Ardelo.conf\n"
+        "  --journal-optional      con --write: si el registro no se puede escribir,\n"
+        "                          sigue programando sin él (lo dice el resumen); sin\n"
+        "                          esta opción, no se envía nada que no quede anotado\n"
         "  --imei IMEI             con --journal: solo ese módulo\n"
         "  --since AAAA-MM-DD      con --journal: desde ese día\n"
         "  --detail                con --journal: cada dato, con su valor anterior y el\n"
@@ -288,13 +298,25 @@ CliArgs parseCliArgs(const QStringList &arguments)
                                     .arg(CliArgs::MaxJobs));
         args.jobs = jobs;
     }
+    if (isSet("journal-db")) {
+        QString why;
+        const std::optional<QString> address =
+            Journal::checkDatabaseAddress(value("journal-db"), &why);
+        if (!address)
+            return failed(args, QStringLiteral("--journal-db: %1.").arg(why));
+        args.journalDatabase = *address;
+    }
+    args.journalOptional = isSet("journal-optional");
+    if (args.journalOptional && args.action != CliArgs::Action::Write)
+        return failed(args, QStringLiteral("--journal-optional solo sirve con --write."));
     const bool modules = !args.ports.isEmpty() || !args.tcp.isEmpty() || args.all;
 
     if (args.action == CliArgs::Action::Journal) {
         if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords
             || args.jobs)
             return failed(args, QStringLiteral("--journal no habla con ningún módulo: solo "
-                                               "admite --imei, --since, --detail y --json."));
+                                               "admite --imei, --since, --detail, --journal-db "
+                                               "y --json."));
         if (isSet("imei")) {
             args.imei = value("imei");
             if (args.imei.isEmpty() || std::any_of(args.imei.begin(), args.imei.end(), [](QChar c) {

@@ -53,6 +53,10 @@ struct CliArgs {
     QString imei;               // --journal
     std::optional<QDate> since; // --journal
     bool detail = false;        // --journal: every item
+    // --journal-db: a centre's PostgreSQL journal; empty: the settings' or this
+    // machine's file.
+    QString journalDatabase;
+    bool journalOptional = false; // --write goes on when the journal cannot be written
     bool help = false;
     bool version = false;
     QString error;

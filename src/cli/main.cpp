@@ -9,6 +9,7 @@
 #include "modulesession.h"
 #include "portchoice.h"
 #include "serialtransport.h"
+#include "settingsstore.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QSerialPortInfo>
 #include <QSet>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,32 +50,63 @@ int listPorts(CliOut &out)
     return 0;
 }
 
+// The journal the run uses: --journal-db, else the settings' address, else this
+// machine's file.
+QString journalDatabase(const CliArgs &args)
+{
+    if (!args.journalDatabase.isEmpty())
+        return args.journalDatabase;
+    return savedJournalDatabase(openSettingsStore().get());
+}
+
+void sayImportSkipped(const Journal &journal)
+{
+    for (const QString &skipped : journal.importSkipped())
+        printError(QStringLiteral("Línea dañada del registro antiguo, no se ha pasado al "
+                                  "registro: %1")
+                       .arg(skipped));
+}
+
 int showJournal(const CliArgs &args, CliOut &out)
 {
-    const Journal journal;
-    Journal::Read read = journal.read({args.imei, args.since});
-    read.entries = byInstant(read.entries);
-    for (const QString &skipped : read.skipped)
-        printError(
-            QStringLiteral("Línea dañada del registro, no se tiene en cuenta: %1").arg(skipped));
+    Journal journal(Journal::defaultFolder(), journalDatabase(args));
+    QString error;
+    bool any = false;
+    const Journal::Filter filter{args.imei, args.since};
+    if (args.jsonLines) {
+        // Streamed: one pass at a time, whatever the journal's size.
+        const bool ok = journal.forEach(
+            filter,
+            [&](const JournalEntry &entry) {
+                any = true;
+                out.writeLine(Journal::toLine(entry));
+                return !out.failed();
+            },
+            &error);
+        sayImportSkipped(journal);
+        if (!ok) {
+            printError(error);
+            return CliArgs::BadArguments;
+        }
+        return out.failed() ? cliplatform::TerminatedExitCode : 0;
+    }
+    Journal::Read read = journal.read(filter);
+    sayImportSkipped(journal);
     if (!read.error.isEmpty()) {
         printError(read.error);
         return CliArgs::BadArguments;
     }
+    any = !read.entries.isEmpty();
     if (args.json) {
         QJsonArray entries;
-        for (const JournalEntry &entry : read.entries)
+        for (const JournalEntry &entry : std::as_const(read.entries))
             entries.append(QJsonDocument::fromJson(Journal::toLine(entry)).object());
         out.write(QJsonDocument(QJsonObject{{"entries", entries}}).toJson(QJsonDocument::Indented));
-    } else if (args.jsonLines) {
-        for (const JournalEntry &entry : read.entries)
-            out.writeLine(Journal::toLine(entry));
+    } else if (any) {
+        out.write(args.detail || !args.imei.isEmpty() ? journalDetail(read.entries)
+                                                      : journalTable(read.entries));
     } else {
-        if (!read.entries.isEmpty())
-            out.write(args.detail || !args.imei.isEmpty() ? journalDetail(read.entries)
-                                                          : journalTable(read.entries));
-        else
-            printError(QStringLiteral("No hay nada en el registro %1.").arg(journal.path()));
+        printError(QStringLiteral("No hay nada en el registro %1.").arg(journal.path()));
     }
     return out.failed() ? cliplatform::TerminatedExitCode : 0;
 }
@@ -162,7 +195,26 @@ int main(int argc, char *argv[])
     }
 
     Progress progress(names);
-    Journal journal;
+    // Opened before any module: with no record possible, nothing is sent, unless the
+    // user said to go on without one.
+    std::unique_ptr<Journal> journal;
+    QString journalFailure;
+    if (args.action == CliArgs::Action::Write) {
+        journal = std::make_unique<Journal>(Journal::defaultFolder(), journalDatabase(args));
+        QString why;
+        const bool opened = journal->open(&why);
+        sayImportSkipped(*journal);
+        if (!opened) {
+            printError(why);
+            if (!args.journalOptional) {
+                printError(QStringLiteral("No se programa nada sin registro: corrija esto o use "
+                                          "--journal-optional."));
+                return ModuleJob::LinkFailed;
+            }
+            journalFailure = why;
+            journal.reset();
+        }
+    }
     const QString valuesName = QFileInfo(args.valuesFile).fileName();
     QHash<QString, valuesfile::Row> rowsByImei;
     if (args.valuesByImei)
@@ -187,6 +239,8 @@ int main(int argc, char *argv[])
         options.readPath = args.file;
         options.withPasswords = args.withPasswords;
         options.timeoutMs = args.timeoutMs;
+        options.journal = journal.get();
+        options.journalOptional = args.journalOptional;
         if (!args.valuesFile.isEmpty()) {
             options.valuesFile = valuesName;
             if (args.valuesByImei) {
@@ -208,10 +262,12 @@ int main(int argc, char *argv[])
             stopAll(cliplatform::TerminatedExitCode);
     };
     // A module's end, whether it ran or never started: its journal line, its event.
-    const auto recordEnd = [&](int i, ModuleJob::Result result) {
-        if (args.action == CliArgs::Action::Write) {
+    const auto recordEnd = [&](int i, ModuleJob::Result result, bool started) {
+        // A module that ran recorded itself as it went; one never started is recorded
+        // here, with nothing sent.
+        if (!started && journal) {
             QString error;
-            if (!journal.append(journalEntry(result), &error) && journal.failureToReport())
+            if (!journal->append(journalEntry(result), &error) && journal->failureToReport())
                 progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(error));
         }
         if (args.jsonLines) {
@@ -254,7 +310,7 @@ int main(int argc, char *argv[])
         QObject::connect(job, &ModuleJob::finished, &app, [&, job, i] {
             live[size_t(i)] = nullptr;
             const bool failed = job->result().code != 0;
-            recordEnd(i, job->result());
+            recordEnd(i, job->result(), true);
             // Not from inside its own signal.
             job->deleteLater();
             // What the modules ended before this one freed; now and then, as it walks
@@ -268,6 +324,15 @@ int main(int argc, char *argv[])
             if (queue->allEnded())
                 QCoreApplication::quit();
         });
+        QObject::connect(job, &ModuleJob::journalFailed, &app, [&](const QString &why) {
+            if (journalFailure.isEmpty()) {
+                journalFailure = why;
+                progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(why));
+            }
+            // Nothing more goes out unrecorded: every module stops as on a signal.
+            if (!args.journalOptional)
+                stopAll(ModuleJob::LinkFailed);
+        });
         progress.queue(queue->underWay(), queue->waiting());
         job->start();
     };
@@ -280,7 +345,7 @@ int main(int argc, char *argv[])
             return;
         stopCode = exitCode;
         for (const int i : queue->stop()) {
-            recordEnd(i, ModuleJob::notStarted(optionsFor(i), exitCode));
+            recordEnd(i, ModuleJob::notStarted(optionsFor(i), exitCode), false);
             progress.ended(true, queue->underWay(), 0);
         }
         for (ModuleJob *job : live)
@@ -307,6 +372,13 @@ int main(int argc, char *argv[])
         if (!usedLines.contains(row.line))
             unused << &row;
     printSummary(results, unused, valuesName, args.json || args.jsonLines);
+    if (!journalFailure.isEmpty())
+        printError(args.journalOptional
+                       ? QStringLiteral("Sin registro (--journal-optional): lo programado desde "
+                                        "el fallo no consta en el registro: %1")
+                             .arg(journalFailure)
+                       : QStringLiteral("Detenido: el registro no se puede escribir: %1")
+                             .arg(journalFailure));
     if (args.json) {
         out.write(summaryJson(results, unused, code).toJson(QJsonDocument::Indented));
     } else if (args.jsonLines) {

@@ -1,5 +1,7 @@
 #include "modulejob.h"
 
+#include "journalrecorder.h"
+
 #include "modulesession.h"
 #include "programmingsession.h"
 #include "serialtransport.h"
@@ -91,6 +93,19 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
       m_watchdog(SessionClock::system().createTimer(this)),
       m_imeiWait(SessionClock::system().createTimer(this)), m_result(startingResult(options))
 {
+    if (options.mode == Mode::Write && options.journal) {
+        m_recorder = std::make_unique<JournalRecorder>(*options.journal, *m_programming,
+                                                       JournalRecorder::Span::Run,
+                                                       QStringLiteral("ardelo-cli"));
+        m_recorder->setOptional(options.journalOptional);
+        connect(m_recorder.get(), &JournalRecorder::failed, this, [this](const QString &why) {
+            // Nothing more goes out unrecorded: the item under way ends, the pass
+            // with it, and the module ends as an interrupted one.
+            if (!m_options.journalOptional && !m_interruptCode)
+                m_interruptCode = LinkFailed;
+            emit journalFailed(why);
+        });
+    }
 }
 
 ModuleJob::Result ModuleJob::startingResult(const Options &options)
@@ -115,8 +130,12 @@ ModuleJob::Result ModuleJob::notStarted(const Options &options, int code)
     return result;
 }
 
-// Out of line for the parts' types; the programming goes before the session it uses.
-ModuleJob::~ModuleJob() = default;
+// Out of line for the parts' types; the recorder goes before the programming it
+// records, and the programming before the session it uses.
+ModuleJob::~ModuleJob()
+{
+    m_recorder.reset();
+}
 
 bool ModuleJob::awaitsReplies() const
 {
@@ -493,6 +512,12 @@ void ModuleJob::finish(int code, const char *status, const QString &outcome)
     m_result.outcome = outcome;
     // The opened session switched the module's reports on; nothing is sent after this.
     m_session->endConversation();
+    if (m_recorder) {
+        QString why;
+        if (!m_recorder->finishRun(m_result.module, outcome, code, m_result.items, &why)
+            && !why.isEmpty())
+            emit journalFailed(why);
+    }
     emit progress(outcome);
     emit finished();
 }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class Journal;
+class JournalRecorder;
 class ModuleSession;
 class ProgrammingSession;
 
@@ -47,6 +49,10 @@ public:
         std::optional<valuesfile::Row> row;
         QHash<QString, valuesfile::Row> rowsByImei;
         bool needsRow() const { return !valuesFile.isEmpty(); }
+        // Write: the journal each item is recorded in before it goes out; none: no
+        // record. Optional: a journal that fails leaves the writing to go on.
+        Journal *journal = nullptr;
+        bool journalOptional = false;
     };
 
     // Exit codes; a run ends with the highest of its modules'.
@@ -114,6 +120,8 @@ signals:
     void identified(const QString &imei);
     void read();
     void itemWritten(const PassItem &item);
+    // The journal cannot be written (said once by each module that meets it).
+    void journalFailed(const QString &why);
     void finished();
 
 private:
@@ -136,6 +144,7 @@ private:
     Options m_options;
     std::unique_ptr<ModuleSession> m_session;
     std::unique_ptr<ProgrammingSession> m_programming;
+    std::unique_ptr<JournalRecorder> m_recorder;
     // The time allowed between two replies that belong to the step under way.
     // Armed for `allowedMs` of silence; a reply restarts the silence, not the timer.
     void watch(int allowedMs);

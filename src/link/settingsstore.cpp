@@ -18,3 +18,10 @@ std::unique_ptr<QSettings> openSettingsStore()
     return std::make_unique<QSettings>(QStringLiteral("Ardelo"), QString());
 #endif
 }
+
+QString savedJournalDatabase(const QSettings *store)
+{
+    if (!store || store->status() != QSettings::NoError)
+        return {};
+    return store->value(QLatin1String(JournalDatabaseSettingName)).toString().trimmed();
+}

@@ -15,3 +15,8 @@ inline constexpr char PortSettingName[] = "Port USB";
 
 // The saved port name; empty when none is saved or the store cannot be read.
 QString savedPortName(const QSettings *store);
+
+// A centre's shared journal: a PostgreSQL address ("postgresql://user@host/name"),
+// never with its password. Empty: the journal is this machine's file.
+inline constexpr char JournalDatabaseSettingName[] = "Registro/BaseDeDatos";
+QString savedJournalDatabase(const QSettings *store);

@@ -1,46 +1,45 @@
 #include "journal.h"
 
-#include "filewords.h"
-#include "lockedappend.h"
+#include "journaldb.h"
+#include "processkey.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
-#include <algorithm>
+#include <atomic>
+
+using journaldb::bindAll;
 
 namespace {
 
-QJsonValue textOrNull(const QString &text)
+QString nextConnectionName()
 {
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    static std::atomic<int> counter{0};
+    return QStringLiteral("ardelo-journal-%1").arg(++counter);
 }
 
-// The renamed files first, by name (journal-YYYYMMDD[-N].jsonl), then the live one.
-QStringList journalFiles(const QString &folder)
+// Never null: an empty value is a value (Qt binds a null string as NULL).
+QString maskedIf(const QString &name, const QString &value)
 {
-    const QDir dir(folder);
-    QStringList files;
-    for (const QString &name :
-         dir.entryList({QStringLiteral("journal-*.jsonl")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    if (dir.exists(QString::fromLatin1(Journal::FileName)))
-        files << dir.filePath(QString::fromLatin1(Journal::FileName));
-    return files;
+    if (PassItem::isSecret(name))
+        return QString::fromLatin1(Journal::Masked);
+    return value.isNull() ? QStringLiteral("") : value;
 }
 
-// A name for the full journal that no earlier rotation took.
-QString rotatedPath(const QString &folder)
+QVariant textOrNull(const QString &text)
 {
-    const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const QDir dir(folder);
-    QString path = dir.filePath(QStringLiteral("journal-%1.jsonl").arg(date));
-    for (int n = 2; QFile::exists(path); ++n)
-        path = dir.filePath(QStringLiteral("journal-%1-%2.jsonl").arg(date).arg(n));
-    return path;
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 } // namespace
@@ -51,163 +50,438 @@ QString Journal::defaultFolder()
            + QStringLiteral("/ardelo-config");
 }
 
+Journal::Journal(const QString &folder, const QString &database)
+    : m_folder(folder), m_database(database), m_connection(nextConnectionName()),
+      m_pending(std::make_unique<Pending>())
+{
+}
+
+Journal::~Journal()
+{
+    if (m_open) {
+        flush();
+        m_pending->prepared.clear();
+        QSqlDatabase::database(m_connection, false).close();
+    }
+    m_pending.reset();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
 QString Journal::path() const
 {
+    if (isPostgres())
+        return QUrl(m_database).adjusted(QUrl::RemovePassword).toString();
     return QDir(m_folder).filePath(QString::fromLatin1(FileName));
+}
+
+std::optional<QString> Journal::checkDatabaseAddress(const QString &address, QString *why)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const auto fail = [why](const QString &text) -> std::optional<QString> {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
+    if (!url.isValid() || (url.scheme() != u"postgresql" && url.scheme() != u"postgres"))
+        return fail(QStringLiteral("«%1» no es una dirección postgresql://usuario@servidor/base")
+                        .arg(address));
+    if (!url.password().isEmpty())
+        return fail(QStringLiteral("la contraseña no va en la dirección del registro: póngala en "
+                                   "~/.pgpass o en PGPASSWORD"));
+    if (url.path().size() < 2)
+        return fail(QStringLiteral("«%1» no nombra la base de datos").arg(address));
+    return url.toString();
+}
+
+QSqlDatabase Journal::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool Journal::failed(const QString &why, QString *error)
+{
+    m_failed = true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString Journal::sqlError(const QString &what, const QString &driverText) const
+{
+    return QStringLiteral("%1 %2: %3").arg(what, path(), driverText);
+}
+
+bool Journal::open(QString *error)
+{
+    if (m_open)
+        return true;
+    if (!connect(error))
+        return false;
+    if (!migrate(error) || !importLines(error)) {
+        m_pending->prepared.clear();
+        database().close();
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool Journal::connect(QString *error)
+{
+    QSqlDatabase db;
+    if (isPostgres()) {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+            return failed(QStringLiteral("Este programa no trae el controlador de PostgreSQL: no "
+                                         "puede usar el registro %1.")
+                              .arg(path()),
+                          error);
+        QString why;
+        const std::optional<QString> checked = checkDatabaseAddress(m_database, &why);
+        if (!checked)
+            return failed(QStringLiteral("Registro %1: %2.").arg(path(), why), error);
+        const QUrl url(*checked);
+        db = QSqlDatabase::contains(m_connection)
+                 ? QSqlDatabase::database(m_connection, false)
+                 : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setDatabaseName(url.path().mid(1));
+        db.setUserName(url.userName());
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=ardelo-config"));
+        if (!db.open())
+            return failed(QStringLiteral("No se puede conectar con el registro %1: %2")
+                              .arg(path(), db.lastError().databaseText().trimmed()),
+                          error);
+    } else {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+            return failed(QStringLiteral("Este programa no trae el controlador de SQLite: no puede "
+                                         "usar el registro %1.")
+                              .arg(path()),
+                          error);
+        if (!QDir().mkpath(m_folder))
+            return failed(
+                QStringLiteral("No se puede crear la carpeta del registro %1.").arg(m_folder),
+                error);
+        QString why;
+        if (!journaldb::createPrivateFile(path(), &why))
+            return failed(QStringLiteral("No se puede crear el registro %1: %2.").arg(path(), why),
+                          error);
+        db = QSqlDatabase::contains(m_connection)
+                 ? QSqlDatabase::database(m_connection, false)
+                 : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(path());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        if (!db.open())
+            return failed(QStringLiteral("No se puede abrir el registro %1: %2.")
+                              .arg(path(), journaldb::sqliteWords(db.lastError())),
+                          error);
+    }
+    m_pending->host = QSysInfo::machineHostName();
+    if (isPostgres()) {
+        // The server's own session: it ends when this program's connection does,
+        // whichever machine the program ran on.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT pg_backend_pid(), backend_start::text FROM "
+                                   "pg_stat_activity WHERE pid = pg_backend_pid()"))
+            || !q.next())
+            return failed(sqlError(QStringLiteral("No se puede leer la sesión del registro"),
+                                   q.lastError().databaseText()),
+                          error);
+        m_pending->owner =
+            QStringLiteral("pg:%1:%2").arg(q.value(0).toString(), q.value(1).toString());
+    } else {
+        m_pending->owner = processkey::current();
+        QSqlQuery q(db);
+        // WAL: readers never wait for writers, and several programs write at once.
+        // synchronous=NORMAL: a commit is in the WAL file when it returns, so a
+        // killed program loses nothing it committed; a power cut may lose the last
+        // commits since the latest checkpoint, never the file's consistency.
+        for (const char *pragma :
+             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+            // Turning a new file to WAL needs it alone, and SQLite does not wait for
+            // that: two programs creating it at once wait here, within the timeout.
+            QDeadlineTimer deadline(BusyTimeoutMs);
+            bool done;
+            while (!(done = q.exec(QString::fromLatin1(pragma)))
+                   && (q.lastError().nativeErrorCode().toInt() & 0xff) == 5
+                   && !deadline.hasExpired())
+                QThread::msleep(5);
+            if (!done)
+                return failed(QStringLiteral("No se puede abrir el registro %1: %2.")
+                                  .arg(path(), journaldb::sqliteWords(q.lastError())),
+                              error);
+        }
+    }
+    return true;
+}
+
+bool Journal::migrate(QString *error)
+{
+    QSqlDatabase db = database();
+    QString why;
+    const journaldb::Dialect dialect =
+        isPostgres() ? journaldb::Dialect::Postgres : journaldb::Dialect::Sqlite;
+    const std::optional<int> version = journaldb::schemaVersion(db, dialect, &why);
+    if (!version)
+        return failed(QStringLiteral("No se puede leer el registro %1: %2.").arg(path(), why),
+                      error);
+    if (*version > SchemaVersion)
+        return failed(QStringLiteral("El registro %1 es de una versión más nueva del programa "
+                                     "(esquema %2; este programa conoce hasta el %3): actualice el "
+                                     "programa. No se ha escrito nada en él.")
+                          .arg(path())
+                          .arg(*version)
+                          .arg(SchemaVersion),
+                      error);
+    if (*version == SchemaVersion)
+        return true;
+    if (!begin(error))
+        return false;
+    // Another program may have migrated while this one waited for the lock.
+    if (!journaldb::lockSchema(db, dialect, &why)) {
+        rollback();
+        return failed(QStringLiteral("No se puede preparar el registro %1: %2.").arg(path(), why),
+                      error);
+    }
+    const std::optional<int> now = journaldb::schemaVersion(db, dialect, &why);
+    if (!now) {
+        rollback();
+        return failed(QStringLiteral("No se puede leer el registro %1: %2.").arg(path(), why),
+                      error);
+    }
+    if (*now < SchemaVersion && !journaldb::migrate(db, dialect, *now, SchemaVersion, &why)) {
+        rollback();
+        return failed(QStringLiteral("No se puede preparar el registro %1: %2.").arg(path(), why),
+                      error);
+    }
+    return commit(error);
+}
+
+bool Journal::begin(QString *error)
+{
+    QSqlDatabase db = database();
+    if (isPostgres()) {
+        if (db.transaction())
+            return true;
+        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                          .arg(path(), db.lastError().databaseText().trimmed()),
+                      error);
+    }
+    QSqlQuery q(db);
+    // IMMEDIATE: the write lock now, within the busy timeout, rather than a "locked"
+    // failure when a read turns into a write half-way.
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                      .arg(path(), journaldb::sqliteWords(q.lastError())),
+                  error);
+}
+
+bool Journal::commit(QString *error)
+{
+    QSqlDatabase db = database();
+    QString why;
+    if (isPostgres()) {
+        if (db.commit())
+            return true;
+        why = db.lastError().databaseText().trimmed();
+    } else {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("COMMIT")))
+            return true;
+        why = journaldb::sqliteWords(q.lastError());
+    }
+    rollback();
+    return failed(QStringLiteral("No se puede escribir en el registro %1: %2.").arg(path(), why),
+                  error);
+}
+
+void Journal::rollback()
+{
+    QSqlDatabase db = database();
+    if (isPostgres()) {
+        db.rollback();
+        return;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Journal::scheduleFlush()
+{
+    if (!m_pending->timer) {
+        // Only where an event loop turns; elsewhere the next commit takes them.
+        if (!QCoreApplication::instance()
+            || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return;
+        m_pending->timer = std::make_unique<QTimer>();
+        m_pending->timer->setSingleShot(true);
+        m_pending->timer->setInterval(0);
+        QObject::connect(m_pending->timer.get(), &QTimer::timeout, [this] { flush(); });
+    }
+    if (!m_pending->timer->isActive())
+        m_pending->timer->start();
+}
+
+bool Journal::runPending(QString *error)
+{
+    for (const Pending::Statement &s : std::as_const(m_pending->statements)) {
+        auto it = m_pending->prepared.find(s.sql);
+        if (it == m_pending->prepared.end()) {
+            QSqlQuery q(database());
+            if (!q.prepare(s.sql))
+                return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                                  .arg(path(), journaldb::sqliteWords(q.lastError())),
+                              error);
+            it = m_pending->prepared.insert(s.sql, q);
+        }
+        bindAll(*it, s.binds);
+        if (!it->exec())
+            return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                              .arg(path(), journaldb::sqliteWords(it->lastError())),
+                          error);
+    }
+    m_pending->statements.clear();
+    return true;
+}
+
+bool Journal::flush(QString *error)
+{
+    if (m_pending->statements.isEmpty())
+        return true;
+    if (!open(error) || !begin(error))
+        return false;
+    if (!runPending(error)) {
+        rollback();
+        m_pending->statements.clear();
+        return false;
+    }
+    return commit(error);
+}
+
+bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error)
+{
+    const QDateTime time = head.time.toOffsetFromUtc(head.time.offsetFromUtc());
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO passes (started, started_ms, program, program_version, transport, place, "
+        "module_version, imei, ended, end_text, code, host, owner) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+    bindAll(q, {time.toString(Qt::ISODateWithMs), time.toMSecsSinceEpoch(), head.program,
+                head.programVersion, ModuleIdentity::transportName(head.module.transport),
+                head.module.place, textOrNull(head.module.version), textOrNull(head.module.imei),
+                ended ? 1 : 0, textOrNull(head.end),
+                head.code ? QVariant(*head.code) : QVariant(QMetaType::fromType<int>()),
+                m_pending->host, m_pending->owner});
+    if (!q.exec() || !q.next())
+        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                          .arg(path(), journaldb::sqliteWords(q.lastError())),
+                      error);
+    *id = q.value(0).toLongLong();
+    return true;
+}
+
+bool Journal::insertItems(PassId pass, int firstPosition, const QList<PassItem> &items,
+                          bool withResults, QString *error)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const PassItem &item = items.at(i);
+        m_pending->statements.append(
+            {QStringLiteral("INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES "
+                            "(?, ?, ?, ?, ?, ?)"),
+             {pass, firstPosition + int(i), item.name,
+              item.before ? QVariant(maskedIf(item.name, *item.before))
+                          : QVariant(QMetaType::fromType<QString>()),
+              maskedIf(item.name, item.value),
+              withResults ? QVariant(PassItem::resultName(item.result))
+                          : QVariant(QMetaType::fromType<QString>())}});
+    }
+    return runPending(error);
+}
+
+std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QString *error)
+{
+    if (!open(error) || !begin(error))
+        return std::nullopt;
+    // The pass's start only: its items come as planned, its end when it ends.
+    JournalEntry start = head;
+    start.items.clear();
+    start.end.clear();
+    start.code.reset();
+    PassId id = 0;
+    if (!runPending(error) || !insertPass(start, false, &id, error)) {
+        rollback();
+        m_pending->statements.clear();
+        return std::nullopt;
+    }
+    if (!commit(error))
+        return std::nullopt;
+    return id;
+}
+
+void Journal::identify(PassId pass, const ModuleIdentity &module)
+{
+    m_pending->statements.append(
+        {QStringLiteral("UPDATE passes SET module_version = ?, imei = ? WHERE id = ?"),
+         {textOrNull(module.version), textOrNull(module.imei), pass}});
+    scheduleFlush();
+}
+
+void Journal::planItems(PassId pass, int firstPosition, const QList<PassItem> &items)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const PassItem &item = items.at(i);
+        m_pending->statements.append(
+            {QStringLiteral("INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES "
+                            "(?, ?, ?, ?, ?, NULL)"),
+             {pass, firstPosition + int(i), item.name,
+              item.before ? QVariant(maskedIf(item.name, *item.before))
+                          : QVariant(QMetaType::fromType<QString>()),
+              maskedIf(item.name, item.value)}});
+    }
+    scheduleFlush();
+}
+
+bool Journal::itemSending(PassId pass, int position, const QString &name, const QString &value,
+                          QString *error)
+{
+    // "sent" with no end yet: should the program die now, the module may hold it.
+    m_pending->statements.append(
+        {QStringLiteral("UPDATE items SET sent = ?, result = 'sent' WHERE pass_id = ? AND pos = ?"),
+         {maskedIf(name, value), pass, position}});
+    return flush(error);
+}
+
+void Journal::itemEnded(PassId pass, int position, PassItem::Result result)
+{
+    m_pending->statements.append(
+        {QStringLiteral("UPDATE items SET result = ? WHERE pass_id = ? AND pos = ?"),
+         {PassItem::resultName(result), pass, position}});
+    scheduleFlush();
+}
+
+bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &end,
+                      std::optional<int> code, QString *error)
+{
+    m_pending->statements.append(
+        {QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, end_text = ?, "
+                        "code = ? WHERE id = ?"),
+         {textOrNull(module.version), textOrNull(module.imei), textOrNull(end),
+          code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()), pass}});
+    return flush(error);
 }
 
 bool Journal::append(const JournalEntry &entry, QString *error)
 {
-    const auto fail = [this, error](const QString &why) {
-        m_failed = true;
-        if (error)
-            *error = why;
+    if (!open(error) || !begin(error))
         return false;
-    };
-    if (!QDir().mkpath(m_folder))
-        return fail(QStringLiteral("no se puede crear la carpeta %1").arg(m_folder));
-    const QString folder = m_folder;
-    const lockedappend::Rotation rotation{RotateSize, [folder] { return rotatedPath(folder); }};
-    QString why;
-    if (!lockedappend::append(path(), toLine(entry) + '\n', rotation, &why))
-        return fail(QStringLiteral("%1: %2").arg(path(), why));
-    return true;
-}
-
-QByteArray Journal::toLine(const JournalEntry &entry)
-{
-    QJsonArray items;
-    for (const PassItem &item : entry.items) {
-        const bool secret = PassItem::isSecret(item.name);
-        const auto shown = [secret](const QString &value) {
-            return secret ? QString::fromLatin1(Masked) : value;
-        };
-        items.append(QJsonObject{
-            {"item", item.name},
-            {"before", item.before ? QJsonValue(shown(*item.before)) : QJsonValue()},
-            {"sent", shown(item.value)},
-            {"result", PassItem::resultName(item.result)},
-        });
+    PassId id = 0;
+    if (!runPending(error) || !insertPass(entry, true, &id, error)
+        || !insertItems(id, 0, entry.items, true, error)) {
+        rollback();
+        m_pending->statements.clear();
+        return false;
     }
-    const QDateTime time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
-    QJsonObject object{
-        {"time", time.toString(Qt::ISODateWithMs)},
-        {"program", entry.program},
-        {"program_version", entry.programVersion},
-        {"transport", ModuleIdentity::transportName(entry.module.transport)},
-        {"port", entry.module.place},
-        {"module_version", textOrNull(entry.module.version)},
-        {"imei", textOrNull(entry.module.imei)},
-        {"items", items},
-    };
-    if (!entry.end.isEmpty())
-        object.insert(QStringLiteral("end"), entry.end);
-    if (entry.code)
-        object.insert(QStringLiteral("code"), *entry.code);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *error)
-{
-    const auto fail = [error](const QString &why) -> std::optional<JournalEntry> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return fail(QStringLiteral("no es un objeto JSON"));
-    const QJsonObject o = document.object();
-    const auto text = [&o](const char *key, bool nullable) -> std::optional<QString> {
-        const QJsonValue v = o.value(QLatin1StringView(key));
-        if (v.isString())
-            return v.toString();
-        if (nullable && v.isNull())
-            return QString();
-        return std::nullopt;
-    };
-    JournalEntry entry;
-    const auto time = text("time", false);
-    if (!time || !(entry.time = QDateTime::fromString(*time, Qt::ISODateWithMs)).isValid())
-        return fail(QStringLiteral("«time» no es una fecha"));
-    const auto program = text("program", false);
-    const auto version = text("program_version", false);
-    const auto transport = text("transport", false);
-    const auto place = text("port", false);
-    const auto moduleVersion = text("module_version", true);
-    const auto imei = text("imei", true);
-    if (!program || !version || !transport || !place || !moduleVersion || !imei)
-        return fail(QStringLiteral("falta un campo o no es un texto"));
-    if (*transport != u"serial" && *transport != u"tcp")
-        return fail(QStringLiteral("«transport» no es serial ni tcp"));
-    entry.program = *program;
-    entry.programVersion = *version;
-    entry.module = ModuleIdentity{*moduleVersion, *imei,
-                                  *transport == u"tcp" ? ModuleIdentity::Transport::Tcp
-                                                       : ModuleIdentity::Transport::Serial,
-                                  *place};
-    const QJsonValue items = o.value(QStringLiteral("items"));
-    if (!items.isArray())
-        return fail(QStringLiteral("«items» no es una lista"));
-    for (const QJsonValue &value : items.toArray()) {
-        const QJsonObject i = value.toObject();
-        const QJsonValue name = i.value(QStringLiteral("item"));
-        const QJsonValue before = i.value(QStringLiteral("before"));
-        const QJsonValue sent = i.value(QStringLiteral("sent"));
-        const auto result = PassItem::resultFromName(i.value(QStringLiteral("result")).toString());
-        if (!value.isObject() || !name.isString() || !sent.isString()
-            || !(before.isString() || before.isNull()) || !result)
-            return fail(QStringLiteral("un dato de «items» está mal formado"));
-        PassItem item;
-        item.name = name.toString();
-        if (before.isString())
-            item.before = before.toString();
-        item.value = sent.toString();
-        item.result = *result;
-        entry.items << item;
-    }
-    if (const QJsonValue end = o.value(QStringLiteral("end")); end.isString())
-        entry.end = end.toString();
-    if (const QJsonValue code = o.value(QStringLiteral("code")); code.isDouble())
-        entry.code = code.toInt();
-    return entry;
-}
-
-Journal::Read Journal::read(const Filter &filter) const
-{
-    Read result;
-    for (const QString &path : journalFiles(m_folder)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("No se puede leer %1: %2.")
-                               .arg(path, filewords::openFailure(file, path));
-            return result;
-        }
-        int number = 0;
-        while (!file.atEnd()) {
-            QByteArray line = file.readLine();
-            ++number;
-            if (line.endsWith('\n'))
-                line.chop(1);
-            if (line.trimmed().isEmpty())
-                continue;
-            QString why;
-            const std::optional<JournalEntry> entry = fromLine(line, &why);
-            if (!entry) {
-                result.skipped << QStringLiteral("%1, línea %2: %3").arg(path).arg(number).arg(why);
-                continue;
-            }
-            if (!filter.imei.isEmpty() && entry->module.imei != filter.imei)
-                continue;
-            if (filter.since && entry->time.toLocalTime().date() < *filter.since)
-                continue;
-            result.entries << *entry;
-        }
-    }
-    // A rotated file and the live one may overlap by a few lines when two programs
-    // rotated at once; the order of the record is the order of time.
-    std::stable_sort(result.entries.begin(), result.entries.end(),
-                     [](const JournalEntry &a, const JournalEntry &b) { return a.time < b.time; });
-    return result;
+    return commit(error);
 }

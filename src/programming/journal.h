@@ -7,16 +7,17 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
-// The provisioning journal: one JSON object a line, what each module was given,
-// when, and by which program. The window writes a line per write pass, the command
-// line a line per module. Both programs share one file, appended under an exclusive
-// lock so that lines never interleave; past RotateSize it is renamed with the date
-// and a new one started, and readers read them all. Passwords are never written.
+// One pass of the provisioning journal: what a module was given, when, and by which
+// program. The window records a pass per write pass, the command line one per module
+// and run (its write passes together).
 struct JournalEntry {
-    QDateTime time; // with its UTC offset
+    QDateTime time; // when the pass began, with its UTC offset
     QString program;
     QString programVersion;
     ModuleIdentity module;
@@ -24,53 +25,154 @@ struct JournalEntry {
     // The command line's end of the module: its result in words and its exit code.
     QString end;
     std::optional<int> code;
+    // The program that wrote it died before the pass ended: what went out may be
+    // held by the module, unconfirmed.
+    bool interrupted = false;
 
     friend bool operator==(const JournalEntry &a, const JournalEntry &b)
     {
         return a.time == b.time && a.program == b.program && a.programVersion == b.programVersion
-               && a.module == b.module && a.items == b.items && a.end == b.end && a.code == b.code;
+               && a.module == b.module && a.items == b.items && a.end == b.end && a.code == b.code
+               && a.interrupted == b.interrupted;
     }
 };
 
+class QSqlDatabase;
+
+// The provisioning journal, a database: SQLite in the user's data folder by default
+// (one file that the window and every command line share), or a centre's PostgreSQL.
+//
+// It is written ahead of the wire: a pass's row goes in before its first byte, an
+// item's row (with the value that goes out) is committed before its bytes are
+// written, and their ends as they come. A pass left without an end by a program that
+// is gone reads as interrupted. Passwords are never written.
 class Journal {
 public:
-    static constexpr qint64 RotateSize = 20 * 1024 * 1024;
-    static constexpr const char *FileName = "journal.jsonl";
+    static constexpr const char *FileName = "journal.sqlite";
+    // The older journal, one JSON object a line; imported once, then renamed.
+    static constexpr const char *LinesName = "journal.jsonl";
+    static constexpr const char *ImportedSuffix = ".importado";
     static constexpr const char *Masked = "****";
+    // What the program knows how to read and write.
+    static constexpr int SchemaVersion = 1;
+    // How long a writer waits for another's transaction before the journal counts as
+    // unwritable.
+    static constexpr int BusyTimeoutMs = 5000;
 
     // The folder both programs use: the generic data location's "ardelo-config" (the
     // two programs have different application names, so an application folder
     // would split the journal).
     static QString defaultFolder();
 
-    explicit Journal(const QString &folder = defaultFolder()) : m_folder(folder) {}
+    // `database`: empty for the SQLite file in `folder`, or a PostgreSQL address
+    // ("postgresql://user@host:port/name"; the password from the environment or the
+    // password file, as PostgreSQL's own tools take it). The older journal files are
+    // imported from `folder` in both cases.
+    explicit Journal(const QString &folder = defaultFolder(), const QString &database = {});
+    ~Journal();
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
     QString folder() const { return m_folder; }
+    // The SQLite file's path, or the PostgreSQL address: what messages name.
     QString path() const;
+    bool isPostgres() const { return !m_database.isEmpty(); }
+    // A PostgreSQL address the program can use, or why not (a password in it).
+    static std::optional<QString> checkDatabaseAddress(const QString &address, QString *why);
 
-    // One line, flushed before the lock is released. False with `error` when it could
-    // not be written; a write pass never waits on this.
+    // Connects, creates or migrates the schema and imports the older journal files,
+    // once. False with the reason in Spanish, naming the file or server. Every call
+    // below opens the journal first when it is not open.
+    bool open(QString *error = nullptr);
+    // The older journal's lines that could not be imported, "file, línea N: why",
+    // when this open imported them.
+    QStringList importSkipped() const { return m_importSkipped; }
+
+    // --- Writing, ahead of the wire ---
+    using PassId = qint64;
+    // A new pass, committed: the entry's time, program and module (its items, end and
+    // code are left out).
+    std::optional<PassId> beginPass(const JournalEntry &head, QString *error = nullptr);
+    // The module said more of itself; recorded with the next commit.
+    void identify(PassId pass, const ModuleIdentity &module);
+    // Items about to be written, with what the module held; none has gone out.
+    // Recorded with the next commit.
+    void planItems(PassId pass, int firstPosition, const QList<PassItem> &items);
+    // The item at `position` is about to go out carrying `value`: committed before
+    // this returns true, with everything recorded before it.
+    bool itemSending(PassId pass, int position, const QString &name, const QString &value,
+                     QString *error = nullptr);
+    // An item's end; recorded with the next commit.
+    void itemEnded(PassId pass, int position, PassItem::Result result);
+    // The pass's end, committed.
+    bool endPass(PassId pass, const ModuleIdentity &module, const QString &end,
+                 std::optional<int> code, QString *error = nullptr);
+    // A whole pass at once (a module the run never reached), committed.
     bool append(const JournalEntry &entry, QString *error = nullptr);
-    // True the first time an append has failed: say it once, not at every pass.
+    // Commits what is recorded but not yet committed.
+    bool flush(QString *error = nullptr);
+    // True the first time a write has failed: say it once, not at every pass.
     bool failureToReport() { return m_failed && !std::exchange(m_failureReported, true); }
+    bool hasFailed() const { return m_failed; }
 
+    // --- Reading ---
     struct Filter {
         QString imei;               // empty: every module
         std::optional<QDate> since; // local date, inclusive
     };
     struct Read {
         QList<JournalEntry> entries; // oldest first
-        QStringList skipped;         // "file, línea N: why", for corrupt lines
-        QString error;               // a file that exists but cannot be read
+        QStringList skipped;         // the older journal's lines that were not imported
+        QString error;               // a journal that exists but cannot be read
     };
-    // Every file of the journal, the renamed ones first.
-    Read read(const Filter &filter = {}) const;
+    Read read(const Filter &filter = {});
+    // Every pass that matches, oldest first, handed over one at a time (`take`
+    // returns false to stop). False with `error` when the journal cannot be read.
+    bool forEach(const Filter &filter, const std::function<bool(const JournalEntry &)> &take,
+                 QString *error = nullptr);
+    // A page of passes, newest first, for a list that fetches as it scrolls: those
+    // older than `before` (none: the newest), whose IMEI contains `imeiPart`.
+    struct Page {
+        QList<JournalEntry> entries;
+        std::optional<std::pair<qint64, PassId>> next; // where the next page starts
+        QString error;
+    };
+    Page page(const QString &imeiPart, std::optional<std::pair<qint64, PassId>> before, int count);
+    // Whether there is any pass at all.
+    bool isEmpty();
 
-    // A line and back; passwords are masked on the way out.
+    // A line of the older journal and back (also the export's line); passwords are
+    // masked on the way out.
     static QByteArray toLine(const JournalEntry &entry);
     static std::optional<JournalEntry> fromLine(const QByteArray &line, QString *error = nullptr);
 
 private:
+    struct Pending;
+    QSqlDatabase database() const;
+    bool connect(QString *error);
+    bool migrate(QString *error);
+    bool importLines(QString *error);
+    bool begin(QString *error);
+    bool commit(QString *error);
+    void rollback();
+    bool runPending(QString *error);
+    bool failed(const QString &why, QString *error);
+    QString sqlError(const QString &what, const QString &driverText) const;
+    void scheduleFlush();
+    bool insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error);
+    bool insertItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,
+                     QString *error);
+    bool runEach(const QString &where, const QVariantList &binds,
+                 const std::function<bool(const JournalEntry &, qint64)> &take,
+                 const QString &order, int limit, QString *error);
+    bool ownerAlive(const QString &host, const QString &owner);
+
     QString m_folder;
+    QString m_database;
+    QString m_connection;
+    bool m_open = false;
     bool m_failed = false;
     bool m_failureReported = false;
+    QStringList m_importSkipped;
+    std::unique_ptr<Pending> m_pending;
 };

@@ -8,6 +8,7 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
       m_operatorRead(std::make_unique<OperatorListRead>(session, m_config->operators()))
 {
     m_parameterRead->setWriteSequencer(m_sequencer.get());
+    m_sequencer->setSendGate(this);
     QObject *context = m_context.get();
     connect(m_parameterRead.get(), &ParameterReadBack::progressNoted, this,
             &ProgrammingSession::progressNoted);
@@ -99,7 +100,22 @@ void ProgrammingSession::startPass(const QList<WriteStage *> &stages, bool busy)
     finishPass(); // one pass at a time: a new one ends the record of the last
     m_sent.clear();
     m_pass = WritePass{identity(), QDateTime::currentDateTime(), {}};
-    m_pass->items = m_sequencer->startPass(stages, busy);
+    // The plan before the first step: the record of a pass begins before its bytes.
+    const QList<PassItem> plan = m_sequencer->startPass(stages, busy);
+    if (!m_pass)
+        return; // ended at once
+    m_pass->items = plan;
+    if (m_record)
+        m_record->passStarted(*m_pass);
+}
+
+bool ProgrammingSession::mayWrite(qsizetype index, const QString &value)
+{
+    if (!m_record || !m_pass || index >= m_pass->items.size())
+        return true;
+    PassItem item = m_pass->items.at(index);
+    item.value = value;
+    return m_record->itemSending(index, item);
 }
 
 void ProgrammingSession::noteItemEnd(qsizetype index, PassItem::Result result)
@@ -108,6 +124,8 @@ void ProgrammingSession::noteItemEnd(qsizetype index, PassItem::Result result)
         return;
     PassItem &item = m_pass->items[index];
     item.result = result;
+    if (m_record)
+        m_record->itemEnded(index, item);
     emit itemEnded(item);
     // The GPRS port as a write confirms it.
     if (result == PassItem::Result::Confirmed && item.name == u"120")
@@ -124,10 +142,14 @@ void ProgrammingSession::finishPass()
         PassItem &item = m_pass->items[index];
         if (item.result == PassItem::Result::NotSent && m_sent.contains(index)) {
             item.result = PassItem::Result::Unanswered;
+            if (m_record)
+                m_record->itemEnded(index, item);
             emit itemEnded(item);
         }
     }
     const WritePass pass = std::move(*m_pass);
     m_pass.reset();
+    if (m_record)
+        m_record->passFinished(pass);
     emit passFinished(pass);
 }

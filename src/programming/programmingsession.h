@@ -6,6 +6,7 @@
 #include "operatorlist.h"
 #include "parameterstage.h"
 #include "passitem.h"
+#include "passrecord.h"
 #include "readback.h"
 #include "writesequencer.h"
 
@@ -27,7 +28,7 @@ class ModuleSession;
 // Front ends ask by intent (readBack, writeParameters, ...) and learn what happened
 // from the signals: which module this is, each reply that belongs to what is under
 // way, and every write pass with each item's end.
-class ProgrammingSession : public QObject {
+class ProgrammingSession : public QObject, private SendGate {
     Q_OBJECT
 public:
     explicit ProgrammingSession(ModuleSession &session, QObject *parent = nullptr);
@@ -65,6 +66,9 @@ public:
     // with the module): an item that went out and was never answered is unanswered,
     // the rest not sent. passFinished() follows.
     void endPassUnderWay() { finishPass(); }
+    // Told of every pass as it goes, and asked before each item's bytes leave; none:
+    // nothing is recorded.
+    void setRecord(PassRecord *record) { m_record = record; }
 
     // What the module says of itself (IP, GPRS port, identity), fed by its reports,
     // read-backs and confirmed writes; forgotten when the link goes.
@@ -93,6 +97,7 @@ private:
     void startPass(const QList<WriteStage *> &stages, bool busy);
     void noteItemEnd(qsizetype index, PassItem::Result result);
     void finishPass();
+    bool mayWrite(qsizetype index, const QString &value) override;
 
     ModuleSession &m_session;
     std::unique_ptr<ModuleConfig> m_config = std::make_unique<ModuleConfig>();
@@ -109,4 +114,5 @@ private:
     QSet<qsizetype> m_sent;    // the places in the plan of the items that went out
     ModuleStatus m_status;
     std::optional<WritePass> m_pass;
+    PassRecord *m_record = nullptr;
 };

@@ -62,10 +62,16 @@ void WriteSequencer::step()
 
 bool WriteSequencer::send(const QString &value)
 {
+    const qsizetype index = m_at;
+    if (m_gate && !m_gate->mayWrite(index, value)) {
+        // Not a byte of it left: this item and the rest are not sent.
+        noteItemsLeft();
+        endPass(true);
+        return true;
+    }
     // Marked before it goes out: a send that takes the transport down ends the pass
     // with this item unanswered.
     m_atSent = true;
-    const qsizetype index = m_at;
     Request *item = m_session.writeItem(m_plan[index].item.name, value);
     if (!item) {
         m_atSent = false;

@@ -35,6 +35,15 @@ public:
     virtual Verdict judge(const PassItem &item, const QString &echo) = 0;
 };
 
+// Asked before an item's bytes are written, with the value they carry: false keeps
+// them in, and the pass ends there with nothing more sent (the record of what goes
+// out could not be kept).
+class SendGate {
+public:
+    virtual ~SendGate() = default;
+    virtual bool mayWrite(qsizetype index, const QString &value) = 0;
+};
+
 // Why an item of a pass was not confirmed.
 enum class ItemOutcome { NoAnswer, Rejected, Differs, NotValid };
 
@@ -72,6 +81,8 @@ public:
     // Interrupted: the item under way ends (answered, refused, or out of tries), then
     // the pass ends as an abandoned one, the items not yet sent left to write.
     void stopAfterCurrentItem() { m_stopping = true; }
+    // Asked before every item goes out; none: every item may.
+    void setSendGate(SendGate *gate) { m_gate = gate; }
 
     static QString echoValue(const QString &line);
 
@@ -124,4 +135,5 @@ private:
     QList<UnconfirmedItem> m_unconfirmed;
     bool m_running = false;
     bool m_stopping = false;
+    SendGate *m_gate = nullptr;
 };

@@ -38,6 +38,14 @@ struct Run {
     QString err;
 };
 
+Run runCli(const QStringList &arguments);
+
+// The journal as a script reads it: one line per pass, oldest first.
+QList<QByteArray> journalLines()
+{
+    return runCli({"--journal", "--json-lines"}).out.toUtf8().trimmed().split('\n');
+}
+
 Run runCli(const QStringList &arguments)
 {
     QProcess cli;
@@ -749,9 +757,7 @@ void TestCli::anItemOnTheWireIsNeverNotSent()
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("ya coincidía")), qPrintable(run.out));
 
-    QFile file(data + QStringLiteral("/ardelo-config/journal.jsonl"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const QList<QByteArray> lines = journalLines();
     QCOMPARE(lines.size(), 2);
     const QJsonArray items =
         QJsonDocument::fromJson(lines.at(0))[QStringLiteral("items")].toArray();
@@ -908,7 +914,8 @@ void TestCli::theJournalRecordsEachModule()
     const QString data = m_dir.filePath(QStringLiteral("journal-data"));
     qputenv("XDG_DATA_HOME", data.toUtf8());
     SimProcess good, dead;
-    const QString one = good.start({QStringLiteral("--imei"), QStringLiteral("356000000000201")});
+    const QString one = good.start(
+        {QStringLiteral("--imei"), QStringLiteral("356000000000201"), QStringLiteral("--verbose")});
     const QString two = dead.start({QStringLiteral("--silent")});
     QVERIFY(!one.isEmpty() && !two.isEmpty());
     Run run = runCli({"--port", one, "--port", two, "--write", m_profile, "--set", "180=4321",
@@ -916,10 +923,7 @@ void TestCli::theJournalRecordsEachModule()
     QCOMPARE(run.code, 2);
     run = runCli({"--port", one, "--write", m_profile, "--set", "180=4321"}); // matches now
 
-    const QString path = data + QStringLiteral("/ardelo-config/journal.jsonl");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const QList<QByteArray> lines = journalLines();
     QCOMPARE(lines.size(), 3);
     QVERIFY(!lines.join().contains("4321")); // the SMS code never
     const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
@@ -944,15 +948,11 @@ void TestCli::theJournalRecordsEachModule()
     QCOMPARE(third[QStringLiteral("end")].toString(), QStringLiteral("ya coincidía"));
     QVERIFY(third[QStringLiteral("items")].toArray().isEmpty());
 
-    // Listed, filtered, and a corrupt line skipped with its place.
-    QVERIFY(file.open(QIODevice::Append) || (file.close(), file.open(QIODevice::Append)));
-    file.write("roto\n");
-    file.close();
+    // Listed and filtered.
     run = runCli({"--journal", "--imei", "356000000000201", "--json"});
     QCOMPARE(run.code, 0);
     QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("entries")].toArray().size(),
              2);
-    QVERIFY2(run.err.contains(path + QStringLiteral(", línea 4")), qPrintable(run.err));
     // For people: one line per module and run with its items counted, in Spanish; every
     // item with --imei or --detail, secrets masked.
     run = runCli({"--journal"});
@@ -968,9 +968,13 @@ void TestCli::theJournalRecordsEachModule()
         QRegularExpression(QStringLiteral("180 +\\*\\*\\*\\* +→ +\\*\\*\\*\\* +confirmado"))));
     QVERIFY(!run.out.contains(QStringLiteral("4321")));
     QCOMPARE(runCli({"--journal", "--detail"}).out.count(QStringLiteral("(ardelo-cli ")), 3);
-    // Written under two time zones, out of order: listed by the instant, in local time
-    // with the offset.
-    QVERIFY(file.open(QIODevice::Append));
+    // An older journal's file beside the database is taken in once, its corrupt
+    // line named with its place. Its lines were written under two time zones, out of
+    // order: listed by the instant, in local time with the offset.
+    const QString path = data + QStringLiteral("/ardelo-config/journal.jsonl");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("roto\n");
     file.write(
         R"({"code":0,"end":"b","imei":"356000000000302","items":[],"port":"x","module_version":"",)"
         R"("program":"ardelo-cli","program_version":"0.1.0","time":"2020-01-01T06:00:00+00:00",)"
@@ -981,6 +985,11 @@ void TestCli::theJournalRecordsEachModule()
         R"("transport":"tcp"})"
         "\n");
     file.close();
+    run = runCli({"--journal", "--imei", "356000000000302"});
+    QVERIFY2(run.err.contains(path + QStringLiteral(", línea 1")), qPrintable(run.err));
+    QVERIFY(run.out.contains(QStringLiteral("356000000000302")));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!runCli({"--journal"}).err.contains(QStringLiteral("línea 1"))); // once
     QProcess utc;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
@@ -996,15 +1005,32 @@ void TestCli::theJournalRecordsEachModule()
     run = runCli({"--journal", "--since", tomorrow, "--json-lines"});
     QCOMPARE(run.code, 0);
     QVERIFY(run.out.isEmpty());
-    // A journal that cannot be read is said, with its file (a folder in its place
-    // cannot be read by root either).
-    QVERIFY(QFile::rename(path, path + QStringLiteral(".aparte")));
-    QVERIFY(QDir().mkpath(path));
+    // A journal that cannot be read is said, with its file (a file that is not a
+    // database), and a write then sends nothing.
+    const QString database = data + QStringLiteral("/ardelo-config/journal.sqlite");
+    QVERIFY(QFile::rename(database, database + QStringLiteral(".aparte")));
+    QFile::remove(database + QStringLiteral("-wal"));
+    QFile::remove(database + QStringLiteral("-shm"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    QVERIFY(QFile::rename(path, database));
     run = runCli({"--journal"});
     QCOMPARE(run.code, CliArgs::BadArguments);
-    QVERIFY2(run.err.contains(QStringLiteral("No se puede leer ") + path), qPrintable(run.err));
-    QVERIFY(QDir(path).removeRecursively());
-    QVERIFY(QFile::rename(path + QStringLiteral(".aparte"), path));
+    QVERIFY2(run.err.contains(database) && run.err.contains(QStringLiteral("no es una base")),
+             qPrintable(run.err));
+    const qsizetype mark = good.log().size();
+    run = runCli({"--port", one, "--write", m_profile, "--set", "143=45"});
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("--journal-optional")), qPrintable(run.err));
+    QVERIFY(!good.log().mid(mark).contains(QStringLiteral("sp+")));
+    // Unless the user said to go on without it: then the summary says so.
+    run = runCli({"--port", one, "--write", m_profile, "--set", "143=45", "--journal-optional"});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.err.contains(QStringLiteral("Sin registro")), qPrintable(run.err));
+    QTRY_VERIFY(good.log().mid(mark).contains(QStringLiteral("sp+143=45")));
+    QVERIFY(QFile::remove(database));
+    QVERIFY(QFile::rename(database + QStringLiteral(".aparte"), database));
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
 }
 
@@ -1094,9 +1120,7 @@ void TestCli::aStopRecordsTheModulesStillWaiting()
     for (int i = 1; i < 3; ++i)
         QVERIFY(!sims.at(size_t(i))->log().contains(QStringLiteral("sp+")));
 
-    QFile file(data + QStringLiteral("/ardelo-config/journal.jsonl"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const QList<QByteArray> lines = journalLines();
     QCOMPARE(lines.size(), 3);
     QStringList ends;
     for (const QByteArray &line : lines) {

@@ -1,15 +1,27 @@
-// The provisioning journal: what a line holds and hides, the file it goes to, and
-// how it is read back.
+// The provisioning journal as a database: what a pass holds and hides, written ahead
+// of the wire, a pass whose program died read as interrupted, the older files
+// imported once, several writers at once, and the faults a person meets. Run on
+// SQLite, and on PostgreSQL when ARDELO_TEST_PG is set (inside pg_virtualenv).
 #include "journal.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
+#include <memory>
 #include <thread>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -35,39 +47,100 @@ JournalEntry entry(const QString &imei, const QDateTime &time = QDateTime::curre
     return e;
 }
 
+// The PostgreSQL address the run was given, from the environment pg_virtualenv sets.
+QString postgresAddress()
+{
+    if (!qEnvironmentVariableIsSet("ARDELO_TEST_PG"))
+        return {};
+    return QStringLiteral("postgresql://%1@%2:%3/%4")
+        .arg(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGHOST"),
+             qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGDATABASE"));
+}
+
+// Writes into the database behind the journal's back, as another program or a broken
+// disk would.
+void execRaw(const Journal &journal, const QString &sql)
+{
+    const QString name = QStringLiteral("raw");
+    {
+        QSqlDatabase db;
+        if (journal.isPostgres()) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            const QUrl url(journal.path());
+            db.setHostName(url.host());
+            db.setPort(url.port());
+            db.setDatabaseName(url.path().mid(1));
+            db.setUserName(url.userName());
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(journal.path());
+        }
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace
 
 class TestJournal : public QObject {
     Q_OBJECT
 private slots:
-    void aLineComesBackAsItWent();
+    void init();
+    void aPassComesBackAsItWent();
     void passwordsAreNeverWritten_data();
     void passwordsAreNeverWritten();
-    void corruptLinesAreSkippedWithTheirPlace();
-    void theFileIsTheOwnersOnly();
+    void eachItemIsCommittedBeforeItsBytes();
+    void aPassWhoseProgramDiedReadsInterrupted();
     void readingFilters();
-    void aFullJournalIsRenamedAndStillRead();
-    void linesFromManyWritersNeverInterleave();
-    void aFailureIsReportedOnce();
+    void pagesRunNewestFirst();
+    void theOlderJournalIsImportedOnce();
+    void bothProgramsImportOnce();
+    void severalWritersLoseNothing();
+    void theFileIsTheOwnersOnly();
+    void faultsAreSaidAndNothingIsWrittenHalf_data();
+    void faultsAreSaidAndNothingIsWrittenHalf();
+    void aFullDiskIsSaid();
+    void theExportLineHoldsWhatIsNew();
     void bothProgramsShareOneFolder();
+    void addressesWithPasswordsAreRefused();
+
+private:
+    // A journal in `folder`: its file there, or the run's PostgreSQL.
+    QString backend() const { return postgresAddress(); }
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestJournal::aLineComesBackAsItWent()
+void TestJournal::init()
 {
+    // Every test starts from an empty folder and database.
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!backend().isEmpty()) {
+        Journal journal(m_dir->path(), backend());
+        QVERIFY(journal.open());
+        execRaw(journal, QStringLiteral("DROP TABLE IF EXISTS items, passes, imported_files, "
+                                        "journal_schema"));
+    }
+}
+
+void TestJournal::aPassComesBackAsItWent()
+{
+    Journal journal(m_dir->path(), backend());
     const JournalEntry e = entry(QStringLiteral("356000000000017"));
-    const QByteArray line = Journal::toLine(e);
-    QVERIFY(!line.contains('\n'));
-    QVERIFY(line.contains(R"("before":null)")); // unknown, not empty
-    const auto back = Journal::fromLine(line);
-    QVERIFY(back);
-    QCOMPARE(back->time, e.time);
-    QCOMPARE(*back, e);
-    // The time carries its UTC offset.
-    const QRegularExpression stamp(
-        QStringLiteral("\"time\":\"[0-9T:.-]+([+-][0-9][0-9]:[0-9][0-9]|Z)\""));
-    QVERIFY(stamp.match(QString::fromUtf8(line)).hasMatch());
-    // A module that gave no IMEI is null, not "".
-    QVERIFY(Journal::toLine(entry(QString())).contains(R"("imei":null)"));
+    QString error;
+    QVERIFY2(journal.append(e, &error), qPrintable(error));
+    const Journal::Read read = Journal(m_dir->path(), backend()).read();
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.entries.size(), 1);
+    QCOMPARE(read.entries.first(), e);
+    // The writer's UTC offset is kept.
+    QCOMPARE(read.entries.first().time.offsetFromUtc(), e.time.offsetFromUtc());
+    // A module that gave no IMEI nor version comes back unknown, not "".
+    JournalEntry unknown = entry(QString());
+    unknown.module.version.clear();
+    QVERIFY(journal.append(unknown));
+    QCOMPARE(journal.read().entries.last().module, unknown.module);
 }
 
 void TestJournal::passwordsAreNeverWritten_data()
@@ -81,66 +154,98 @@ void TestJournal::passwordsAreNeverWritten_data()
 void TestJournal::passwordsAreNeverWritten()
 {
     QFETCH(QString, item);
+    Journal journal(m_dir->path(), backend());
+    // Whole, and ahead of the wire.
     JournalEntry e = entry(QStringLiteral("1"));
     e.items = {{item, QStringLiteral("secreto1"), QStringLiteral("secreto2"),
                 PassItem::Result::Confirmed}};
-    const QByteArray line = Journal::toLine(e);
-    QVERIFY(!line.contains("secreto"));
-    QCOMPARE(Journal::fromLine(line)->items.first().value, QStringLiteral("****"));
-    QCOMPARE(*Journal::fromLine(line)->items.first().before, QStringLiteral("****"));
+    QVERIFY(journal.append(e));
+    const std::optional<Journal::PassId> pass = journal.beginPass(entry(QStringLiteral("2")));
+    QVERIFY(pass);
+    journal.planItems(*pass, 0, e.items);
+    QVERIFY(journal.itemSending(*pass, 0, item, QStringLiteral("secreto3")));
+    QVERIFY(journal.endPass(*pass, e.module, {}, std::nullopt));
+    for (const JournalEntry &read : journal.read().entries) {
+        QCOMPARE(read.items.first().value, QStringLiteral("****"));
+        QCOMPARE(*read.items.first().before, QStringLiteral("****"));
+    }
+    if (!journal.isPostgres()) {
+        execRaw(journal, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile file(journal.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("secreto"));
+    }
     // An APN or a user name is not a password.
     e.items.first().name = QStringLiteral("A13");
-    QVERIFY(Journal::toLine(e).contains("secreto2"));
+    e.time = e.time.addSecs(60);
+    QVERIFY(journal.append(e));
+    QCOMPARE(journal.read().entries.last().items.first().value, QStringLiteral("secreto2"));
 }
 
-void TestJournal::corruptLinesAreSkippedWithTheirPlace()
+// What another program reads while this one writes: the pass as soon as it begins,
+// each item as sent as soon as itemSending() returns, with the value on the wire.
+void TestJournal::eachItemIsCommittedBeforeItsBytes()
 {
-    QTemporaryDir dir;
-    Journal journal(dir.path());
-    QVERIFY(journal.append(entry(QStringLiteral("111"))));
-    {
-        QFile file(journal.path());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("{\"time\": \"ayer\"}\n");
-        file.write("no es json\n");
-        file.write(Journal::toLine(entry(QStringLiteral("222"))).left(40) + '\n');
-    }
-    QVERIFY(journal.append(entry(QStringLiteral("333"))));
-    const QByteArray before = [&] {
-        QFile f(journal.path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    const Journal::Read read = journal.read();
-    QCOMPARE(read.entries.size(), 2);
-    QCOMPARE(read.entries.at(0).module.imei, QStringLiteral("111"));
-    QCOMPARE(read.entries.at(1).module.imei, QStringLiteral("333"));
-    QCOMPARE(read.skipped.size(), 3);
-    QVERIFY2(read.skipped.at(0).contains(journal.path() + QStringLiteral(", línea 2")),
-             qPrintable(read.skipped.at(0)));
-    QVERIFY(read.skipped.at(2).contains(QStringLiteral("línea 4")));
-    // Never rewritten.
-    QFile after(journal.path());
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), before);
+    Journal writer(m_dir->path(), backend());
+    Journal reader(m_dir->path(), backend());
+    JournalEntry head = entry(QString());
+    const QList<PassItem> plan = head.items;
+    const std::optional<Journal::PassId> pass = writer.beginPass(head);
+    QVERIFY(pass);
+    QCOMPARE(reader.read().entries.size(), 1);
+    QVERIFY(reader.read().entries.first().items.isEmpty()); // planned items come with a commit
+    writer.planItems(*pass, 0, plan);
+    QVERIFY(writer.itemSending(*pass, 0, QStringLiteral("132"), QStringLiteral("111111")));
+    JournalEntry seen = reader.read().entries.first();
+    QCOMPARE(seen.items.size(), plan.size());
+    // Sent and not ended: to anyone reading now, the module may hold it.
+    QCOMPARE(seen.items.at(0).value, QStringLiteral("111111"));
+    QCOMPARE(seen.items.at(0).result, PassItem::Result::Unanswered);
+    QCOMPARE(seen.items.at(1).result, PassItem::Result::NotSent);
+    QVERIFY(!seen.interrupted); // its program is this one, and runs
+    writer.itemEnded(*pass, 0, PassItem::Result::Confirmed);
+    writer.identify(*pass, {QStringLiteral("v"), QStringLiteral("356000000000017"),
+                            ModuleIdentity::Transport::Tcp, head.module.place});
+    QVERIFY(writer.itemSending(*pass, 1, QStringLiteral("120"), QStringLiteral("10007")));
+    seen = reader.read().entries.first();
+    QCOMPARE(seen.items.at(0).result, PassItem::Result::Confirmed);
+    QCOMPARE(seen.module.imei, QStringLiteral("356000000000017"));
+    writer.itemEnded(*pass, 1, PassItem::Result::Refused);
+    QVERIFY(writer.endPass(*pass, seen.module, QStringLiteral("rechazado"), 1));
+    seen = reader.read().entries.first();
+    QCOMPARE(seen.end, QStringLiteral("rechazado"));
+    QCOMPARE(seen.code, 1);
+    QCOMPARE(seen.items.at(1).result, PassItem::Result::Refused);
 }
 
-void TestJournal::theFileIsTheOwnersOnly()
+void TestJournal::aPassWhoseProgramDiedReadsInterrupted()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows keeps rights in ACLs; the profile folder is the owner's.");
-#endif
-    QTemporaryDir dir;
-    Journal journal(dir.filePath(QStringLiteral("sub/ardelo-config")));
-    QVERIFY(journal.append(entry(QStringLiteral("1"))));
-    QCOMPARE(QFileInfo(journal.path()).permissions(),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                 | QFileDevice::WriteUser);
+    Journal journal(m_dir->path(), backend());
+    JournalEntry head = entry(QStringLiteral("356000000000017"));
+    const std::optional<Journal::PassId> pass = journal.beginPass(head);
+    QVERIFY(pass);
+    journal.planItems(*pass, 0, head.items);
+    QVERIFY(journal.itemSending(*pass, 0, QStringLiteral("132"), QStringLiteral("654321")));
+    journal.itemEnded(*pass, 0, PassItem::Result::Confirmed);
+    QVERIFY(journal.itemSending(*pass, 1, QStringLiteral("120"), QStringLiteral("10007")));
+    QVERIFY(!journal.read().entries.first().interrupted);
+    // Its program gone: a process that ran and ended, or a server session closed.
+    execRaw(journal, QStringLiteral("UPDATE passes SET owner = '%1'")
+                         .arg(journal.isPostgres() ? QStringLiteral("pg:1:2000-01-01 00:00:00+00")
+                                                   : QStringLiteral("gone:999999999:1")));
+    const JournalEntry read = Journal(m_dir->path(), backend()).read().entries.first();
+    QVERIFY(read.interrupted);
+    QCOMPARE(read.end, QStringLiteral("interrumpido"));
+    QCOMPARE(read.items.at(0).result, PassItem::Result::Confirmed);
+    QCOMPARE(read.items.at(1).result, PassItem::Result::Unanswered); // sent, echo unknown
+    QCOMPARE(read.items.at(2).result, PassItem::Result::NotSent);
+    QCOMPARE(read.items.at(3).result, PassItem::Result::NotSent);
+    QVERIFY(Journal::toLine(read).contains(R"("interrupted":true)"));
 }
 
 void TestJournal::readingFilters()
 {
-    QTemporaryDir dir;
-    Journal journal(dir.path());
+    Journal journal(m_dir->path(), backend());
     const QDateTime now = QDateTime::currentDateTime();
     QVERIFY(journal.append(entry(QStringLiteral("111"), now.addDays(-10))));
     QVERIFY(journal.append(entry(QStringLiteral("222"), now.addDays(-1))));
@@ -150,76 +255,299 @@ void TestJournal::readingFilters()
     QCOMPARE(journal.read({{}, now.date().addDays(-1)}).entries.size(), 2);
     QCOMPARE(journal.read({QStringLiteral("111"), now.date().addDays(-1)}).entries.size(), 1);
     QCOMPARE(journal.read({QStringLiteral("999"), {}}).entries.size(), 0);
-    // No journal yet is no error.
-    const Journal::Read none = Journal(dir.filePath(QStringLiteral("nada"))).read();
-    QVERIFY(none.entries.isEmpty() && none.error.isEmpty());
-}
-
-void TestJournal::aFullJournalIsRenamedAndStillRead()
-{
-    QTemporaryDir dir;
-    Journal journal(dir.path());
-    QVERIFY(journal.append(entry(QStringLiteral("111"))));
-    // Grow the file to the limit without writing 20 MB of lines: blanks are skipped.
-    {
-        QFile file(journal.path());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(Journal::RotateSize));
-        QVERIFY(file.seek(Journal::RotateSize - 1));
-        file.write("\n");
+    // Oldest first, whatever order they were written in.
+    QVERIFY(journal.append(entry(QStringLiteral("333"), now.addDays(-20))));
+    QCOMPARE(journal.read().entries.first().module.imei, QStringLiteral("333"));
+    // More passes than one slice of the stream, every one handed over once.
+    for (int i = 0; i < 1200; ++i)
+        QVERIFY(journal.append(entry(QString::number(i), now.addSecs(i))));
+    int seen = 0;
+    QDateTime last;
+    QVERIFY(journal.forEach({}, [&](const JournalEntry &e) {
+        if (last.isValid() && e.time < last)
+            return false;
+        last = e.time;
+        ++seen;
+        return true;
+    }));
+    QCOMPARE(seen, 1204);
+    // No journal yet is no error, and reading makes no file.
+    const QString none = m_dir->filePath(QStringLiteral("nada"));
+    if (backend().isEmpty()) {
+        const Journal::Read empty = Journal(none).read();
+        QVERIFY(empty.entries.isEmpty() && empty.error.isEmpty());
+        QVERIFY(!QFile::exists(none));
     }
-    QVERIFY(journal.append(entry(QStringLiteral("222"))));
-    QVERIFY(journal.append(entry(QStringLiteral("333"))));
-    const QString rotated = dir.filePath(
-        QStringLiteral("journal-%1.jsonl").arg(QDate::currentDate().toString("yyyyMMdd")));
-    QVERIFY(QFile::exists(rotated));
-    QCOMPARE(QFileInfo(rotated).size(), Journal::RotateSize);
-    QVERIFY(QFileInfo(journal.path()).size() < 4096);
-    const Journal::Read read = journal.read();
-    QCOMPARE(read.entries.size(), 3);
-    QCOMPARE(read.entries.first().module.imei, QStringLiteral("111"));
-    QCOMPARE(read.entries.last().module.imei, QStringLiteral("333"));
 }
 
-void TestJournal::linesFromManyWritersNeverInterleave()
+void TestJournal::pagesRunNewestFirst()
 {
-    QTemporaryDir dir;
+    Journal journal(m_dir->path(), backend());
+    const QDateTime now = QDateTime::currentDateTime();
+    // Two passes at one instant: the page boundary between them loses neither.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(journal.append(
+            entry(QStringLiteral("35600000000001%1").arg(i % 2), now.addSecs(i == 4 ? 3 : i))));
+    QStringList imeis;
+    std::optional<std::pair<qint64, Journal::PassId>> at;
+    do {
+        const Journal::Page page = journal.page({}, at, 2);
+        QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+        for (const JournalEntry &e : page.entries)
+            imeis << e.module.imei + e.time.toString(QStringLiteral("ss"));
+        at = page.next;
+    } while (at);
+    QCOMPARE(imeis.size(), 5);
+    QVERIFY(imeis.first().startsWith(QStringLiteral("356000000000010"))); // the newest
+    // The filter runs in the database: a part of the IMEI, never a pattern.
+    QCOMPARE(journal.page(QStringLiteral("0011"), {}, 10).entries.size(), 2);
+    QCOMPARE(journal.page(QStringLiteral("%"), {}, 10).entries.size(), 0);
+    QCOMPARE(journal.page(QStringLiteral("_"), {}, 10).entries.size(), 0);
+}
+
+void TestJournal::theOlderJournalIsImportedOnce()
+{
+    const QString lines = m_dir->filePath(QString::fromLatin1(Journal::LinesName));
+    const QString rotated = m_dir->filePath(QStringLiteral("journal-20260101.jsonl"));
+    {
+        QFile old(rotated);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(Journal::toLine(entry(QStringLiteral("111"))) + '\n');
+        QFile live(lines);
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        live.write(Journal::toLine(entry(QStringLiteral("222"))) + '\n');
+        live.write("{\"time\": \"ayer\"}\n");
+        live.write("no es json\n\n");
+        live.write(Journal::toLine(entry(QStringLiteral("333"))).left(40) + '\n');
+        live.write(Journal::toLine(entry(QStringLiteral("444"))) + '\n');
+    }
+    const QByteArray before = [&] {
+        QFile f(lines);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Journal journal(m_dir->path(), backend());
+    QString error;
+    QVERIFY2(journal.open(&error), qPrintable(error));
+    const QStringList skipped = journal.importSkipped();
+    QCOMPARE(skipped.size(), 3);
+    QVERIFY2(skipped.at(0).contains(lines + QStringLiteral(", línea 2")),
+             qPrintable(skipped.at(0)));
+    QVERIFY(skipped.at(2).contains(QStringLiteral("línea 5")));
+    QStringList imeis;
+    for (const JournalEntry &e : journal.read().entries)
+        imeis << e.module.imei;
+    imeis.sort();
+    QCOMPARE(imeis, (QStringList{"111", "222", "444"}));
+    // Kept, never rewritten, under a name no reader takes again.
+    QVERIFY(!QFile::exists(lines) && !QFile::exists(rotated));
+    QFile kept(lines + QLatin1StringView(Journal::ImportedSuffix));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    // Opened again, or the same file put back (its renaming cut short): nothing twice.
+    QVERIFY(QFile::copy(kept.fileName(), lines));
+    Journal again(m_dir->path(), backend());
+    QVERIFY(again.open());
+    QCOMPARE(again.read().entries.size(), 3);
+    QVERIFY(again.importSkipped().isEmpty());
+}
+
+void TestJournal::bothProgramsImportOnce()
+{
+    {
+        QFile live(m_dir->filePath(QString::fromLatin1(Journal::LinesName)));
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 300; ++i)
+            live.write(Journal::toLine(entry(QString::number(i))) + '\n');
+    }
+    std::vector<std::thread> programs;
+    std::atomic<int> opened{0};
+    for (int p = 0; p < 3; ++p)
+        programs.emplace_back([this, &opened] {
+            Journal journal(m_dir->path(), backend());
+            QString error;
+            opened += journal.open(&error);
+            if (!error.isEmpty())
+                qWarning("%s", qPrintable(error));
+        });
+    for (std::thread &t : programs)
+        t.join();
+    QCOMPARE(opened.load(), 3);
+    QCOMPARE(Journal(m_dir->path(), backend()).read().entries.size(), 300);
+}
+
+void TestJournal::severalWritersLoseNothing()
+{
     constexpr int Writers = 4;
-    constexpr int Lines = 150;
+    constexpr int Passes = 40;
     std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
     for (int w = 0; w < Writers; ++w)
-        writers.emplace_back([&dir, w] {
-            Journal journal(dir.path()); // its own descriptor, as another program's
-            JournalEntry e = entry(QString::number(w));
-            // A long line: more than one pipe buffer's worth if it were split.
-            for (int i = 0; i < 200; ++i)
-                e.items << PassItem{QStringLiteral("131"), QString(64, u'x'), QString(64, u'y'),
-                                    PassItem::Result::Confirmed};
-            for (int i = 0; i < Lines; ++i)
-                journal.append(e);
+        writers.emplace_back([this, w, &failures] {
+            Journal journal(m_dir->path(), backend()); // its own connection, as another program's
+            for (int i = 0; i < Passes; ++i) {
+                JournalEntry head = entry(QString::number(w));
+                QString error;
+                const std::optional<Journal::PassId> pass = journal.beginPass(head, &error);
+                if (!pass) {
+                    qWarning("%s", qPrintable(error));
+                    ++failures;
+                    continue;
+                }
+                journal.planItems(*pass, 0, head.items);
+                for (int item = 0; item < 3; ++item) {
+                    failures += !journal.itemSending(*pass, item, head.items.at(item).name,
+                                                     head.items.at(item).value);
+                    journal.itemEnded(*pass, item, PassItem::Result::Confirmed);
+                }
+                failures += !journal.endPass(*pass, head.module, QStringLiteral("programado"), 0);
+            }
         });
     for (std::thread &t : writers)
         t.join();
-    const Journal::Read read = Journal(dir.path()).read();
-    QVERIFY2(read.skipped.isEmpty(), qPrintable(read.skipped.value(0)));
-    QCOMPARE(read.entries.size(), Writers * Lines);
+    QCOMPARE(failures.load(), 0);
+    const Journal::Read read = Journal(m_dir->path(), backend()).read();
+    QCOMPARE(read.entries.size(), Writers * Passes);
+    for (const JournalEntry &e : read.entries) {
+        QCOMPARE(e.end, QStringLiteral("programado"));
+        QCOMPARE(e.items.at(2).result, PassItem::Result::Confirmed);
+    }
 }
 
-void TestJournal::aFailureIsReportedOnce()
+void TestJournal::theFileIsTheOwnersOnly()
 {
-    QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("fichero"));
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    Journal journal(blocker + QStringLiteral("/ardelo-config")); // under a file: cannot be
-    QVERIFY(!journal.failureToReport());
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps rights in ACLs; the profile folder is the owner's.");
+#endif
+    if (!backend().isEmpty())
+        QSKIP("A server's rights are the server's.");
+    Journal journal(m_dir->filePath(QStringLiteral("sub/ardelo-config")));
+    QVERIFY(journal.append(entry(QStringLiteral("1"))));
+    const auto owners = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser;
+    QCOMPARE(QFileInfo(journal.path()).permissions(), owners);
+    QCOMPARE(QFileInfo(journal.path() + QStringLiteral("-wal")).permissions(), owners);
+}
+
+void TestJournal::faultsAreSaidAndNothingIsWrittenHalf_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a file that is not a database") << "garbage"
+                                                   << "no es una base de datos";
+    QTest::newRow("a newer schema") << "newer"
+                                    << "versión más nueva del programa";
+    QTest::newRow("a folder that cannot be made") << "blocked"
+                                                  << "No se puede crear la carpeta";
+    QTest::newRow("an unreachable server") << "unreachable"
+                                           << "No se puede conectar";
+    QTest::newRow("a password in the address") << "password"
+                                               << "contraseña";
+}
+
+void TestJournal::faultsAreSaidAndNothingIsWrittenHalf()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QString folder = m_dir->path();
+    QString database = backend();
+    if (fault == u"garbage") {
+        if (!database.isEmpty())
+            QSKIP("A file's fault.");
+        QFile file(Journal(folder).path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    } else if (fault == u"newer") {
+        Journal journal(folder, database);
+        QVERIFY(journal.open());
+        execRaw(journal, database.isEmpty()
+                             ? QStringLiteral("PRAGMA user_version = 99")
+                             : QStringLiteral("UPDATE journal_schema SET version = 99"));
+    } else if (fault == u"blocked") {
+        if (!database.isEmpty())
+            QSKIP("A file's fault.");
+        QFile file(m_dir->filePath(QStringLiteral("fichero")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        folder = file.fileName() + QStringLiteral("/ardelo-config");
+    } else if (fault == u"unreachable") {
+        database = QStringLiteral("postgresql://nadie@127.0.0.1:1/registro");
+    } else if (fault == u"password") {
+        database = QStringLiteral("postgresql://nadie:secreto@127.0.0.1/registro");
+    }
+    const QByteArray before = [&] {
+        QFile f(Journal(folder).path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Journal journal(folder, database);
     QString error;
-    QVERIFY(!journal.append(entry(QStringLiteral("1")), &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(journal.failureToReport());
+    QVERIFY(!journal.open(&error));
+    QVERIFY2(error.contains(said), qPrintable(error));
+    QVERIFY2(error.contains(database.isEmpty() ? folder : QUrl(database).host()),
+             qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("secreto")));
+    QVERIFY(!journal.beginPass(entry(QStringLiteral("1")), &error));
     QVERIFY(!journal.append(entry(QStringLiteral("1"))));
-    QVERIFY(!journal.failureToReport());
+    QVERIFY(journal.failureToReport());
+    QVERIFY(!journal.failureToReport()); // said once
+    if (fault != u"blocked")
+        QVERIFY(!journal.read().error.isEmpty());
+    if (fault == u"garbage" || fault == u"newer") {
+        if (fault == u"newer")
+            execRaw(journal, database.isEmpty()
+                                 ? QStringLiteral("PRAGMA user_version = 1")
+                                 : QStringLiteral("UPDATE journal_schema SET version = 1"));
+        else {
+            QFile f(journal.path());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before); // never rewritten
+        }
+    }
+}
+
+// The disk fills mid-run: the write that does not fit fails, and what was committed
+// before it stays whole.
+void TestJournal::aFullDiskIsSaid()
+{
+#ifdef Q_OS_WIN
+    QSKIP("A file size limit is a POSIX resource limit.");
+#else
+    if (!backend().isEmpty())
+        QSKIP("A file's fault.");
+    Journal journal(m_dir->path());
+    QVERIFY(journal.append(entry(QStringLiteral("1"))));
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = QFileInfo(journal.path() + QStringLiteral("-wal")).size() + 1;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
+    JournalEntry big = entry(QStringLiteral("2"));
+    for (int i = 0; i < 2000; ++i)
+        big.items << PassItem{QStringLiteral("131"), QString(64, u'x'), QString(64, u'y'),
+                              PassItem::Result::Confirmed};
+    QString error;
+    const bool written = journal.append(big, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(!written);
+    QVERIFY2(error.contains(journal.path()), qPrintable(error));
+    const Journal::Read read = Journal(m_dir->path()).read();
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.entries.size(), 1);
+    QCOMPARE(read.entries.first().module.imei, QStringLiteral("1"));
+#endif
+}
+
+void TestJournal::theExportLineHoldsWhatIsNew()
+{
+    const JournalEntry e = entry(QStringLiteral("356000000000017"));
+    const QByteArray line = Journal::toLine(e);
+    QVERIFY(!line.contains('\n'));
+    QVERIFY(line.contains(R"("before":null)")); // unknown, not empty
+    QVERIFY(line.contains(R"("interrupted":false)"));
+    const QRegularExpression stamp(
+        QStringLiteral("\"time\":\"[0-9T:.-]+([+-][0-9][0-9]:[0-9][0-9]|Z)\""));
+    QVERIFY(stamp.match(QString::fromUtf8(line)).hasMatch());
+    QCOMPARE(*Journal::fromLine(line), e);
+    QVERIFY(Journal::toLine(entry(QString())).contains(R"("imei":null)"));
 }
 
 void TestJournal::bothProgramsShareOneFolder()
@@ -234,6 +562,19 @@ void TestJournal::bothProgramsShareOneFolder()
     QCoreApplication::setApplicationName(QStringLiteral("ardelo-config"));
     QCOMPARE(Journal::defaultFolder(), cli);
     QCOMPARE(cli, dir.filePath(QStringLiteral("ardelo-config")));
+}
+
+void TestJournal::addressesWithPasswordsAreRefused()
+{
+    QString why;
+    QVERIFY(Journal::checkDatabaseAddress(QStringLiteral("postgresql://centro@db.example/registro"),
+                                          &why));
+    QVERIFY(!Journal::checkDatabaseAddress(
+        QStringLiteral("postgresql://centro:clave@db.example/registro"), &why));
+    QVERIFY(why.contains(QStringLiteral("PGPASSWORD")));
+    QVERIFY(!why.contains(QStringLiteral("clave")));
+    QVERIFY(!Journal::checkDatabaseAddress(QStringLiteral("mysql://db.example/registro"), &why));
+    QVERIFY(!Journal::checkDatabaseAddress(QStringLiteral("postgresql://db.example"), &why));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -25,6 +25,7 @@ bool FakeTransport::write(const QString &request)
 {
     if (!m_open || m_refuseWrites)
         return false;
+    emit writing(request);
     m_sent.append({m_clock.now(), request});
     return true;
 }

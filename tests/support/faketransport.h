@@ -54,6 +54,10 @@ public:
     QStringList requests(int from = 0) const;
     void clearSent() { m_sent.clear(); }
 
+signals:
+    // A request is about to be written: what a test checks before any byte leaves.
+    void writing(const QString &request);
+
 private:
     SessionClock &m_clock;
     bool m_opensLater;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "journal.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+// The journal's schema and the little that differs between SQLite and PostgreSQL.
+namespace journaldb {
+
+enum class Dialect { Sqlite, Postgres };
+
+// The version the database's schema is at: 0 for an empty database.
+std::optional<int> schemaVersion(QSqlDatabase &db, Dialect dialect, QString *why);
+// Held until the transaction ends: one program at a time changes the schema.
+bool lockSchema(QSqlDatabase &db, Dialect dialect, QString *why);
+// Takes the schema from `from` to `to`, inside the caller's transaction.
+bool migrate(QSqlDatabase &db, Dialect dialect, int from, int to, QString *why);
+
+void bindAll(QSqlQuery &query, const QVariantList &values);
+
+// Creates an empty file readable and writable by its owner only, unless it exists.
+bool createPrivateFile(const QString &path, QString *why);
+
+// A database's complaint in our words by kind (full disk, not a database, read-only,
+// busy), the driver's text otherwise.
+QString sqliteWords(const QSqlError &error);
+
+} // namespace journaldb
+
+// What is recorded but not yet committed (items planned and ended, a module that
+// said more of itself), the statements kept prepared, and the timer that commits
+// the lot at the end of the event loop's turn.
+struct Journal::Pending {
+    struct Statement {
+        QString sql;
+        QVariantList binds;
+    };
+    QList<Statement> statements;
+    QHash<QString, QSqlQuery> prepared;
+    std::unique_ptr<QTimer> timer;
+    QString host;
+    QString owner;
+};

@@ -1,0 +1,237 @@
+// The older journal's lines (also the export's): one JSON object a pass, and their
+// import into the database, once.
+#include "journal.h"
+
+#include "journaldb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// The older journal's files: the renamed ones first, by name
+// (journal-YYYYMMDD[-N].jsonl), then the live one.
+QStringList lineFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name :
+         dir.entryList({QStringLiteral("journal-*.jsonl")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    if (dir.exists(QString::fromLatin1(Journal::LinesName)))
+        files << dir.filePath(QString::fromLatin1(Journal::LinesName));
+    return files;
+}
+
+std::optional<QByteArray> digestOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return hash.result().toHex();
+}
+
+} // namespace
+
+QByteArray Journal::toLine(const JournalEntry &entry)
+{
+    QJsonArray items;
+    for (const PassItem &item : entry.items) {
+        const bool secret = PassItem::isSecret(item.name);
+        const auto shown = [secret](const QString &value) {
+            return secret ? QString::fromLatin1(Masked) : value;
+        };
+        items.append(QJsonObject{
+            {"item", item.name},
+            {"before", item.before ? QJsonValue(shown(*item.before)) : QJsonValue()},
+            {"sent", shown(item.value)},
+            {"result", PassItem::resultName(item.result)},
+        });
+    }
+    const QDateTime time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
+    QJsonObject object{
+        {"time", time.toString(Qt::ISODateWithMs)},
+        {"program", entry.program},
+        {"program_version", entry.programVersion},
+        {"transport", ModuleIdentity::transportName(entry.module.transport)},
+        {"port", entry.module.place},
+        {"module_version", textOrNull(entry.module.version)},
+        {"imei", textOrNull(entry.module.imei)},
+        {"items", items},
+    };
+    if (!entry.end.isEmpty())
+        object.insert(QStringLiteral("end"), entry.end);
+    if (entry.code)
+        object.insert(QStringLiteral("code"), *entry.code);
+    object.insert(QStringLiteral("interrupted"), entry.interrupted);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<JournalEntry> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return fail(QStringLiteral("no es un objeto JSON"));
+    const QJsonObject o = document.object();
+    const auto text = [&o](const char *key, bool nullable) -> std::optional<QString> {
+        const QJsonValue v = o.value(QLatin1StringView(key));
+        if (v.isString())
+            return v.toString();
+        if (nullable && v.isNull())
+            return QString();
+        return std::nullopt;
+    };
+    JournalEntry entry;
+    const auto time = text("time", false);
+    if (!time || !(entry.time = QDateTime::fromString(*time, Qt::ISODateWithMs)).isValid())
+        return fail(QStringLiteral("«time» no es una fecha"));
+    const auto program = text("program", false);
+    const auto version = text("program_version", false);
+    const auto transport = text("transport", false);
+    const auto place = text("port", false);
+    const auto moduleVersion = text("module_version", true);
+    const auto imei = text("imei", true);
+    if (!program || !version || !transport || !place || !moduleVersion || !imei)
+        return fail(QStringLiteral("falta un campo o no es un texto"));
+    if (*transport != u"serial" && *transport != u"tcp")
+        return fail(QStringLiteral("«transport» no es serial ni tcp"));
+    entry.program = *program;
+    entry.programVersion = *version;
+    entry.module = ModuleIdentity{*moduleVersion, *imei,
+                                  *transport == u"tcp" ? ModuleIdentity::Transport::Tcp
+                                                       : ModuleIdentity::Transport::Serial,
+                                  *place};
+    const QJsonValue items = o.value(QStringLiteral("items"));
+    if (!items.isArray())
+        return fail(QStringLiteral("«items» no es una lista"));
+    for (const QJsonValue &value : items.toArray()) {
+        const QJsonObject i = value.toObject();
+        const QJsonValue name = i.value(QStringLiteral("item"));
+        const QJsonValue before = i.value(QStringLiteral("before"));
+        const QJsonValue sent = i.value(QStringLiteral("sent"));
+        const auto result = PassItem::resultFromName(i.value(QStringLiteral("result")).toString());
+        if (!value.isObject() || !name.isString() || !sent.isString()
+            || !(before.isString() || before.isNull()) || !result)
+            return fail(QStringLiteral("un dato de «items» está mal formado"));
+        PassItem item;
+        item.name = name.toString();
+        if (before.isString())
+            item.before = before.toString();
+        item.value = sent.toString();
+        item.result = *result;
+        entry.items << item;
+    }
+    if (const QJsonValue end = o.value(QStringLiteral("end")); end.isString())
+        entry.end = end.toString();
+    if (const QJsonValue code = o.value(QStringLiteral("code")); code.isDouble())
+        entry.code = code.toInt();
+    entry.interrupted = o.value(QStringLiteral("interrupted")).toBool();
+    return entry;
+}
+
+bool Journal::importLines(QString *error)
+{
+    if (lineFiles(m_folder).isEmpty())
+        return true;
+    if (!begin(error))
+        return false;
+    // Listed again under the write lock: another program may have imported them
+    // meanwhile.
+    const QStringList files = lineFiles(m_folder);
+    QSqlDatabase db = database();
+    const auto abandon = [this, error](const QString &why) {
+        rollback();
+        m_pending->statements.clear();
+        return failed(why, error);
+    };
+    if (isPostgres()) {
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("LOCK TABLE imported_files IN EXCLUSIVE MODE")))
+            return abandon(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                               .arg(path(), lock.lastError().databaseText().trimmed()));
+    }
+    QStringList skipped;
+    for (const QString &file : files) {
+        const std::optional<QByteArray> digest = digestOf(file);
+        if (!digest && !QFile::exists(file))
+            continue; // imported and renamed by another program (PostgreSQL: another machine's
+                      // lock)
+        if (!digest)
+            return abandon(
+                QStringLiteral("No se puede leer %1 para pasarlo al registro.").arg(file));
+        QSqlQuery seen(db);
+        seen.prepare(QStringLiteral("SELECT 1 FROM imported_files WHERE digest = ?"));
+        seen.bindValue(0, QString::fromLatin1(*digest));
+        if (!seen.exec())
+            return abandon(QStringLiteral("No se puede leer el registro %1: %2.")
+                               .arg(path(), journaldb::sqliteWords(seen.lastError())));
+        if (seen.next())
+            continue; // imported before its renaming was cut short
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return abandon(
+                QStringLiteral("No se puede leer %1 para pasarlo al registro.").arg(file));
+        int number = 0;
+        int passes = 0;
+        QString why;
+        while (!in.atEnd()) {
+            QByteArray line = in.readLine();
+            ++number;
+            if (line.endsWith('\n'))
+                line.chop(1);
+            if (line.trimmed().isEmpty())
+                continue;
+            std::optional<JournalEntry> entry = fromLine(line, &why);
+            if (!entry) {
+                skipped << QStringLiteral("%1, línea %2: %3").arg(file).arg(number).arg(why);
+                continue;
+            }
+            entry->interrupted = false;
+            PassId id = 0;
+            if (!insertPass(*entry, true, &id, &why)
+                || !insertItems(id, 0, entry->items, true, &why))
+                return abandon(why);
+            ++passes;
+        }
+        QSqlQuery mark(db);
+        mark.prepare(QStringLiteral(
+            "INSERT INTO imported_files (digest, name, passes, imported) VALUES (?, ?, ?, ?)"));
+        journaldb::bindAll(mark, {QString::fromLatin1(*digest), QFileInfo(file).fileName(), passes,
+                                  QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
+        if (!mark.exec())
+            return abandon(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                               .arg(path(), journaldb::sqliteWords(mark.lastError())));
+    }
+    if (!commit(error))
+        return false;
+    m_importSkipped = skipped;
+    // Imported: kept beside the database under a name no reader takes again.
+    for (const QString &file : files) {
+        QString target = file + QLatin1StringView(ImportedSuffix);
+        for (int n = 2; QFile::exists(target); ++n)
+            target = file + QStringLiteral("-%1").arg(n) + QLatin1StringView(ImportedSuffix);
+        QFile::rename(file, target);
+    }
+    return true;
+}

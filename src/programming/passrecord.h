@@ -1,0 +1,17 @@
+#pragma once
+
+#include "passitem.h"
+
+// What keeps the record of the write passes (the journal), told by the programming
+// session as each pass goes, in order: its plan, each item before its bytes are
+// written, each item's end, the pass's end.
+class PassRecord {
+public:
+    virtual ~PassRecord() = default;
+    virtual void passStarted(const WritePass &pass) = 0;
+    // Before the item's bytes (carrying `item.value`) are written. False: the record
+    // cannot be kept, and nothing more of the pass goes out.
+    virtual bool itemSending(qsizetype index, const PassItem &item) = 0;
+    virtual void itemEnded(qsizetype index, const PassItem &item) = 0;
+    virtual void passFinished(const WritePass &pass) = 0;
+};
