@@ -72,7 +72,9 @@ int showJournal(const CliArgs &args, CliOut &out)
     Journal journal(Journal::defaultFolder(), journalDatabase(args));
     QString error;
     bool any = false;
-    const Journal::Filter filter{args.imei, args.since};
+    // The summary needs only how each item ended; --detail, --imei and the JSON, all.
+    const bool summary = !args.detail && args.imei.isEmpty() && !args.json && !args.jsonLines;
+    const Journal::Filter filter{args.imei, args.since, summary};
     if (args.jsonLines) {
         // Streamed: one pass at a time, whatever the journal's size.
         const bool ok = journal.forEach(

@@ -363,11 +363,20 @@ bool Journal::flush(QString *error)
 bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error)
 {
     const QDateTime time = head.time.toOffsetFromUtc(head.time.offsetFromUtc());
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral(
+    const QString sql = QStringLiteral(
         "INSERT INTO passes (started, started_ms, program, program_version, transport, place, "
         "module_version, imei, ended, end_text, code, host, owner) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    auto it = m_pending->prepared.find(sql);
+    if (it == m_pending->prepared.end()) {
+        QSqlQuery prepared(database());
+        if (!prepared.prepare(sql))
+            return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                              .arg(path(), journaldb::sqliteWords(prepared.lastError())),
+                          error);
+        it = m_pending->prepared.insert(sql, prepared);
+    }
+    QSqlQuery &q = *it;
     bindAll(q, {time.toString(Qt::ISODateWithMs), time.toMSecsSinceEpoch(), head.program,
                 head.programVersion, ModuleIdentity::transportName(head.module.transport),
                 head.module.place, textOrNull(head.module.version), textOrNull(head.module.imei),
@@ -379,6 +388,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
                           .arg(path(), journaldb::sqliteWords(q.lastError())),
                       error);
     *id = q.value(0).toLongLong();
+    q.finish();
     return true;
 }
 
@@ -474,11 +484,20 @@ bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &
 
 bool Journal::append(const JournalEntry &entry, QString *error)
 {
+    return append(QList<JournalEntry>{entry}, error);
+}
+
+bool Journal::append(const QList<JournalEntry> &entries, QString *error)
+{
     if (!open(error) || !begin(error))
         return false;
-    PassId id = 0;
-    if (!runPending(error) || !insertPass(entry, true, &id, error)
-        || !insertItems(id, 0, entry.items, true, error)) {
+    bool ok = runPending(error);
+    for (qsizetype i = 0; ok && i < entries.size(); ++i) {
+        PassId id = 0;
+        ok = insertPass(entries.at(i), true, &id, error)
+             && insertItems(id, 0, entries.at(i).items, true, error);
+    }
+    if (!ok) {
         rollback();
         m_pending->statements.clear();
         return false;

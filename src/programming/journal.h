@@ -39,6 +39,15 @@ struct JournalEntry {
 
 class QSqlDatabase;
 
+// Which passes a read takes.
+struct JournalFilter {
+    QString imei;               // empty: every module
+    std::optional<QDate> since; // local date, inclusive
+    // Only how the items ended: each item comes with its result alone (no name, no
+    // values), counted in the database. For a summary of many passes.
+    bool resultsOnly = false;
+};
+
 // The provisioning journal, a database: SQLite in the user's data folder by default
 // (one file that the window and every command line share), or a centre's PostgreSQL.
 //
@@ -109,6 +118,8 @@ public:
                  std::optional<int> code, QString *error = nullptr);
     // A whole pass at once (a module the run never reached), committed.
     bool append(const JournalEntry &entry, QString *error = nullptr);
+    // Whole passes in one transaction: all of them, or none.
+    bool append(const QList<JournalEntry> &entries, QString *error = nullptr);
     // Commits what is recorded but not yet committed.
     bool flush(QString *error = nullptr);
     // True the first time a write has failed: say it once, not at every pass.
@@ -116,10 +127,7 @@ public:
     bool hasFailed() const { return m_failed; }
 
     // --- Reading ---
-    struct Filter {
-        QString imei;               // empty: every module
-        std::optional<QDate> since; // local date, inclusive
-    };
+    using Filter = JournalFilter;
     struct Read {
         QList<JournalEntry> entries; // oldest first
         QStringList skipped;         // the older journal's lines that were not imported
@@ -164,7 +172,7 @@ private:
                      QString *error);
     bool runEach(const QString &where, const QVariantList &binds,
                  const std::function<bool(const JournalEntry &, qint64)> &take,
-                 const QString &order, int limit, QString *error);
+                 const QString &order, int limit, bool resultsOnly, QString *error);
     bool ownerAlive(const QString &host, const QString &owner);
 
     QString m_folder;

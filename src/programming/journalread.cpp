@@ -58,7 +58,7 @@ bool Journal::ownerAlive(const QString &host, const QString &owner)
 
 bool Journal::runEach(const QString &where, const QVariantList &binds,
                       const std::function<bool(const JournalEntry &, qint64)> &take,
-                      const QString &order, int limit, QString *error)
+                      const QString &order, int limit, bool resultsOnly, QString *error)
 {
     QSqlDatabase db = database();
     const QString limitText = limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString();
@@ -113,9 +113,15 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
         marks.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
             marks << QStringLiteral("?");
-        items.prepare(QStringLiteral("SELECT pass_id, item, held, sent, result FROM items WHERE "
-                                     "pass_id IN (%1) ORDER BY pass_id, pos")
-                          .arg(marks.join(u',')));
+        items.prepare(
+            resultsOnly
+                ? QStringLiteral(
+                      "SELECT pass_id, result, count(*) FROM items WHERE pass_id IN (%1) "
+                      "GROUP BY pass_id, result")
+                      .arg(marks.join(u','))
+                : QStringLiteral("SELECT pass_id, item, held, sent, result FROM items WHERE "
+                                 "pass_id IN (%1) ORDER BY pass_id, pos")
+                      .arg(marks.join(u',')));
         for (qsizetype i = 0; i < rows.size(); ++i)
             items.bindValue(int(i), rows.at(i).id);
         if (!items.exec()) {
@@ -128,6 +134,13 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
             const auto at = byId.constFind(items.value(0).toLongLong());
             if (at == byId.cend())
                 continue;
+            if (resultsOnly) {
+                PassItem item;
+                item.result = storedResult(items.value(1));
+                for (int n = items.value(2).toInt(); n > 0; --n)
+                    rows[*at].entry.items.append(item);
+                continue;
+            }
             PassItem item;
             item.name = items.value(1).toString();
             if (!items.value(2).isNull())
@@ -198,7 +211,7 @@ bool Journal::forEach(const Filter &filter, const std::function<bool(const Journ
                 stopped = !take(entry);
                 return !stopped;
             },
-            QStringLiteral("p.started_ms, p.id"), Slice, error);
+            QStringLiteral("p.started_ms, p.id"), Slice, filter.resultsOnly, error);
         if (!ok)
             return false;
         if (stopped || taken < Slice)
@@ -251,7 +264,7 @@ Journal::Page Journal::page(const QString &imeiPart,
             result.next = std::make_pair(entry.time.toMSecsSinceEpoch(), id);
             return true;
         },
-        QStringLiteral("p.started_ms DESC, p.id DESC"), count + 1, &result.error);
+        QStringLiteral("p.started_ms DESC, p.id DESC"), count + 1, false, &result.error);
     if (taken <= count)
         result.next.reset();
     return result;
@@ -259,7 +272,11 @@ Journal::Page Journal::page(const QString &imeiPart,
 
 bool Journal::isEmpty()
 {
-    bool none = true;
-    forEach({}, [&none](const JournalEntry &) { return none = false; });
-    return none;
+    if (!isPostgres() && !QFile::exists(path())
+        && !QFile::exists(QDir(m_folder).filePath(QString::fromLatin1(LinesName))))
+        return true;
+    if (!open())
+        return true;
+    QSqlQuery q(database());
+    return !q.exec(QStringLiteral("SELECT 1 FROM passes LIMIT 1")) || !q.next();
 }

@@ -1,0 +1,189 @@
+// The journal's benchmarks' own program (bench/journal drives it):
+//
+//   bench_journal generate PASSES        fills the journal (in XDG_DATA_HOME) with
+//                                        full-profile passes, 5,000 a night
+//   bench_journal window                 the real window, then its history: the time
+//                                        until the history shows its first page, and the
+//                                        memory it added
+//   bench_journal window-write PTY       the real window linked to the module on PTY,
+//                                        writing all twelve parameters pass after pass
+//                                        until it is killed
+#include "journal.h"
+#include "journaltools.h"
+#include "modulesession.h"
+#include "principal.h"
+#include "programmingparts.h"
+#include "programmingsession.h"
+#include "startoptions.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// A full profile's pass: the twelve parameters and the 64 cells of the operator table.
+JournalEntry fullPass(int module, const QDateTime &time)
+{
+    JournalEntry e;
+    e.time = time;
+    e.program = QStringLiteral("ardelo-cli");
+    e.programVersion = QStringLiteral(ARDELO_VERSION);
+    e.module = {QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"),
+                QStringLiteral("356%1").arg(module, 12, 10, QLatin1Char('0')),
+                ModuleIdentity::Transport::Tcp,
+                QStringLiteral("10.%1.%2.1:10001").arg(module / 250).arg(module % 250)};
+    const QList<QPair<QString, QString>> parameters{
+        {"100", "6"},      {"120", "10002"}, {"130", "1"}, {"131", "192.0.2.11/5001"},
+        {"132", "654321"}, {"133", "20"},    {"140", "1"}, {"141", "198.51.100.21/9001"},
+        {"142", "4321"},   {"143", "45"},    {"144", "0"}, {"180", "5678"}};
+    for (const auto &[name, value] : parameters)
+        e.items << PassItem{name, QStringLiteral("0"), value, PassItem::Result::Confirmed};
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 4; ++column)
+            e.items << PassItem{QStringLiteral("A%1%2").arg(column).arg(row, 0, 16).toUpper(),
+                                QString(), QStringLiteral("apn%1.example").arg(row),
+                                PassItem::Result::Confirmed};
+    e.end = QStringLiteral("programado");
+    e.code = 0;
+    return e;
+}
+
+int generate(int passes)
+{
+    Journal journal;
+    constexpr int Night = 5000;
+    const int nights = (passes + Night - 1) / Night;
+    const QDateTime firstNight =
+        QDateTime(QDate::currentDate().addDays(-nights), QTime(22, 0)).toOffsetFromUtc(3600);
+    QList<JournalEntry> batch;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < passes; ++i) {
+        const int night = i / Night;
+        const int module = i % Night;
+        batch << fullPass(module, firstNight.addDays(night).addMSecs(qint64(module) * 48));
+        if (batch.size() == 1000 || i + 1 == passes) {
+            QString error;
+            if (!journal.append(batch, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+            batch.clear();
+        }
+    }
+    std::printf("{\"passes\": %d, \"nights\": %d, \"seconds\": %.1f}\n", passes, nights,
+                t.elapsed() / 1000.0);
+    return 0;
+}
+
+int window(QApplication &app)
+{
+    TFPrincipal w{StartOptions{}};
+    w.show();
+    waitFor([&] { return w.isVisible(); }, 5000);
+    for (int i = 0; i < 20; ++i)
+        app.processEvents();
+    const double before = residentMb();
+    QElapsedTimer t;
+    t.start();
+    w.journalTools().showHistory();
+    JournalDialog *dialog = nullptr;
+    const bool shown = waitFor(
+        [&] {
+            dialog = w.findChild<JournalDialog *>();
+            return dialog && dialog->isVisible() && dialog->table()->model()->rowCount() > 0;
+        },
+        60000);
+    app.processEvents();
+    const qint64 ms = t.elapsed();
+    std::printf("{\"shown\": %s, \"ms\": %lld, \"rows\": %d, \"rss_before_mb\": %.1f, "
+                "\"rss_after_mb\": %.1f}\n",
+                shown ? "true" : "false", ms, dialog ? dialog->table()->model()->rowCount() : 0,
+                before, residentMb());
+    return shown ? 0 : 1;
+}
+
+int windowWrite(const QString &pty)
+{
+    StartOptions options;
+    options.port = pty;
+    TFPrincipal w(options);
+    if (!waitFor(
+            [&] {
+                return w.session().sessionOpen()
+                       && w.session().activity().kind() == SessionActivity::Kind::Idle;
+            },
+            10000))
+        return 1;
+    ModuleConfig &values = w.programming().config();
+    for (int pass = 0;; ++pass) {
+        const QString n = QString::number(pass % 10);
+        const QList<QPair<int, QString>> texts{
+            {120, "1000" + n},  {180, "123" + n}, {131, "192.0.2." + n + "/5000"},
+            {132, "12345" + n}, {133, "1" + n},   {141, "198.51.100." + n + "/9000"},
+            {142, "432" + n},   {143, "3" + n}};
+        for (const auto &[tag, text] : texts)
+            values.setText(tag, text);
+        values.setIndex(100, pass % 8);
+        values.setIndex(130, pass % 3);
+        values.setIndex(140, (pass + 1) % 3);
+        values.setIndex(144, pass % 2);
+        for (int tag : {120, 180, 131, 132, 133, 141, 142, 143, 100, 130, 140, 144})
+            values.mark(tag);
+        w.programming().writeParameters();
+        std::printf("pass %d\n", pass);
+        std::fflush(stdout);
+        if (!waitFor(
+                [&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; },
+                60000))
+            return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == u"generate" && args.size() == 2)
+        return generate(args.at(1).toInt());
+    if (mode == u"window")
+        return window(app);
+    if (mode == u"window-write" && args.size() == 2)
+        return windowWrite(args.at(1));
+    std::fprintf(stderr, "usage: bench_journal generate PASSES | window | window-write PTY\n");
+    return 3;
+}
