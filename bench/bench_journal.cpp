@@ -5,9 +5,10 @@
 //   bench_journal window                 the real window, then its history: the time
 //                                        until the history shows its first page, and the
 //                                        memory it added
-//   bench_journal window-write PTY       the real window linked to the module on PTY,
-//                                        writing all twelve parameters pass after pass
-//                                        until it is killed
+//   bench_journal probe SECONDS          a writer beside the others, timing its commits
+//   bench_journal window-write PTY [N]   the real window linked to the module on PTY,
+//                                        writing all twelve parameters pass after pass,
+//                                        N passes or until it is killed
 #include "journal.h"
 #include "journaltools.h"
 #include "modulesession.h"
@@ -22,7 +23,9 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -103,6 +106,34 @@ int generate(int passes)
     return 0;
 }
 
+// Another writer beside the others: a committed pass every 20 ms for `seconds`, each
+// timed from the call to its commit; the longest and the median.
+int probe(int seconds)
+{
+    Journal journal;
+    QList<qint64> waits;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < seconds * 1000) {
+        JournalEntry head = fullPass(99999, QDateTime::currentDateTime());
+        head.program = QStringLiteral("probe");
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const std::optional<Journal::PassId> pass = journal.beginPass(head, &error);
+        if (!pass || !journal.endPass(*pass, head.module, {}, std::nullopt, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        waits << t.nsecsElapsed() / 1000;
+        QThread::msleep(20);
+    }
+    std::sort(waits.begin(), waits.end());
+    std::printf("{\"commits\": %d, \"median_ms\": %.2f, \"longest_ms\": %.1f}\n", int(waits.size()),
+                waits.at(waits.size() / 2) / 1000.0, waits.last() / 1000.0);
+    return 0;
+}
+
 int window(QApplication &app)
 {
     TFPrincipal w{StartOptions{}};
@@ -130,11 +161,13 @@ int window(QApplication &app)
     return shown ? 0 : 1;
 }
 
-int windowWrite(const QString &pty)
+int windowWrite(const QString &pty, int passes)
 {
     StartOptions options;
     options.port = pty;
     TFPrincipal w(options);
+    QObject::connect(&w.journalTools(), &JournalTools::failed,
+                     [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     if (!waitFor(
             [&] {
                 return w.session().sessionOpen()
@@ -143,7 +176,7 @@ int windowWrite(const QString &pty)
             10000))
         return 1;
     ModuleConfig &values = w.programming().config();
-    for (int pass = 0;; ++pass) {
+    for (int pass = 0; passes == 0 || pass < passes; ++pass) {
         const QString n = QString::number(pass % 10);
         const QList<QPair<int, QString>> texts{
             {120, "1000" + n},  {180, "123" + n}, {131, "192.0.2." + n + "/5000"},
@@ -165,6 +198,7 @@ int windowWrite(const QString &pty)
                 60000))
             return 1;
     }
+    return 0;
 }
 
 } // namespace
@@ -182,8 +216,12 @@ int main(int argc, char *argv[])
         return generate(args.at(1).toInt());
     if (mode == u"window")
         return window(app);
-    if (mode == u"window-write" && args.size() == 2)
-        return windowWrite(args.at(1));
-    std::fprintf(stderr, "usage: bench_journal generate PASSES | window | window-write PTY\n");
+    if (mode == u"probe" && args.size() == 2)
+        return probe(args.at(1).toInt());
+    if (mode == u"window-write" && (args.size() == 2 || args.size() == 3))
+        return windowWrite(args.at(1), args.value(2).toInt());
+    std::fprintf(
+        stderr,
+        "usage: bench_journal generate PASSES | window | probe SECONDS | window-write PTY [N]\n");
     return 3;
 }
