@@ -268,10 +268,10 @@ bool Journal::begin(QString *error)
                           .arg(path(), db.lastError().databaseText().trimmed()),
                       error);
     }
-    QSqlQuery q(db);
     // IMMEDIATE: the write lock now, within the busy timeout, rather than a "locked"
     // failure when a read turns into a write half-way.
-    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    QSqlQuery &q = prepared(QStringLiteral("BEGIN IMMEDIATE"));
+    if (q.exec())
         return true;
     return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
                       .arg(path(), journaldb::sqliteWords(q.lastError())),
@@ -287,8 +287,8 @@ bool Journal::commit(QString *error)
             return true;
         why = db.lastError().databaseText().trimmed();
     } else {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("COMMIT")))
+        QSqlQuery &q = prepared(QStringLiteral("COMMIT"));
+        if (q.exec())
             return true;
         why = journaldb::sqliteWords(q.lastError());
     }
@@ -304,8 +304,19 @@ void Journal::rollback()
         db.rollback();
         return;
     }
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    prepared(QStringLiteral("ROLLBACK")).exec();
+}
+
+QSqlQuery &Journal::prepared(const QString &sql)
+{
+    // Kept prepared: a statement run for every item costs its parsing once.
+    auto it = m_pending->prepared.find(sql);
+    if (it == m_pending->prepared.end()) {
+        QSqlQuery query(database());
+        query.prepare(sql);
+        it = m_pending->prepared.insert(sql, query);
+    }
+    return *it;
 }
 
 void Journal::scheduleFlush()
@@ -343,18 +354,42 @@ bool Journal::runPending(QString *error)
                           error);
     }
     m_pending->statements.clear();
+    if (m_pending->changes.isEmpty())
+        return true;
+    // Each item's last change since the last commit: an item that went out and ended
+    // in one turn is written once.
+    for (auto it = m_pending->changes.cbegin(); it != m_pending->changes.cend(); ++it) {
+        QSqlQuery &q = it->sent ? prepared(QStringLiteral("UPDATE items SET result = ?, sent = ? "
+                                                          "WHERE pass_id = ? AND pos = ?"))
+                                : prepared(QStringLiteral(
+                                    "UPDATE items SET result = ? WHERE pass_id = ? AND pos = ?"));
+        int at = 0;
+        q.bindValue(at++, it->result);
+        if (it->sent)
+            q.bindValue(at++, *it->sent);
+        q.bindValue(at++, it.key().first);
+        q.bindValue(at++, it.key().second);
+        if (!q.exec()) {
+            m_pending->changes.clear();
+            return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                              .arg(path(), journaldb::sqliteWords(q.lastError())),
+                          error);
+        }
+    }
+    m_pending->changes.clear();
     return true;
 }
 
 bool Journal::flush(QString *error)
 {
-    if (m_pending->statements.isEmpty())
+    if (m_pending->statements.isEmpty() && m_pending->changes.isEmpty())
         return true;
     if (!open(error) || !begin(error))
         return false;
     if (!runPending(error)) {
         rollback();
         m_pending->statements.clear();
+        m_pending->changes.clear();
         return false;
     }
     return commit(error);
@@ -392,9 +427,11 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
     return true;
 }
 
-bool Journal::insertItems(PassId pass, int firstPosition, const QList<PassItem> &items,
-                          bool withResults, QString *error)
+void Journal::queueItems(PassId pass, int firstPosition, const QList<PassItem> &items,
+                         bool withResults)
 {
+    // A row a statement: Qt binds a value at a cost that grows with the statement's
+    // placeholders, so one long INSERT costs more than many short ones.
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PassItem &item = items.at(i);
         m_pending->statements.append(
@@ -407,6 +444,12 @@ bool Journal::insertItems(PassId pass, int firstPosition, const QList<PassItem> 
               withResults ? QVariant(PassItem::resultName(item.result))
                           : QVariant(QMetaType::fromType<QString>())}});
     }
+}
+
+bool Journal::insertItems(PassId pass, int firstPosition, const QList<PassItem> &items,
+                          bool withResults, QString *error)
+{
+    queueItems(pass, firstPosition, items, withResults);
     return runPending(error);
 }
 
@@ -423,6 +466,7 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
     if (!runPending(error) || !insertPass(start, false, &id, error)) {
         rollback();
         m_pending->statements.clear();
+        m_pending->changes.clear();
         return std::nullopt;
     }
     if (!commit(error))
@@ -440,16 +484,7 @@ void Journal::identify(PassId pass, const ModuleIdentity &module)
 
 void Journal::planItems(PassId pass, int firstPosition, const QList<PassItem> &items)
 {
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const PassItem &item = items.at(i);
-        m_pending->statements.append(
-            {QStringLiteral("INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES "
-                            "(?, ?, ?, ?, ?, NULL)"),
-             {pass, firstPosition + int(i), item.name,
-              item.before ? QVariant(maskedIf(item.name, *item.before))
-                          : QVariant(QMetaType::fromType<QString>()),
-              maskedIf(item.name, item.value)}});
-    }
+    queueItems(pass, firstPosition, items, false);
     scheduleFlush();
 }
 
@@ -457,17 +492,15 @@ bool Journal::itemSending(PassId pass, int position, const QString &name, const 
                           QString *error)
 {
     // "sent" with no end yet: should the program die now, the module may hold it.
-    m_pending->statements.append(
-        {QStringLiteral("UPDATE items SET sent = ?, result = 'sent' WHERE pass_id = ? AND pos = ?"),
-         {maskedIf(name, value), pass, position}});
+    Pending::Change &change = m_pending->changes[{pass, position}];
+    change.result = QStringLiteral("sent");
+    change.sent = maskedIf(name, value);
     return flush(error);
 }
 
 void Journal::itemEnded(PassId pass, int position, PassItem::Result result)
 {
-    m_pending->statements.append(
-        {QStringLiteral("UPDATE items SET result = ? WHERE pass_id = ? AND pos = ?"),
-         {PassItem::resultName(result), pass, position}});
+    m_pending->changes[{pass, position}].result = PassItem::resultName(result);
     scheduleFlush();
 }
 
@@ -500,6 +533,7 @@ bool Journal::append(const QList<JournalEntry> &entries, QString *error)
     if (!ok) {
         rollback();
         m_pending->statements.clear();
+        m_pending->changes.clear();
         return false;
     }
     return commit(error);

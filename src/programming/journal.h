@@ -38,6 +38,7 @@ struct JournalEntry {
 };
 
 class QSqlDatabase;
+class QSqlQuery;
 
 // Which passes a read takes.
 struct JournalFilter {
@@ -163,11 +164,13 @@ private:
     bool begin(QString *error);
     bool commit(QString *error);
     void rollback();
+    QSqlQuery &prepared(const QString &sql);
     bool runPending(QString *error);
     bool failed(const QString &why, QString *error);
     QString sqlError(const QString &what, const QString &driverText) const;
     void scheduleFlush();
     bool insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error);
+    void queueItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults);
     bool insertItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,
                      QString *error);
     bool runEach(const QString &where, const QVariantList &binds,

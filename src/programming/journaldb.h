@@ -3,6 +3,7 @@
 #include "journal.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +46,13 @@ struct Journal::Pending {
         QVariantList binds;
     };
     QList<Statement> statements;
+    // Items sent and ended since the last commit, the last change of each, written
+    // after the statements in one statement.
+    struct Change {
+        QString result;
+        std::optional<QString> sent;
+    };
+    QMap<std::pair<PassId, int>, Change> changes;
     QHash<QString, QSqlQuery> prepared;
     std::unique_ptr<QTimer> timer;
     QString host;

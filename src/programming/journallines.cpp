@@ -163,6 +163,7 @@ bool Journal::importLines(QString *error)
     const auto abandon = [this, error](const QString &why) {
         rollback();
         m_pending->statements.clear();
+        m_pending->changes.clear();
         return failed(why, error);
     };
     if (isPostgres()) {
