@@ -61,6 +61,7 @@ Journal::~Journal()
     if (m_open) {
         flush();
         m_pending->prepared.clear();
+        m_pending->fast.reset();
         QSqlDatabase::database(m_connection, false).close();
     }
     m_pending.reset();
@@ -106,6 +107,12 @@ bool Journal::failed(const QString &why, QString *error)
     return false;
 }
 
+QString Journal::words(const QSqlError &error) const
+{
+    // SQLite's result codes have words of ours; a server's message is its own.
+    return isPostgres() ? error.databaseText().trimmed() : journaldb::sqliteWords(error);
+}
+
 QString Journal::sqlError(const QString &what, const QString &driverText) const
 {
     return QStringLiteral("%1 %2: %3").arg(what, path(), driverText);
@@ -119,6 +126,7 @@ bool Journal::open(QString *error)
         return false;
     if (!migrate(error) || !importLines(error)) {
         m_pending->prepared.clear();
+        m_pending->fast.reset();
         database().close();
         return false;
     }
@@ -174,7 +182,7 @@ bool Journal::connect(QString *error)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         if (!db.open())
             return failed(QStringLiteral("No se puede abrir el registro %1: %2.")
-                              .arg(path(), journaldb::sqliteWords(db.lastError())),
+                              .arg(path(), words(db.lastError())),
                           error);
     }
     m_pending->host = QSysInfo::machineHostName();
@@ -209,9 +217,10 @@ bool Journal::connect(QString *error)
                 QThread::msleep(5);
             if (!done)
                 return failed(QStringLiteral("No se puede abrir el registro %1: %2.")
-                                  .arg(path(), journaldb::sqliteWords(q.lastError())),
+                                  .arg(path(), words(q.lastError())),
                               error);
         }
+        m_pending->fast = SqliteStatements::attach(db);
     }
     return true;
 }
@@ -270,11 +279,20 @@ bool Journal::begin(QString *error)
     }
     // IMMEDIATE: the write lock now, within the busy timeout, rather than a "locked"
     // failure when a read turns into a write half-way.
+    if (m_pending->fast) {
+        int code = 0;
+        QString message;
+        if (m_pending->fast->exec(QStringLiteral("BEGIN IMMEDIATE"), {}, &code, &message))
+            return true;
+        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                          .arg(path(), journaldb::sqliteWords(code, message)),
+                      error);
+    }
     QSqlQuery &q = prepared(QStringLiteral("BEGIN IMMEDIATE"));
     if (q.exec())
         return true;
     return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                      .arg(path(), journaldb::sqliteWords(q.lastError())),
+                      .arg(path(), words(q.lastError())),
                   error);
 }
 
@@ -286,11 +304,17 @@ bool Journal::commit(QString *error)
         if (db.commit())
             return true;
         why = db.lastError().databaseText().trimmed();
+    } else if (m_pending->fast) {
+        int code = 0;
+        QString message;
+        if (m_pending->fast->exec(QStringLiteral("COMMIT"), {}, &code, &message))
+            return true;
+        why = journaldb::sqliteWords(code, message);
     } else {
         QSqlQuery &q = prepared(QStringLiteral("COMMIT"));
         if (q.exec())
             return true;
-        why = journaldb::sqliteWords(q.lastError());
+        why = words(q.lastError());
     }
     rollback();
     return failed(QStringLiteral("No se puede escribir en el registro %1: %2.").arg(path(), why),
@@ -304,7 +328,33 @@ void Journal::rollback()
         db.rollback();
         return;
     }
+    if (m_pending->fast) {
+        int code = 0;
+        QString message;
+        m_pending->fast->exec(QStringLiteral("ROLLBACK"), {}, &code, &message);
+        return;
+    }
     prepared(QStringLiteral("ROLLBACK")).exec();
+}
+
+bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
+{
+    if (m_pending->fast) {
+        int code = 0;
+        QString message;
+        if (m_pending->fast->exec(sql, binds, &code, &message))
+            return true;
+        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                          .arg(path(), journaldb::sqliteWords(code, message)),
+                      error);
+    }
+    QSqlQuery &q = prepared(sql);
+    bindAll(q, binds);
+    if (q.exec())
+        return true;
+    return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+                      .arg(path(), words(q.lastError())),
+                  error);
 }
 
 QSqlQuery &Journal::prepared(const QString &sql)
@@ -337,46 +387,24 @@ void Journal::scheduleFlush()
 
 bool Journal::runPending(QString *error)
 {
-    for (const Pending::Statement &s : std::as_const(m_pending->statements)) {
-        auto it = m_pending->prepared.find(s.sql);
-        if (it == m_pending->prepared.end()) {
-            QSqlQuery q(database());
-            if (!q.prepare(s.sql))
-                return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                                  .arg(path(), journaldb::sqliteWords(q.lastError())),
-                              error);
-            it = m_pending->prepared.insert(s.sql, q);
-        }
-        bindAll(*it, s.binds);
-        if (!it->exec())
-            return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                              .arg(path(), journaldb::sqliteWords(it->lastError())),
-                          error);
-    }
+    for (const Pending::Statement &statement : std::as_const(m_pending->statements))
+        if (!run(statement.sql, statement.binds, error))
+            return false;
     m_pending->statements.clear();
-    if (m_pending->changes.isEmpty())
-        return true;
     // Each item's last change since the last commit: an item that went out and ended
     // in one turn is written once.
-    for (auto it = m_pending->changes.cbegin(); it != m_pending->changes.cend(); ++it) {
-        QSqlQuery &q = it->sent ? prepared(QStringLiteral("UPDATE items SET result = ?, sent = ? "
-                                                          "WHERE pass_id = ? AND pos = ?"))
-                                : prepared(QStringLiteral(
-                                    "UPDATE items SET result = ? WHERE pass_id = ? AND pos = ?"));
-        int at = 0;
-        q.bindValue(at++, it->result);
-        if (it->sent)
-            q.bindValue(at++, *it->sent);
-        q.bindValue(at++, it.key().first);
-        q.bindValue(at++, it.key().second);
-        if (!q.exec()) {
-            m_pending->changes.clear();
-            return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                              .arg(path(), journaldb::sqliteWords(q.lastError())),
-                          error);
-        }
+    const auto changes = std::exchange(m_pending->changes, {});
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const bool ok =
+            it->sent
+                ? run(QStringLiteral("UPDATE items SET result = ?, sent = ? WHERE pass_id = ? "
+                                     "AND pos = ?"),
+                      {it->result, *it->sent, it.key().first, it.key().second}, error)
+                : run(QStringLiteral("UPDATE items SET result = ? WHERE pass_id = ? AND pos = ?"),
+                      {it->result, it.key().first, it.key().second}, error);
+        if (!ok)
+            return false;
     }
-    m_pending->changes.clear();
     return true;
 }
 
@@ -407,7 +435,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
         QSqlQuery prepared(database());
         if (!prepared.prepare(sql))
             return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                              .arg(path(), journaldb::sqliteWords(prepared.lastError())),
+                              .arg(path(), words(prepared.lastError())),
                           error);
         it = m_pending->prepared.insert(sql, prepared);
     }
@@ -420,7 +448,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
                 m_pending->host, m_pending->owner});
     if (!q.exec() || !q.next())
         return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                          .arg(path(), journaldb::sqliteWords(q.lastError())),
+                          .arg(path(), words(q.lastError())),
                       error);
     *id = q.value(0).toLongLong();
     q.finish();

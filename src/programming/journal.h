@@ -38,6 +38,7 @@ struct JournalEntry {
 };
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 // Which passes a read takes.
@@ -165,9 +166,12 @@ private:
     bool commit(QString *error);
     void rollback();
     QSqlQuery &prepared(const QString &sql);
+    // One statement, through SQLite's own calls where it can be.
+    bool run(const QString &sql, const QVariantList &binds, QString *error);
     bool runPending(QString *error);
     bool failed(const QString &why, QString *error);
     QString sqlError(const QString &what, const QString &driverText) const;
+    QString words(const QSqlError &error) const;
     void scheduleFlush();
     bool insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error);
     void queueItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults);

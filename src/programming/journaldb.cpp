@@ -146,8 +146,15 @@ bool createPrivateFile(const QString &path, QString *why)
 
 QString sqliteWords(const QSqlError &error)
 {
-    // SQLite's primary result codes, as the driver reports them.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
+    const QString text = error.databaseText().trimmed();
+    return sqliteWords(error.nativeErrorCode().toInt(),
+                       text.isEmpty() ? error.text().trimmed() : text);
+}
+
+QString sqliteWords(int resultCode, const QString &text)
+{
+    // SQLite's primary result codes.
+    const int code = resultCode & 0xff;
     switch (code) {
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
@@ -167,8 +174,7 @@ QString sqliteWords(const QSqlError &error)
     default:
         break;
     }
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    return text;
 }
 
 } // namespace journaldb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal.h"
+#include "sqlitestatements.h"
 
 #include <QHash>
 #include <QMap>
@@ -34,6 +35,7 @@ bool createPrivateFile(const QString &path, QString *why);
 // A database's complaint in our words by kind (full disk, not a database, read-only,
 // busy), the driver's text otherwise.
 QString sqliteWords(const QSqlError &error);
+QString sqliteWords(int resultCode, const QString &text);
 
 } // namespace journaldb
 
@@ -54,6 +56,8 @@ struct Journal::Pending {
     };
     QMap<std::pair<PassId, int>, Change> changes;
     QHash<QString, QSqlQuery> prepared;
+    // This machine's SQLite, through its own calls where it can be.
+    std::unique_ptr<SqliteStatements> fast;
     std::unique_ptr<QTimer> timer;
     QString host;
     QString owner;

@@ -186,7 +186,7 @@ bool Journal::importLines(QString *error)
         seen.bindValue(0, QString::fromLatin1(*digest));
         if (!seen.exec())
             return abandon(QStringLiteral("No se puede leer el registro %1: %2.")
-                               .arg(path(), journaldb::sqliteWords(seen.lastError())));
+                               .arg(path(), words(seen.lastError())));
         if (seen.next())
             continue; // imported before its renaming was cut short
         QFile in(file);
@@ -222,7 +222,7 @@ bool Journal::importLines(QString *error)
                                   QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
         if (!mark.exec())
             return abandon(QStringLiteral("No se puede escribir en el registro %1: %2.")
-                               .arg(path(), journaldb::sqliteWords(mark.lastError())));
+                               .arg(path(), words(mark.lastError())));
     }
     if (!commit(error))
         return false;

@@ -70,7 +70,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
     if (!passes.exec()) {
         if (error)
             *error = QStringLiteral("No se puede leer el registro %1: %2.")
-                         .arg(path(), journaldb::sqliteWords(passes.lastError()));
+                         .arg(path(), words(passes.lastError()));
         return false;
     }
     // The passes first (a page is small), then their items in the same order.
@@ -127,7 +127,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
         if (!items.exec()) {
             if (error)
                 *error = QStringLiteral("No se puede leer el registro %1: %2.")
-                             .arg(path(), journaldb::sqliteWords(items.lastError()));
+                             .arg(path(), words(items.lastError()));
             return false;
         }
         while (items.next()) {
