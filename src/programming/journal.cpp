@@ -198,6 +198,14 @@ bool Journal::connect(QString *error)
                           error);
         m_pending->owner =
             QStringLiteral("pg:%1:%2").arg(q.value(0).toString(), q.value(1).toString());
+        // The same promise as the SQLite file's: a commit is the server's once it
+        // returns, whatever becomes of this program; a crash of the server's own
+        // machine may lose the last commits (under a second), never its consistency.
+        // Waiting for the server's disk at every item would make a fleet wait in turn.
+        if (!q.exec(QStringLiteral("SET synchronous_commit = off")))
+            return failed(sqlError(QStringLiteral("No se puede preparar la sesión del registro"),
+                                   q.lastError().databaseText()),
+                          error);
     } else {
         m_pending->owner = processkey::current();
         QSqlQuery q(db);
