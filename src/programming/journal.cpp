@@ -138,15 +138,15 @@ bool Journal::connect(QString *error)
 {
     QSqlDatabase db;
     if (isPostgres()) {
+        QString why;
+        const std::optional<QString> checked = checkDatabaseAddress(m_database, &why);
+        if (!checked)
+            return failed(QStringLiteral("Registro %1: %2.").arg(path(), why), error);
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
             return failed(QStringLiteral("Este programa no trae el controlador de PostgreSQL: no "
                                          "puede usar el registro %1.")
                               .arg(path()),
                           error);
-        QString why;
-        const std::optional<QString> checked = checkDatabaseAddress(m_database, &why);
-        if (!checked)
-            return failed(QStringLiteral("Registro %1: %2.").arg(path(), why), error);
         const QUrl url(*checked);
         db = QSqlDatabase::contains(m_connection)
                  ? QSqlDatabase::database(m_connection, false)

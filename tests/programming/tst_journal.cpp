@@ -475,6 +475,8 @@ void TestJournal::faultsAreSaidAndNothingIsWrittenHalf()
         QVERIFY(file.open(QIODevice::WriteOnly));
         folder = file.fileName() + QStringLiteral("/ardelo-config");
     } else if (fault == u"unreachable") {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+            QSKIP("This build has no PostgreSQL driver (the Windows one).");
         database = QStringLiteral("postgresql://nadie@127.0.0.1:1/registro");
     } else if (fault == u"password") {
         database = QStringLiteral("postgresql://nadie:secreto@127.0.0.1/registro");
