@@ -4,19 +4,20 @@
 
 JournalRecorder::JournalRecorder(Journal &journal, ProgrammingSession &programming, Span span,
                                  const QString &program, QObject *parent)
-    : QObject(parent), m_journal(journal), m_programming(programming), m_span(span),
+    : QObject(parent), m_journal(journal), m_programming(&programming), m_span(span),
       m_program(program)
 {
     programming.setRecord(this);
     connect(&programming, &ProgrammingSession::identified, this, [this] {
-        if (m_pass)
-            m_journal.identify(*m_pass, m_programming.identity());
+        if (m_pass && m_programming)
+            m_journal.identify(*m_pass, m_programming->identity());
     });
 }
 
 JournalRecorder::~JournalRecorder()
 {
-    m_programming.setRecord(nullptr);
+    if (m_programming)
+        m_programming->setRecord(nullptr);
 }
 
 bool JournalRecorder::fail(const QString &why)
@@ -75,9 +76,9 @@ void JournalRecorder::passFinished(const WritePass &pass)
         return;
     QString why;
     const Journal::PassId id = *std::exchange(m_pass, std::nullopt);
-    if (!m_journal.endPass(
-            id, m_programming.identity().imei.isEmpty() ? pass.module : m_programming.identity(),
-            {}, std::nullopt, &why))
+    const bool identified = m_programming && !m_programming->identity().imei.isEmpty();
+    if (!m_journal.endPass(id, identified ? m_programming->identity() : pass.module, {},
+                           std::nullopt, &why))
         fail(why);
 }
 

@@ -4,6 +4,7 @@
 #include "passrecord.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
@@ -47,7 +48,9 @@ private:
     bool fail(const QString &why);
 
     Journal &m_journal;
-    ProgrammingSession &m_programming;
+    // The window may destroy the programming session before its children, this one
+    // among them.
+    QPointer<ProgrammingSession> m_programming;
     Span m_span;
     QString m_program;
     bool m_optional = false;
