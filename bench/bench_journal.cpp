@@ -16,6 +16,7 @@
 #include "programmingparts.h"
 #include "programmingsession.h"
 #include "startoptions.h"
+#include "twelveparameters.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -177,19 +178,7 @@ int windowWrite(const QString &pty, int passes)
         return 1;
     ModuleConfig &values = w.programming().config();
     for (int pass = 0; passes == 0 || pass < passes; ++pass) {
-        const QString n = QString::number(pass % 10);
-        const QList<QPair<int, QString>> texts{
-            {120, "1000" + n},  {180, "123" + n}, {131, "192.0.2." + n + "/5000"},
-            {132, "12345" + n}, {133, "1" + n},   {141, "198.51.100." + n + "/9000"},
-            {142, "432" + n},   {143, "3" + n}};
-        for (const auto &[tag, text] : texts)
-            values.setText(tag, text);
-        values.setIndex(100, pass % 8);
-        values.setIndex(130, pass % 3);
-        values.setIndex(140, (pass + 1) % 3);
-        values.setIndex(144, pass % 2);
-        for (int tag : {120, 180, 131, 132, 133, 141, 142, 143, 100, 130, 140, 144})
-            values.mark(tag);
+        markTwelveParameters(values, pass);
         w.programming().writeParameters();
         std::printf("pass %d\n", pass);
         std::fflush(stdout);

@@ -126,7 +126,6 @@ public:
     bool flush(QString *error = nullptr);
     // True the first time a write has failed: say it once, not at every pass.
     bool failureToReport() { return m_failed && !std::exchange(m_failureReported, true); }
-    bool hasFailed() const { return m_failed; }
 
     // --- Reading ---
     using Filter = JournalFilter;

@@ -33,7 +33,6 @@ public:
     // the items of a run that never reached a write (none sent).
     bool finishRun(const ModuleIdentity &module, const QString &end, int code,
                    const QList<PassItem> &items, QString *error = nullptr);
-    bool hasOpenPass() const { return m_pass.has_value(); }
 
     void passStarted(const WritePass &pass) override;
     bool itemSending(qsizetype index, const PassItem &item) override;
