@@ -98,6 +98,7 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
                                                        JournalRecorder::Span::Run,
                                                        QStringLiteral("ardelo-cli"));
         m_recorder->setOptional(options.journalOptional);
+        m_recorder->setGrouped(true);
         connect(m_recorder.get(), &JournalRecorder::failed, this, [this](const QString &why) {
             // Nothing more goes out unrecorded: the item under way ends, the pass
             // with it, and the module ends as an interrupted one.

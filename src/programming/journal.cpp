@@ -377,13 +377,13 @@ QSqlQuery &Journal::prepared(const QString &sql)
     return *it;
 }
 
-void Journal::scheduleFlush()
+bool Journal::scheduleFlush()
 {
     if (!m_pending->timer) {
         // Only where an event loop turns; elsewhere the next commit takes them.
         if (!QCoreApplication::instance()
             || QThread::currentThread() != QCoreApplication::instance()->thread())
-            return;
+            return false;
         m_pending->timer = std::make_unique<QTimer>();
         m_pending->timer->setSingleShot(true);
         m_pending->timer->setInterval(0);
@@ -391,6 +391,15 @@ void Journal::scheduleFlush()
     }
     if (!m_pending->timer->isActive())
         m_pending->timer->start();
+    return true;
+}
+
+void Journal::settle(bool committed, const QString &why)
+{
+    // Taken first: a send answered here may record the next one.
+    const auto waiting = std::exchange(m_pending->waiting, {});
+    for (const auto &recorded : waiting)
+        recorded(committed, why);
 }
 
 bool Journal::runPending(QString *error)
@@ -418,17 +427,23 @@ bool Journal::runPending(QString *error)
 
 bool Journal::flush(QString *error)
 {
-    if (m_pending->statements.isEmpty() && m_pending->changes.isEmpty())
-        return true;
-    if (!open(error) || !begin(error))
-        return false;
-    if (!runPending(error)) {
-        rollback();
-        m_pending->statements.clear();
-        m_pending->changes.clear();
-        return false;
+    QString why;
+    bool ok = true;
+    if (!m_pending->statements.isEmpty() || !m_pending->changes.isEmpty()) {
+        ok = open(&why) && begin(&why);
+        if (ok && !runPending(&why)) {
+            rollback();
+            m_pending->statements.clear();
+            m_pending->changes.clear();
+            ok = false;
+        } else if (ok) {
+            ok = commit(&why);
+        }
     }
-    return commit(error);
+    if (error && !ok)
+        *error = why;
+    settle(ok, why);
+    return ok;
 }
 
 bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error)
@@ -499,14 +514,19 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
     start.end.clear();
     start.code.reset();
     PassId id = 0;
-    if (!runPending(error) || !insertPass(start, false, &id, error)) {
+    QString why;
+    if (!runPending(&why) || !insertPass(start, false, &id, &why)) {
         rollback();
         m_pending->statements.clear();
         m_pending->changes.clear();
+        failed(why, error);
+        settle(false, why);
         return std::nullopt;
     }
-    if (!commit(error))
-        return std::nullopt;
+    const bool committed = commit(&why);
+    settle(committed, why);
+    if (!committed)
+        return failed(why, error), std::nullopt;
     return id;
 }
 
@@ -532,6 +552,18 @@ bool Journal::itemSending(PassId pass, int position, const QString &name, const 
     change.result = QStringLiteral("sent");
     change.sent = maskedIf(name, value);
     return flush(error);
+}
+
+bool Journal::itemSendingLater(PassId pass, int position, const QString &name, const QString &value,
+                               std::function<void(bool recorded, const QString &why)> recorded)
+{
+    if (!scheduleFlush())
+        return false;
+    Pending::Change &change = m_pending->changes[{pass, position}];
+    change.result = QStringLiteral("sent");
+    change.sent = maskedIf(name, value);
+    m_pending->waiting.append(std::move(recorded));
+    return true;
 }
 
 void Journal::itemEnded(PassId pass, int position, PassItem::Result result)
@@ -560,17 +592,22 @@ bool Journal::append(const QList<JournalEntry> &entries, QString *error)
 {
     if (!open(error) || !begin(error))
         return false;
-    bool ok = runPending(error);
+    QString why;
+    bool ok = runPending(&why);
     for (qsizetype i = 0; ok && i < entries.size(); ++i) {
         PassId id = 0;
-        ok = insertPass(entries.at(i), true, &id, error)
-             && insertItems(id, 0, entries.at(i).items, true, error);
+        ok = insertPass(entries.at(i), true, &id, &why)
+             && insertItems(id, 0, entries.at(i).items, true, &why);
     }
     if (!ok) {
         rollback();
         m_pending->statements.clear();
         m_pending->changes.clear();
-        return false;
+    } else {
+        ok = commit(&why);
     }
-    return commit(error);
+    settle(ok, why);
+    if (!ok && error)
+        *error = why;
+    return ok;
 }

@@ -113,6 +113,12 @@ public:
     // this returns true, with everything recorded before it.
     bool itemSending(PassId pass, int position, const QString &name, const QString &value,
                      QString *error = nullptr);
+    // The same, grouped with whatever else this turn of the event loop records: one
+    // commit at the turn's end, then `recorded` is called (true: committed; false with
+    // the reason in Spanish); the item's bytes wait for it. False, with nothing
+    // recorded, where no event loop turns in this thread: itemSending() then.
+    bool itemSendingLater(PassId pass, int position, const QString &name, const QString &value,
+                          std::function<void(bool recorded, const QString &why)> recorded);
     // An item's end; recorded with the next commit.
     void itemEnded(PassId pass, int position, PassItem::Result result);
     // The pass's end, committed.
@@ -171,7 +177,10 @@ private:
     bool failed(const QString &why, QString *error);
     QString sqlError(const QString &what, const QString &driverText) const;
     QString words(const QSqlError &error) const;
-    void scheduleFlush();
+    // False where no event loop turns in this thread: the next commit takes them.
+    bool scheduleFlush();
+    // The sends waiting for a commit learn how it went.
+    void settle(bool committed, const QString &why);
     bool insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error);
     void queueItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults);
     bool insertItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,8 @@ struct Journal::Pending {
         std::optional<QString> sent;
     };
     QMap<std::pair<PassId, int>, Change> changes;
+    // Sends recorded in `changes` whose bytes wait for the commit, in the order asked.
+    QList<std::function<void(bool, const QString &)>> waiting;
     QHash<QString, QSqlQuery> prepared;
     // This machine's SQLite, through its own calls where it can be.
     std::unique_ptr<SqliteStatements> fast;

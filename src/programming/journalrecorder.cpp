@@ -52,16 +52,36 @@ void JournalRecorder::passStarted(const WritePass &pass)
     m_planned += int(pass.items.size());
 }
 
-bool JournalRecorder::itemSending(qsizetype index, const PassItem &item)
+SendAnswer JournalRecorder::itemSending(qsizetype index, const PassItem &item)
 {
+    const auto answer = [](bool write) { return write ? SendAnswer::Write : SendAnswer::Keep; };
     if (!m_pass)
-        return m_failureSaid ? m_optional
-                             : fail(QStringLiteral("El registro %1 no se puede escribir.")
-                                        .arg(m_journal.path()));
+        return answer(
+            m_failureSaid
+                ? m_optional
+                : fail(
+                    QStringLiteral("El registro %1 no se puede escribir.").arg(m_journal.path())));
+    const int position = m_offset + int(index);
+    if (m_grouped) {
+        const QPointer<JournalRecorder> self(this);
+        if (m_journal.itemSendingLater(*m_pass, position, item.name, item.value,
+                                       [self, index](bool committed, const QString &why) {
+                                           if (self)
+                                               self->recorded(index, committed, why);
+                                       }))
+            return SendAnswer::Later;
+    }
     QString why;
-    if (m_journal.itemSending(*m_pass, m_offset + int(index), item.name, item.value, &why))
-        return true;
-    return fail(why);
+    if (m_journal.itemSending(*m_pass, position, item.name, item.value, &why))
+        return SendAnswer::Write;
+    return answer(fail(why));
+}
+
+void JournalRecorder::recorded(qsizetype index, bool committed, const QString &why)
+{
+    const bool write = committed || fail(why);
+    if (m_programming)
+        m_programming->itemRecorded(index, write);
 }
 
 void JournalRecorder::itemEnded(qsizetype index, const PassItem &item)

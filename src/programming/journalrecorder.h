@@ -29,13 +29,17 @@ public:
 
     // Go on writing when the journal cannot be written.
     void setOptional(bool optional) { m_optional = optional; }
+    // The items sent in one turn of the event loop committed together, their bytes
+    // written once the commit returns: a fleet whose modules answer together pays for
+    // one commit, not one each. Each item still waits for its own record.
+    void setGrouped(bool grouped) { m_grouped = grouped; }
     // The module's run ended (Span::Run): its end in words and its exit code, with
     // the items of a run that never reached a write (none sent).
     bool finishRun(const ModuleIdentity &module, const QString &end, int code,
                    const QList<PassItem> &items, QString *error = nullptr);
 
     void passStarted(const WritePass &pass) override;
-    bool itemSending(qsizetype index, const PassItem &item) override;
+    SendAnswer itemSending(qsizetype index, const PassItem &item) override;
     void itemEnded(qsizetype index, const PassItem &item) override;
     void passFinished(const WritePass &pass) override;
 
@@ -45,6 +49,7 @@ signals:
 
 private:
     bool fail(const QString &why);
+    void recorded(qsizetype index, bool committed, const QString &why);
 
     Journal &m_journal;
     // The window may destroy the programming session before its children, this one
@@ -53,6 +58,7 @@ private:
     Span m_span;
     QString m_program;
     bool m_optional = false;
+    bool m_grouped = false;
     bool m_failureSaid = false;
     std::optional<Journal::PassId> m_pass;
     int m_offset = 0; // where this write pass's items start in the journal pass

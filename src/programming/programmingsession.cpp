@@ -109,10 +109,10 @@ void ProgrammingSession::startPass(const QList<WriteStage *> &stages, bool busy)
         m_record->passStarted(*m_pass);
 }
 
-bool ProgrammingSession::mayWrite(qsizetype index, const QString &value)
+SendAnswer ProgrammingSession::mayWrite(qsizetype index, const QString &value)
 {
     if (!m_record || !m_pass || index >= m_pass->items.size())
-        return true;
+        return SendAnswer::Write;
     PassItem item = m_pass->items.at(index);
     item.value = value;
     return m_record->itemSending(index, item);

@@ -69,6 +69,9 @@ public:
     // Told of every pass as it goes, and asked before each item's bytes leave; none:
     // nothing is recorded.
     void setRecord(PassRecord *record) { m_record = record; }
+    // The record's late answer for the item at `index` (it said Later): its bytes go
+    // out now, or are kept in and the pass ends there.
+    void itemRecorded(qsizetype index, bool write) { m_sequencer->sendAnswered(index, write); }
 
     // What the module says of itself (IP, GPRS port, identity), fed by its reports,
     // read-backs and confirmed writes; forgotten when the link goes.
@@ -97,7 +100,7 @@ private:
     void startPass(const QList<WriteStage *> &stages, bool busy);
     void noteItemEnd(qsizetype index, PassItem::Result result);
     void finishPass();
-    bool mayWrite(qsizetype index, const QString &value) override;
+    SendAnswer mayWrite(qsizetype index, const QString &value) override;
 
     ModuleSession &m_session;
     std::unique_ptr<ModuleConfig> m_config = std::make_unique<ModuleConfig>();

@@ -22,6 +22,7 @@ QList<PassItem> WriteSequencer::startPass(const QList<WriteStage *> &stages, boo
         }
     m_at = 0;
     m_atSent = false;
+    m_atGate = false;
     m_item = nullptr;
     m_echo.clear();
     m_disagreementsLeft = Disagreements;
@@ -45,6 +46,11 @@ void WriteSequencer::step()
         endPass(true);
         return;
     }
+    sendNext();
+}
+
+void WriteSequencer::sendNext()
+{
     for (; m_at < m_plan.size(); ++m_at) {
         Step &current = m_plan[m_at];
         const std::optional<QString> value = current.stage->valueToSend(current.item);
@@ -62,13 +68,40 @@ void WriteSequencer::step()
 
 bool WriteSequencer::send(const QString &value)
 {
-    const qsizetype index = m_at;
-    if (m_gate && !m_gate->mayWrite(index, value)) {
+    switch (m_gate ? m_gate->mayWrite(m_at, value) : SendAnswer::Write) {
+    case SendAnswer::Write:
+        return write(value);
+    case SendAnswer::Keep:
         // Not a byte of it left: this item and the rest are not sent.
         noteItemsLeft();
         endPass(true);
         return true;
+    case SendAnswer::Later:
+        m_atGate = true;
+        return true;
     }
+    return true;
+}
+
+void WriteSequencer::sendAnswered(qsizetype index, bool write)
+{
+    if (!m_running || !m_atGate || index != m_at)
+        return;
+    m_atGate = false;
+    if (!write) {
+        noteItemsLeft();
+        endPass(true);
+        return;
+    }
+    if (this->write(m_plan[m_at].item.value))
+        return;
+    ++m_at; // not valid: the next one goes out at once, as in a step
+    sendNext();
+}
+
+bool WriteSequencer::write(const QString &value)
+{
+    const qsizetype index = m_at;
     // Marked before it goes out: a send that takes the transport down ends the pass
     // with this item unanswered.
     m_atSent = true;
@@ -210,6 +243,7 @@ void WriteSequencer::endPass(bool sendHandshake)
         item->cancel();
     m_at = m_plan.size();
     m_atSent = false;
+    m_atGate = false;
     m_session.endWritePass(sendHandshake);
     if (m_unconfirmed.isEmpty()) {
         emit progressNoted(ProgressNote::None, 0);

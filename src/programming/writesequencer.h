@@ -1,6 +1,7 @@
 #pragma once
 
 #include "passitem.h"
+#include "passrecord.h"
 #include "request.h"
 
 #include <QList>
@@ -35,13 +36,13 @@ public:
     virtual Verdict judge(const PassItem &item, const QString &echo) = 0;
 };
 
-// Asked before an item's bytes are written, with the value they carry: false keeps
+// Asked before an item's bytes are written, with the value they carry: Keep keeps
 // them in, and the pass ends there with nothing more sent (the record of what goes
-// out could not be kept).
+// out could not be kept); Later holds them until WriteSequencer::sendAnswered().
 class SendGate {
 public:
     virtual ~SendGate() = default;
-    virtual bool mayWrite(qsizetype index, const QString &value) = 0;
+    virtual SendAnswer mayWrite(qsizetype index, const QString &value) = 0;
 };
 
 // Why an item of a pass was not confirmed.
@@ -83,6 +84,10 @@ public:
     void stopAfterCurrentItem() { m_stopping = true; }
     // Asked before every item goes out; none: every item may.
     void setSendGate(SendGate *gate) { m_gate = gate; }
+    // The gate's late answer for the item at `index`: its bytes go out now, or are
+    // kept in and the pass ends there. An answer for an item no longer waiting (the
+    // pass ended meanwhile) changes nothing.
+    void sendAnswered(qsizetype index, bool write);
 
     static QString echoValue(const QString &line);
 
@@ -107,9 +112,12 @@ private:
     };
 
     void step();
+    // From the item at m_at on: the next that needs writing goes out.
+    void sendNext();
     // False when the value cannot be sent (it holds a line break): nothing goes out,
     // the item is reported as not valid.
     bool send(const QString &value);
+    bool write(const QString &value);
     void judgeEcho();
     void itemTimedOut();
     // The item under way has ended either way: the next one goes out at once.
@@ -129,6 +137,7 @@ private:
     QList<Step> m_plan;
     qsizetype m_at = 0;    // the item under way, or the next to go
     bool m_atSent = false; // the item under way went out (or is going)
+    bool m_atGate = false; // the item under way waits for the gate's answer
     QPointer<Request> m_item;
     QString m_echo;
     int m_disagreementsLeft = Disagreements;

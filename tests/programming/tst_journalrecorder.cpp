@@ -1,6 +1,8 @@
 // The write passes in the journal ahead of the wire: no byte of an item reaches the
 // module before another program can read the item as sent, with the value the bytes
-// carry; a journal that cannot be written stops the pass before the next byte.
+// carry; a journal that cannot be written stops the pass before the next byte. The
+// same when the items of one turn of the event loop are committed together (the
+// command line's fleets): the bytes wait for the turn's commit.
 #include "journalrecorder.h"
 #include "programmingrig.h"
 
@@ -27,6 +29,12 @@ struct Rig : ProgrammingRig {
         const Journal::Read read = Journal(dir.path()).read();
         return read.entries.isEmpty() ? JournalEntry{} : read.entries.last();
     }
+    // Until the journal's commit at the end of the turn has let the bytes out.
+    void turn()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
     static const PassItem *itemNamed(const JournalEntry &entry, const QString &name)
     {
         for (const PassItem &item : entry.items)
@@ -41,13 +49,24 @@ struct Rig : ProgrammingRig {
 class TestJournalRecorder : public QObject {
     Q_OBJECT
 private slots:
+    void everyItemIsReadableAsSentBeforeItsBytes_data();
     void everyItemIsReadableAsSentBeforeItsBytes();
+    void aJournalThatFailsStopsTheNextByte_data();
     void aJournalThatFailsStopsTheNextByte();
 };
 
+void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("each item its commit") << false;
+    QTest::newRow("one commit a turn") << true;
+}
+
 void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
 {
+    QFETCH(bool, grouped);
     Rig r;
+    r.recorder.setGrouped(grouped);
     int checked = 0;
     QObject::connect(r.serial, &FakeTransport::writing, [&](const QString &request) {
         if (!request.startsWith(u"\rsp+") || !request.contains(u'='))
@@ -64,10 +83,17 @@ void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
     r.type(143, QStringLiteral("45"));
     r.programming.writeParameters();
     r.clock.advance(WriteSequencer::FirstStep);
+    if (grouped) {
+        QVERIFY(!r.last().startsWith(u"\rsp+120=")); // not before the turn's commit
+        r.turn();
+    }
     QVERIFY(r.last().startsWith(u"\rsp+120="));
-    r.answer(); // 120 confirmed; 143 goes out at once
+    r.answer(); // 120 confirmed; 143 goes out at once (grouped: at the turn's end)
+    if (grouped)
+        r.turn();
     QVERIFY(r.last().startsWith(u"\rsp+143="));
     r.answer();
+    r.turn();
     QCOMPARE(checked, 2);
     QVERIFY(!r.programming.passUnderWay());
     const JournalEntry done = r.lastPass();
@@ -82,18 +108,26 @@ void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
     QCOMPARE(Journal(r.dir.path()).read().entries.size(), 1);
 }
 
+void TestJournalRecorder::aJournalThatFailsStopsTheNextByte_data()
+{
+    everyItemIsReadableAsSentBeforeItsBytes_data();
+}
+
 void TestJournalRecorder::aJournalThatFailsStopsTheNextByte()
 {
 #ifdef Q_OS_WIN
     QSKIP("A file size limit is a POSIX resource limit.");
 #else
+    QFETCH(bool, grouped);
     Rig r;
+    r.recorder.setGrouped(grouped);
     QSignalSpy failed(&r.recorder, &JournalRecorder::failed);
     r.type(120, QStringLiteral("10005"));
     r.type(143, QStringLiteral("45"));
     r.type(131, QStringLiteral("9000"));
     r.programming.writeParameters();
     r.clock.advance(WriteSequencer::FirstStep);
+    r.turn();
     QVERIFY(r.last().startsWith(u"\rsp+120="));
     // The disk is full from now on: not a byte more than the journal holds.
     rlimit old{};
@@ -104,6 +138,7 @@ void TestJournalRecorder::aJournalThatFailsStopsTheNextByte()
     QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
     const qsizetype before = r.sent().size();
     r.answer(); // 120 confirmed; 143 is refused its record
+    r.turn();
     setrlimit(RLIMIT_FSIZE, &old);
     QCOMPARE(r.sent().size(), before + 1); // the handshake that ends the pass, nothing else
     QVERIFY(!r.sent().last().contains(u'='));

@@ -86,6 +86,8 @@ private slots:
     void endingSaysHowItWent_data();
     void endingSaysHowItWent();
     void valueWithALineBreakIsNeverSent();
+    void aGateThatAnswersLaterHoldsTheBytes_data();
+    void aGateThatAnswersLaterHoldsTheBytes();
     void typingDuringTheItemWaitsForTheNextPass();
     void anEchoIsNotLostToAReportBeforeTheNextStep();
     void aLineReadWithTheEchoDoesNotAnswerTheNextItem();
@@ -472,6 +474,79 @@ void TestWriteSequencer::valueWithALineBreakIsNeverSent()
              (Outcomes{{"131", ItemOutcome::NotValid}, {"A13", ItemOutcome::NotValid}}));
     QCOMPARE(ended.count(), 2);
     QCOMPARE(ended.at(1).at(0).value<qsizetype>(), 1);
+}
+
+// A gate that answers later (the record of a turn's items committed together): no
+// byte of an item leaves before its answer; a yes sends it, a value that cannot be
+// sent is passed over as ever, a no ends the pass with the rest not sent, and an
+// answer after the pass ended sends nothing.
+void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QList<int>>("results");
+    using R = PassItem::Result;
+    QTest::newRow("yes to each") << QList<bool>{true, true, true}
+                                 << QStringList{"\rsp+120=10001\r", "\rsp+143=45\r"}
+                                 << QList<int>{int(R::NotValid), int(R::Confirmed),
+                                               int(R::Confirmed)};
+    QTest::newRow("no to the last")
+        << QList<bool>{true, true, false} << QStringList{"\rsp+120=10001\r"}
+        << QList<int>{int(R::NotValid), int(R::Confirmed), int(R::NotSent)};
+}
+
+void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, sent);
+    QFETCH(QList<int>, results);
+    struct Planned : WriteStage {
+        QList<PassItem> items;
+        QList<PassItem> plan() const override { return items; }
+        std::optional<QString> valueToSend(const PassItem &item) override { return item.value; }
+        Verdict judge(const PassItem &, const QString &) override { return Verdict::Confirmed; }
+    } stage;
+    struct Later : SendGate {
+        QList<qsizetype> asked;
+        SendAnswer mayWrite(qsizetype index, const QString &) override
+        {
+            asked << index;
+            return SendAnswer::Later;
+        }
+    } gate;
+    for (const auto &[name, value] :
+         {std::pair{"A13", "apn\n"}, std::pair{"120", "10001"}, std::pair{"143", "45"}}) {
+        PassItem item;
+        item.name = QString::fromLatin1(name);
+        item.value = QString::fromLatin1(value);
+        stage.items << item;
+    }
+    ProgrammingRig r;
+    WriteSequencer seq(r.session);
+    seq.setSendGate(&gate);
+    QList<int> ended(stage.items.size(), -1);
+    QObject::connect(&seq, &WriteSequencer::itemEnded,
+                     [&](qsizetype index, PassItem::Result result) { ended[index] = int(result); });
+    seq.startPass({&stage}, true);
+    r.clock.advance(WriteSequencer::FirstStep);
+    for (const bool yes : answers) {
+        QVERIFY(!gate.asked.isEmpty());
+        const qsizetype index = gate.asked.takeFirst();
+        const QString request = QStringLiteral("\rsp+") + stage.items.at(index).name;
+        QVERIFY(r.sent().filter(request).isEmpty());
+        seq.sendAnswered(index, yes);
+        if (yes && !stage.items.at(index).value.contains(u'\n')) {
+            QVERIFY(r.last().startsWith(request));
+            r.answer();
+            r.clock.advance(0);
+        }
+    }
+    QCOMPARE(r.sent().filter(QStringLiteral("=")), sent);
+    QCOMPARE(ended, results);
+    // An answer for an item no longer waiting changes nothing.
+    const qsizetype before = r.sent().size();
+    seq.sendAnswered(0, true);
+    QCOMPARE(r.sent().size(), before);
 }
 
 // What is typed into a field while its item is on the wire is not lost: the echo of
