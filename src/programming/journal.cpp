@@ -411,7 +411,25 @@ bool Journal::runPending(QString *error)
     // Each item's last change since the last commit: an item that went out and ended
     // in one turn is written once.
     const auto changes = std::exchange(m_pending->changes, {});
+    const auto sentOrNull = [](const Pending::Change &change) {
+        return change.sent ? QVariant(*change.sent) : QVariant(QMetaType::fromType<QString>());
+    };
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const auto next = std::next(it);
+        if (next != changes.cend() && next.key().first == it.key().first) {
+            // Two items of one pass, most often one that ended and the next going
+            // out: one statement for both rows.
+            if (!run(QStringLiteral(
+                         "UPDATE items SET result = CASE WHEN pos = ? THEN ? ELSE ? END, "
+                         "sent = CASE WHEN pos = ? THEN coalesce(?, sent) ELSE coalesce(?, sent) "
+                         "END WHERE pass_id = ? AND pos IN (?, ?)"),
+                     {it.key().second, it->result, next->result, it.key().second, sentOrNull(*it),
+                      sentOrNull(*next), it.key().first, it.key().second, next.key().second},
+                     error))
+                return false;
+            it = next;
+            continue;
+        }
         const bool ok =
             it->sent
                 ? run(QStringLiteral("UPDATE items SET result = ?, sent = ? WHERE pass_id = ? "
@@ -481,19 +499,28 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
 void Journal::queueItems(PassId pass, int firstPosition, const QList<PassItem> &items,
                          bool withResults)
 {
-    // A row a statement: Qt binds a value at a cost that grows with the statement's
-    // placeholders, so one long INSERT costs more than many short ones.
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const PassItem &item = items.at(i);
-        m_pending->statements.append(
-            {QStringLiteral("INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES "
-                            "(?, ?, ?, ?, ?, ?)"),
-             {pass, firstPosition + int(i), item.name,
-              item.before ? QVariant(maskedIf(item.name, *item.before))
-                          : QVariant(QMetaType::fromType<QString>()),
-              maskedIf(item.name, item.value),
-              withResults ? QVariant(PassItem::resultName(item.result))
-                          : QVariant(QMetaType::fromType<QString>())}});
+    // SQLite's own calls bind at a constant cost: a pass's rows go in one statement.
+    // Qt binds at a cost that grows with the statement's placeholders, so there one
+    // long INSERT costs more than many short ones.
+    const qsizetype perStatement = m_pending->fast ? RowsAStatement : 1;
+    for (qsizetype first = 0; first < items.size(); first += perStatement) {
+        const qsizetype rows = qMin(perStatement, items.size() - first);
+        QString sql = QStringLiteral(
+            "INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES (?, ?, ?, ?, ?, ?)");
+        for (qsizetype row = 1; row < rows; ++row)
+            sql += QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+        QVariantList binds;
+        binds.reserve(rows * 6);
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const PassItem &item = items.at(i);
+            binds << pass << firstPosition + int(i) << item.name
+                  << (item.before ? QVariant(maskedIf(item.name, *item.before))
+                                  : QVariant(QMetaType::fromType<QString>()))
+                  << maskedIf(item.name, item.value)
+                  << (withResults ? QVariant(PassItem::resultName(item.result))
+                                  : QVariant(QMetaType::fromType<QString>()));
+        }
+        m_pending->statements.append({sql, binds});
     }
 }
 

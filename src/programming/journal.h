@@ -162,6 +162,8 @@ public:
     static std::optional<JournalEntry> fromLine(const QByteArray &line, QString *error = nullptr);
 
 private:
+    // Item rows in one INSERT, where SQLite's own calls bind them: a full profile's.
+    static constexpr qsizetype RowsAStatement = 80;
     struct Pending;
     QSqlDatabase database() const;
     bool connect(QString *error);
