@@ -319,10 +319,12 @@ CliArgs parseCliArgs(const QStringList &arguments)
                                                "y --json."));
         if (isSet("imei")) {
             args.imei = value("imei");
-            if (args.imei.isEmpty() || std::any_of(args.imei.begin(), args.imei.end(), [](QChar c) {
-                    return !c.isDigit();
-                }))
-                return failed(args, QStringLiteral("--imei: «%1» no es un IMEI.").arg(args.imei));
+            // Fifteen digits, as every module says its own and a values file keys it.
+            if (args.imei.size() != 15
+                || std::any_of(args.imei.begin(), args.imei.end(),
+                               [](QChar c) { return c < u'0' || c > u'9'; }))
+                return failed(
+                    args, QStringLiteral("--imei: «%1» no es un IMEI (15 cifras).").arg(args.imei));
         }
         args.detail = isSet("detail");
         if (isSet("since")) {
@@ -407,7 +409,10 @@ void loadCliInputs(CliArgs &args)
         if (!findAll())
             return;
         if (args.ports.size() + args.tcp.size() > 1)
-            fail(QStringLiteral("--read guarda un solo módulo: indique un solo --port."));
+            fail(args.tcp.isEmpty()
+                     ? QStringLiteral("--read guarda un solo módulo: indique un solo --port.")
+                     : QStringLiteral("--read guarda un solo módulo: indique un solo --port o "
+                                      "un solo --tcp."));
         return;
     }
 

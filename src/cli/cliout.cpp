@@ -216,6 +216,26 @@ QString textTable(const QList<QStringList> &rows)
     return out;
 }
 
+QString outcomeCounted(const QString &outcome, int count)
+{
+    // The words of a module's end that agree with a number: "3 programados".
+    if (count == 1)
+        return outcome;
+    static const QList<std::pair<QString, QString>> plurals{
+        {QStringLiteral("programado"), QStringLiteral("programados")},
+        {QStringLiteral("ya coincidía"), QStringLiteral("ya coincidían")},
+        {QStringLiteral("igual"), QStringLiteral("iguales")},
+        {QStringLiteral("guardado "), QStringLiteral("guardados ")},
+    };
+    for (const auto &[one, many] : plurals) {
+        if (outcome == one)
+            return many;
+        if (one.endsWith(u' ') && outcome.startsWith(one))
+            return many + outcome.mid(one.size());
+    }
+    return outcome;
+}
+
 void printSummary(const QList<ModuleJob::Result> &results,
                   const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
                   bool quietStart)
@@ -255,7 +275,9 @@ void printSummary(const QList<ModuleJob::Result> &results,
         QStringList counts;
         int total = 0;
         for (auto it = others.cbegin(); it != others.cend(); ++it) {
-            counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+            counts << QStringLiteral("%1 %2")
+                          .arg(it.value())
+                          .arg(outcomeCounted(it.key(), it.value()));
             total += it.value();
         }
         text += total == 1 ? QStringLiteral("1 módulo sin fallos")

@@ -79,6 +79,8 @@ QJsonObject moduleJson(const ModuleJob::Result &result);
 QJsonDocument summaryJson(const QList<ModuleJob::Result> &results,
                           const QList<const valuesfile::Row *> &unusedRows, int code);
 // The summary table, and the values file's rows no module used, on standard error.
+// A module's end as said of `count` modules: "programado", "2 programados".
+QString outcomeCounted(const QString &outcome, int count);
 void printSummary(const QList<ModuleJob::Result> &results,
                   const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
                   bool quietStart);

@@ -67,6 +67,21 @@ void sayImportSkipped(const Journal &journal)
                        .arg(skipped));
 }
 
+// What matched nothing: the filter, and whether the journal holds other passes.
+QString nothingFound(const CliArgs &args, Journal &journal)
+{
+    QStringList filters;
+    if (!args.imei.isEmpty())
+        filters << QStringLiteral("del IMEI %1").arg(args.imei);
+    if (args.since)
+        filters << QStringLiteral("desde el %1").arg(args.since->toString(Qt::ISODate));
+    if (filters.isEmpty())
+        return QStringLiteral("No hay nada en el registro %1.").arg(journal.path());
+    return QStringLiteral("No hay nada %1 en el registro %2%3.")
+        .arg(filters.join(QStringLiteral(" ")), journal.path(),
+             journal.isEmpty() ? QString() : QStringLiteral(", que tiene otras pasadas"));
+}
+
 int showJournal(const CliArgs &args, CliOut &out)
 {
     Journal journal(Journal::defaultFolder(), journalDatabase(args));
@@ -108,7 +123,7 @@ int showJournal(const CliArgs &args, CliOut &out)
         out.write(args.detail || !args.imei.isEmpty() ? journalDetail(read.entries)
                                                       : journalTable(read.entries));
     } else {
-        printError(QStringLiteral("No hay nada en el registro %1.").arg(journal.path()));
+        printError(nothingFound(args, journal));
     }
     return out.failed() ? cliplatform::TerminatedExitCode : 0;
 }

@@ -2,6 +2,7 @@
 // the program itself against simulated modules on pseudo-terminals.
 #include "../e2e/simprocess.h"
 #include "cliargs.h"
+#include "cliout.h"
 #include "jobqueue.h"
 #include "modulejob.h"
 #include "portchoice.h"
@@ -101,6 +102,8 @@ private slots:
     void badArgumentsAreRefusedBeforeAnyPort_data();
     void badArgumentsAreRefusedBeforeAnyPort();
     void oneDeviceByTwoNamesCountsOnce();
+    void endsAgreeWithTheirCount_data();
+    void endsAgreeWithTheirCount();
     void aSpanishSpreadsheetFileIsRead();
     void setOverridesTheFile();
     void readWriteAndCompareTwoModulesSideBySide();
@@ -277,7 +280,12 @@ void TestCli::badArgumentsAreRefusedBeforeAnyPort_data()
         << QStringList{"--journal", "--since", "2026-13-01"}
         << "--since: «2026-13-01» no es una fecha AAAA-MM-DD";
     QTest::newRow("journal: not an IMEI")
-        << QStringList{"--journal", "--imei", "abc"} << "--imei: «abc» no es un IMEI";
+        << QStringList{"--journal", "--imei", "abc"} << "--imei: «abc» no es un IMEI (15 cifras)";
+    QTest::newRow("read: two modules over TCP")
+        << QStringList{"--read", file, "--tcp", "127.0.0.1:1", "--tcp", "127.0.0.1:2"}
+        << "--read guarda un solo módulo: indique un solo --port o un solo --tcp";
+    QTest::newRow("journal: too short for an IMEI")
+        << QStringList{"--journal", "--imei", "123"} << "--imei: «123» no es un IMEI (15 cifras)";
     QTest::newRow("journal with a module")
         << QStringList{"--journal", "--port", "p"} << "--journal no habla con ningún módulo";
     QTest::newRow("since outside the journal")
@@ -968,6 +976,17 @@ void TestCli::theJournalRecordsEachModule()
         QRegularExpression(QStringLiteral("180 +\\*\\*\\*\\* +→ +\\*\\*\\*\\* +confirmado"))));
     QVERIFY(!run.out.contains(QStringLiteral("4321")));
     QCOMPARE(runCli({"--journal", "--detail"}).out.count(QStringLiteral("(ardelo-cli ")), 3);
+    // A filter that matches nothing is named, and the journal's other passes said.
+    for (const auto &[filter, words] :
+         {std::pair{QStringList{"--imei", "356000000000999"},
+                    "No hay nada del IMEI 356000000000999"},
+          std::pair{QStringList{"--since", "2999-01-01"}, "No hay nada desde el 2999-01-01"}}) {
+        run = runCli(QStringList{"--journal"} + filter);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.contains(QString::fromUtf8(words))
+                     && run.err.contains(QStringLiteral("que tiene otras pasadas")),
+                 qPrintable(run.err));
+    }
     // An older journal's file beside the database is taken in once, its corrupt
     // line named with its place. Its lines were written under two time zones, out of
     // order: listed by the instant, in local time with the offset.
@@ -1255,7 +1274,7 @@ void TestCli::theRunLineIsDrawnOnlyOnATerminal()
     QVERIFY(drawn.contains(QStringLiteral("\r\033[KMódulos: 30 de 30 terminados, 0 en curso, "
                                           "0 esperando\r\n")));
     QVERIFY(!drawn.contains(QStringLiteral("127.0.0.1:"))); // no module's own line
-    QVERIFY(drawn.contains(QStringLiteral("30 módulos sin fallos: 30 programado.")));
+    QVERIFY(drawn.contains(QStringLiteral("30 módulos sin fallos: 30 programados.")));
 
     // Again on a pipe: every module has its value now.
     const Run run = runCli(arguments);
@@ -1263,7 +1282,7 @@ void TestCli::theRunLineIsDrawnOnlyOnATerminal()
     QVERIFY(!run.err.contains(u'\033'));
     QVERIFY(!run.err.contains(QStringLiteral("Módulos:")));
     QCOMPARE(run.err.count(QStringLiteral(": ya coincidía\n")), count);
-    QVERIFY(run.err.contains(QStringLiteral("30 módulos sin fallos: 30 ya coincidía.")));
+    QVERIFY(run.err.contains(QStringLiteral("30 módulos sin fallos: 30 ya coincidían.")));
     sim.write("quit\n");
     QVERIFY(sim.waitForFinished(10000));
 }
@@ -1287,6 +1306,27 @@ void TestCli::noWidgetsAndNoDisplay()
     QVERIFY(libraries.contains(QStringLiteral("libQt6Core")));
     QVERIFY(!libraries.contains(QStringLiteral("libQt6Widgets")));
     QVERIFY(!libraries.contains(QStringLiteral("libQt6Gui")));
+}
+
+// The summary counts the modules that ended well by their end: "3 programados".
+void TestCli::endsAgreeWithTheirCount_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one") << "programado" << 1 << "programado";
+    QTest::newRow("programmed") << "programado" << 12 << "programados";
+    QTest::newRow("already matched") << "ya coincidía" << 2 << "ya coincidían";
+    QTest::newRow("the same") << "igual" << 3 << "iguales";
+    QTest::newRow("saved, with its file") << "guardado en a.json" << 2 << "guardados en a.json";
+}
+
+void TestCli::endsAgreeWithTheirCount()
+{
+    QFETCH(QString, outcome);
+    QFETCH(int, count);
+    QFETCH(QString, said);
+    QCOMPARE(outcomeCounted(outcome, count), said);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
