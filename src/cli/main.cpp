@@ -36,17 +36,23 @@ int listPorts(CliOut &out)
         printError(QStringLiteral("No hay ningún puerto serie."));
         return 0;
     }
+    out.write(QStringLiteral("puerto").leftJustified(20) + u' '
+              + QStringLiteral("USB").leftJustified(9) + QStringLiteral(" módulo\n"));
+    bool anyModule = false;
     for (const QSerialPortInfo &info : ports) {
+        const bool module = PortChoice::isModulePort(info);
+        anyModule = anyModule || module;
         const QString ids = info.hasVendorIdentifier() && info.hasProductIdentifier()
                                 ? QStringLiteral("%1:%2")
                                       .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
                                       .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
                                 : QStringLiteral("-");
-        out.write(
-            info.systemLocation().leftJustified(20) + u' ' + ids.leftJustified(9) + u' '
-            + (PortChoice::isModulePort(info) ? QStringLiteral("módulo ArdeloTex") : QString())
-            + u'\n');
+        out.write(info.systemLocation().leftJustified(20) + u' ' + ids.leftJustified(9) + u' '
+                  + (module ? QStringLiteral("módulo ArdeloTex") : QStringLiteral("-")) + u'\n');
     }
+    if (!anyModule)
+        printError(QStringLiteral("Ninguno de estos puertos es de un módulo ArdeloTex: ¿está "
+                                  "conectado por USB y con su controlador?"));
     return 0;
 }
 

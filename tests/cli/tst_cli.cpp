@@ -102,6 +102,7 @@ private slots:
     void badArgumentsAreRefusedBeforeAnyPort_data();
     void badArgumentsAreRefusedBeforeAnyPort();
     void oneDeviceByTwoNamesCountsOnce();
+    void portListSaysWhatItFound();
     void endsAgreeWithTheirCount_data();
     void endsAgreeWithTheirCount();
     void aSpanishSpreadsheetFileIsRead();
@@ -1306,6 +1307,20 @@ void TestCli::noWidgetsAndNoDisplay()
     QVERIFY(libraries.contains(QStringLiteral("libQt6Core")));
     QVERIFY(!libraries.contains(QStringLiteral("libQt6Widgets")));
     QVERIFY(!libraries.contains(QStringLiteral("libQt6Gui")));
+}
+
+// The port list has a header, and says when none of its ports is a module's.
+void TestCli::portListSaysWhatItFound()
+{
+    const Run run = runCli({"--list-ports"});
+    QCOMPARE(run.code, 0);
+    if (run.err.contains(QStringLiteral("No hay ningún puerto serie")))
+        return; // a machine with no serial port at all
+    QVERIFY2(run.out.startsWith(QStringLiteral("puerto")), qPrintable(run.out));
+    QVERIFY(run.out.contains(QStringLiteral("USB")));
+    if (!run.out.contains(QStringLiteral("módulo ArdeloTex")))
+        QVERIFY2(run.err.contains(QStringLiteral("Ninguno de estos puertos es de un módulo")),
+                 qPrintable(run.err));
 }
 
 // The summary counts the modules that ended well by their end: "3 programados".
