@@ -23,15 +23,19 @@ void TestCommandLine::answersWithoutADisplay_data()
     QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << 0 << QStringList{version};
     QTest::newRow("--help lists every option")
         << QStringList{QStringLiteral("--help")} << 0
-        << QStringList{QStringLiteral("--port <PATH>"), QStringLiteral("--help"),
-                       QStringLiteral("--version")};
+        << QStringList{QStringLiteral("Uso: ardelo-config"),  QStringLiteral("Opciones:"),
+                       QStringLiteral("--port <RUTA>"),       QStringLiteral("-h, --help"),
+                       QStringLiteral("Muestra esta ayuda."), QStringLiteral("-v, --version")};
     QTest::newRow("--help after --port")
         << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/ttyACM0"),
                        QStringLiteral("-h")}
-        << 0 << QStringList{QStringLiteral("--port <PATH>")};
+        << 0 << QStringList{QStringLiteral("--port <RUTA>")};
     QTest::newRow("an unknown option beside --version")
         << QStringList{QStringLiteral("--version"), QStringLiteral("--bogus")} << 1
-        << QStringList{QStringLiteral("bogus")};
+        << QStringList{QStringLiteral("opción desconocida: --bogus")};
+    QTest::newRow("--port with no path")
+        << QStringList{QStringLiteral("--help"), QStringLiteral("--port")} << 1
+        << QStringList{QStringLiteral("falta la ruta del puerto tras --port")};
 }
 
 void TestCommandLine::answersWithoutADisplay()
