@@ -91,14 +91,27 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
             }
         }
         epoll_event events[MostEventsATurn];
-        const int count = ::epoll_wait(m_epoll, events, MostEventsATurn, timeout);
-        for (int i = 0; i < count; ++i) {
-            if (events[i].data.fd == m_wake) {
-                drainWakeUps();
-                ++handled;
-            } else {
-                markReady(events[i].data.fd, events[i].events);
+        int count = ::epoll_wait(m_epoll, events, MostEventsATurn, timeout);
+        // More ready than one wait hands over: the rest too, before any timer due
+        // this turn (a reply already in the kernel comes before a deadline). Level-
+        // triggered waits hand the ready ones over in turn, so as many as there are
+        // descriptors have seen them all.
+        std::size_t seen = 0;
+        for (;;) {
+            for (int i = 0; i < count; ++i) {
+                if (events[i].data.fd == m_wake) {
+                    // Read whatever the flag says: a wake-up whose write came after
+                    // the flag was cleared would leave it readable for every wait.
+                    drainWakeUps(true);
+                    ++handled;
+                } else {
+                    markReady(events[i].data.fd, events[i].events);
+                }
             }
+            seen += std::size_t(qMax(count, 0));
+            if (count < MostEventsATurn || seen > std::size_t(m_watches.size()))
+                break;
+            count = ::epoll_wait(m_epoll, events, MostEventsATurn, 0);
         }
         handled += activateNotifiers();
     } else {
@@ -114,9 +127,9 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     return handled > 0;
 }
 
-void EpollEventDispatcher::drainWakeUps()
+void EpollEventDispatcher::drainWakeUps(bool readable)
 {
-    if (!m_wokenUp.loadAcquire())
+    if (!readable && !m_wokenUp.loadAcquire())
         return;
     eventfd_t value = 0;
     ::eventfd_read(m_wake, &value);

@@ -70,7 +70,8 @@ private:
     int activateNotifiers();
     int activateTimers();
     int waitMilliseconds(bool includeTimers) const;
-    void drainWakeUps();
+    // `readable`: epoll said the descriptor holds a wake-up, whatever the flag says.
+    void drainWakeUps(bool readable = false);
 
     int m_epoll = -1;
     int m_wake = -1;

@@ -76,6 +76,7 @@ private slots:
     void descriptorNumberReusedAfterClose();
     void regularFileIsAlwaysReady();
     void eventPostedFromAnotherThreadWakesTheWait();
+    void everyReadyDescriptorComesBeforeADueTimer();
 };
 
 void TestEpollDispatcher::isTheLoopOfThisSuite()
@@ -287,6 +288,38 @@ void TestEpollDispatcher::eventPostedFromAnotherThreadWakesTheWait()
     poster.join();
     QVERIFY(delivered);
     QVERIFY(!guardFired);
+}
+
+void TestEpollDispatcher::everyReadyDescriptorComesBeforeADueTimer()
+{
+    // After a stall, more descriptors are ready than one wait hands over, and a
+    // deadline is due: every reply already in the kernel is heard before the deadline
+    // fires, as the loop promises.
+    constexpr int Pairs = 600;
+    std::vector<std::unique_ptr<SocketPair>> pairs;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    QStringList log;
+    for (int i = 0; i < Pairs; ++i) {
+        pairs.push_back(std::make_unique<SocketPair>());
+        auto notifier =
+            std::make_unique<QSocketNotifier>(pairs.back()->ends[0], QSocketNotifier::Read);
+        const int fd = pairs.back()->ends[0];
+        connect(notifier.get(), &QSocketNotifier::activated, this, [fd, &log] {
+            char byte;
+            QCOMPARE(::read(fd, &byte, 1), 1);
+            log << QStringLiteral("reply");
+        });
+        notifiers.push_back(std::move(notifier));
+    }
+    LoggingTimer deadline(QStringLiteral("deadline"), &log);
+    deadline.singleShot = true;
+    deadline.startTimer(5);
+    for (const auto &pair : pairs)
+        pair->send(1);
+    QThread::msleep(15); // the stall: the deadline is due, every reply in the kernel
+    QCoreApplication::processEvents();
+    QCOMPARE(log.count(QStringLiteral("reply")), Pairs);
+    QCOMPARE(log.last(), QStringLiteral("deadline"));
 }
 
 ARDELO_GUILESS_MAIN(TestEpollDispatcher)
