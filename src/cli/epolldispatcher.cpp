@@ -256,27 +256,35 @@ int EpollEventDispatcher::activateNotifiers()
 void EpollEventDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType timerType,
                                          QObject *object)
 {
-    m_timers.push_back(
-        Timer{timerId, interval, timerType, object, nowNs() + interval * NsPerMs, false});
+    const Timer timer{timerId,     interval, timerType, object, nowNs() + interval * NsPerMs,
+                      m_started++, false};
+    m_timers.insert(timerId, timer);
+    m_queue.insert(placeOf(timer));
 }
 
 bool EpollEventDispatcher::unregisterTimer(int timerId)
 {
-    const auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                                 [timerId](const Timer &t) { return t.id == timerId; });
+    const auto it = m_timers.find(timerId);
     if (it == m_timers.end())
         return false;
+    m_queue.erase(placeOf(*it));
     m_timers.erase(it);
     return true;
 }
 
 bool EpollEventDispatcher::unregisterTimers(QObject *object)
 {
-    const auto before = m_timers.size();
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [object](const Timer &t) { return t.object == object; }),
-                   m_timers.end());
-    return m_timers.size() != before;
+    bool any = false;
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->object == object) {
+            m_queue.erase(placeOf(*it));
+            it = m_timers.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    return any;
 }
 
 QList<QAbstractEventDispatcher::TimerInfo>
@@ -292,62 +300,59 @@ EpollEventDispatcher::registeredTimers(QObject *object) const
 
 int EpollEventDispatcher::remainingTime(int timerId)
 {
-    for (const Timer &t : m_timers) {
-        if (t.id == timerId) {
-            const qint64 left = t.deadline - nowNs();
-            return left <= 0 ? 0 : int((left + NsPerMs / 2) / NsPerMs);
-        }
-    }
-    return -1;
+    const auto it = m_timers.constFind(timerId);
+    if (it == m_timers.cend())
+        return -1;
+    const qint64 left = it->deadline - nowNs();
+    return left <= 0 ? 0 : int((left + NsPerMs / 2) / NsPerMs);
 }
 
 int EpollEventDispatcher::waitMilliseconds(bool includeTimers) const
 {
-    if (!includeTimers || m_timers.empty())
+    if (!includeTimers)
         return -1;
-    qint64 earliest = m_timers.front().deadline;
-    for (const Timer &t : m_timers)
-        earliest = std::min(earliest, t.deadline);
-    const qint64 left = earliest - nowNs();
-    if (left <= 0)
-        return 0;
-    // Rounded up: woken early, the loop would turn without work until the deadline.
-    return int(std::min<qint64>((left + NsPerMs - 1) / NsPerMs, INT_MAX));
+    // The earliest deadline of a timer not firing now: one whose handler is running
+    // (a nested loop in it) cannot fire again, and must not shorten the wait.
+    for (const Place &place : m_queue) {
+        if (m_timers.value(std::get<2>(place)).firing)
+            continue;
+        const qint64 left = std::get<0>(place) - nowNs();
+        if (left <= 0)
+            return 0;
+        // Rounded up: woken early, the loop would turn without work until the deadline.
+        return int(std::min<qint64>((left + NsPerMs - 1) / NsPerMs, INT_MAX));
+    }
+    return -1;
 }
 
 int EpollEventDispatcher::activateTimers()
 {
-    if (m_timers.empty())
+    if (m_queue.empty())
         return 0;
     const qint64 now = nowNs();
     // The timers due now, by deadline and then in the order they were started;
     // those started by a handler below are not among them.
-    std::vector<std::pair<qint64, int>> due;
-    for (const Timer &t : m_timers) {
-        if (t.deadline <= now)
-            due.emplace_back(t.deadline, t.id);
-    }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<int> due;
+    for (auto place = m_queue.cbegin(); place != m_queue.cend() && std::get<0>(*place) <= now;
+         ++place)
+        due.push_back(std::get<2>(*place));
     int activated = 0;
-    for (const auto &[deadline, id] : due) {
-        auto find = [this, id = id] {
-            return std::find_if(m_timers.begin(), m_timers.end(),
-                                [id](const Timer &t) { return t.id == id; });
-        };
-        auto it = find();
+    for (const int id : due) {
+        auto it = m_timers.find(id);
         if (it == m_timers.end() || it->firing || it->deadline > now)
             continue;
         // The next deadline keeps the rhythm; one missed entirely starts afresh.
+        m_queue.erase(placeOf(*it));
         it->deadline += it->interval * NsPerMs;
         if (it->deadline < now)
             it->deadline = now + it->interval * NsPerMs;
+        m_queue.insert(placeOf(*it));
         it->firing = true;
         QObject *object = it->object;
         QTimerEvent event(id);
         QCoreApplication::sendEvent(object, &event);
         ++activated;
-        it = find(); // the handler may have stopped it, or started others
+        it = m_timers.find(id); // the handler may have stopped it, or started others
         if (it != m_timers.end())
             it->firing = false;
     }

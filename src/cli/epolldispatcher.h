@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class QSocketNotifier;
@@ -62,8 +64,12 @@ private:
         Qt::TimerType type;
         QObject *object;
         qint64 deadline; // ns on the steady clock
+        quint64 started; // the order timers were started in, for equal deadlines
         bool firing;
     };
+    // Where a timer is in the queue: by deadline, then in the order started.
+    using Place = std::tuple<qint64, quint64, int>;
+    static Place placeOf(const Timer &t) { return {t.deadline, t.started, t.id}; }
 
     void watch(int fd, Watch &w);
     void markReady(int fd, std::uint32_t events);
@@ -79,7 +85,9 @@ private:
     int m_alwaysReady = 0;
     // Notifiers found ready and not yet called; a removed one is left as null.
     std::vector<QSocketNotifier *> m_pending;
-    std::vector<Timer> m_timers;
+    QHash<int, Timer> m_timers;
+    std::set<Place> m_queue;
+    quint64 m_started = 0;
     QAtomicInt m_interrupted;
     QAtomicInt m_wokenUp;
 };

@@ -2,6 +2,7 @@
 // on, on real descriptors. The waits are a few milliseconds of real time.
 #include "../loopmain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,6 +79,7 @@ private slots:
     void regularFileIsAlwaysReady();
     void eventPostedFromAnotherThreadWakesTheWait();
     void everyReadyDescriptorComesBeforeADueTimer();
+    void aNestedLoopInATimerWaits();
 };
 
 void TestEpollDispatcher::isTheLoopOfThisSuite()
@@ -320,6 +323,33 @@ void TestEpollDispatcher::everyReadyDescriptorComesBeforeADueTimer()
     QCoreApplication::processEvents();
     QCOMPARE(log.count(QStringLiteral("reply")), Pairs);
     QCOMPARE(log.last(), QStringLiteral("deadline"));
+}
+
+void TestEpollDispatcher::aNestedLoopInATimerWaits()
+{
+    // A repeating zero timer whose handler runs a loop of its own (a modal wait): the
+    // timer cannot fire inside its own handler, so the nested loop waits for its own
+    // timer instead of turning at full speed for the one that is firing.
+    QStringList log;
+    LoggingTimer outer(QStringLiteral("outer"), &log);
+    int turns = 0;
+    bool nested = false;
+    outer.onFire = [&] {
+        if (std::exchange(nested, true))
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        const QMetaObject::Connection counting =
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+                    [&turns] { ++turns; });
+        loop.exec();
+        disconnect(counting);
+    };
+    const int id = outer.startTimer(0);
+    QTRY_VERIFY_WITH_TIMEOUT(log.size() >= 2, 1000);
+    outer.killTimer(id);
+    // A spinning loop turns thousands of times in 20 ms; a waiting one a few.
+    QVERIFY2(turns < 20, qPrintable(QString::number(turns)));
 }
 
 ARDELO_GUILESS_MAIN(TestEpollDispatcher)
