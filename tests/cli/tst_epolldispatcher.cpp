@@ -80,6 +80,8 @@ private slots:
     void eventPostedFromAnotherThreadWakesTheWait();
     void everyReadyDescriptorComesBeforeADueTimer();
     void aNestedLoopInATimerWaits();
+    void socketNotifiersCanBeLeftOutOfATurn();
+    void interruptEndsAWaitFromAnotherThread();
 };
 
 void TestEpollDispatcher::isTheLoopOfThisSuite()
@@ -350,6 +352,48 @@ void TestEpollDispatcher::aNestedLoopInATimerWaits()
     outer.killTimer(id);
     // A spinning loop turns thousands of times in 20 ms; a waiting one a few.
     QVERIFY2(turns < 20, qPrintable(QString::number(turns)));
+}
+
+void TestEpollDispatcher::socketNotifiersCanBeLeftOutOfATurn()
+{
+    // A turn that leaves the notifiers out runs the timers, and the descriptor ready
+    // meanwhile is heard on the next turn that takes them.
+    SocketPair pair;
+    QSocketNotifier notifier(pair.ends[0], QSocketNotifier::Read);
+    int calls = 0;
+    connect(&notifier, &QSocketNotifier::activated, this, [&] {
+        char byte;
+        QCOMPARE(::read(pair.ends[0], &byte, 1), 1);
+        ++calls;
+    });
+    pair.send(1);
+    QStringList log;
+    LoggingTimer timer(QStringLiteral("timer"), &log);
+    timer.singleShot = true;
+    timer.startTimer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        (QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers), log.size()), 1, 1000);
+    QCOMPARE(calls, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+}
+
+void TestEpollDispatcher::interruptEndsAWaitFromAnotherThread()
+{
+    // Nothing due, nothing ready: only interrupt() from another thread ends the wait.
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&guardFired] { guardFired = true; });
+    guard.start(10000);
+    std::thread interrupter([dispatcher] {
+        QThread::msleep(20); // the loop is waiting by then
+        dispatcher->interrupt();
+    });
+    dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    interrupter.join();
+    QVERIFY(!guardFired);
 }
 
 ARDELO_GUILESS_MAIN(TestEpollDispatcher)
