@@ -35,8 +35,7 @@ struct Parser {
             // Within 80 columns, the description's lines under one another.
             QString line = QStringLiteral("  ") + shown.leftJustified(DescriptionAt - 2);
             for (const QString &word : option->description().split(u' ')) {
-                if (line.size() + 1 + word.size() > 79 && line.trimmed().size() > 0
-                    && line.size() > DescriptionAt) {
+                if (line.size() > DescriptionAt && line.size() + 1 + word.size() > 79) {
                     text += line + u'\n';
                     line = QString(DescriptionAt, u' ');
                 }

@@ -314,7 +314,7 @@ int EpollEventDispatcher::waitMilliseconds(bool includeTimers) const
     // The earliest deadline of a timer not firing now: one whose handler is running
     // (a nested loop in it) cannot fire again, and must not shorten the wait.
     for (const Place &place : m_queue) {
-        if (m_timers.value(std::get<2>(place)).firing)
+        if (m_timers.constFind(std::get<2>(place))->firing)
             continue;
         const qint64 left = std::get<0>(place) - nowNs();
         if (left <= 0)

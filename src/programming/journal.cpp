@@ -552,8 +552,10 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
     }
     const bool committed = commit(&why);
     settle(committed, why);
-    if (!committed)
-        return failed(why, error), std::nullopt;
+    if (!committed) {
+        failed(why, error);
+        return std::nullopt;
+    }
     return id;
 }
 
@@ -571,13 +573,19 @@ void Journal::planItems(PassId pass, int firstPosition, const QList<PassItem> &i
     scheduleFlush();
 }
 
-bool Journal::itemSending(PassId pass, int position, const QString &name, const QString &value,
-                          QString *error)
+void Journal::markSending(PassId pass, int position, const QString &name, const QString &value)
 {
-    // "sent" with no end yet: should the program die now, the module may hold it.
+    // "sent" with no end yet: should the program die once it is committed, the
+    // module may hold it.
     Pending::Change &change = m_pending->changes[{pass, position}];
     change.result = QStringLiteral("sent");
     change.sent = maskedIf(name, value);
+}
+
+bool Journal::itemSending(PassId pass, int position, const QString &name, const QString &value,
+                          QString *error)
+{
+    markSending(pass, position, name, value);
     return flush(error);
 }
 
@@ -586,9 +594,7 @@ bool Journal::itemSendingLater(PassId pass, int position, const QString &name, c
 {
     if (!scheduleFlush())
         return false;
-    Pending::Change &change = m_pending->changes[{pass, position}];
-    change.result = QStringLiteral("sent");
-    change.sent = maskedIf(name, value);
+    markSending(pass, position, name, value);
     m_pending->waiting.append(std::move(recorded));
     return true;
 }

@@ -176,6 +176,7 @@ private:
     // One statement, through SQLite's own calls where it can be.
     bool run(const QString &sql, const QVariantList &binds, QString *error);
     bool runPending(QString *error);
+    void markSending(PassId pass, int position, const QString &name, const QString &value);
     bool failed(const QString &why, QString *error);
     QString sqlError(const QString &what, const QString &driverText) const;
     QString words(const QSqlError &error) const;

@@ -66,6 +66,23 @@ struct Rig : ProgrammingRig {
 } // namespace
 
 using Outcomes = QList<UnconfirmedItem>;
+
+// A stage that plans the items it is given (name, value) and takes every echo.
+struct PlannedStage : WriteStage {
+    explicit PlannedStage(std::initializer_list<std::pair<const char *, const char *>> named)
+    {
+        for (const auto &[name, value] : named) {
+            PassItem item;
+            item.name = QString::fromLatin1(name);
+            item.value = QString::fromLatin1(value);
+            items << item;
+        }
+    }
+    QList<PassItem> items;
+    QList<PassItem> plan() const override { return items; }
+    std::optional<QString> valueToSend(const PassItem &item) override { return item.value; }
+    Verdict judge(const PassItem &, const QString &) override { return Verdict::Confirmed; }
+};
 Q_DECLARE_METATYPE(Outcomes)
 
 class TestWriteSequencer : public QObject {
@@ -450,20 +467,7 @@ void TestWriteSequencer::endingSaysHowItWent()
 // the pass goes on.
 void TestWriteSequencer::valueWithALineBreakIsNeverSent()
 {
-    // A stage that plans what it is given and takes every echo.
-    struct Planned : WriteStage {
-        QList<PassItem> items;
-        QList<PassItem> plan() const override { return items; }
-        std::optional<QString> valueToSend(const PassItem &item) override { return item.value; }
-        Verdict judge(const PassItem &, const QString &) override { return Verdict::Confirmed; }
-    } stage;
-    for (const auto &[name, value] : {std::pair{"131", "10.9.8.7/6000\rsp+180=0000"},
-                                      std::pair{"A13", "apn\n"}, std::pair{"120", "10001"}}) {
-        PassItem item;
-        item.name = QString::fromLatin1(name);
-        item.value = QString::fromLatin1(value);
-        stage.items << item;
-    }
+    PlannedStage stage({{"131", "10.9.8.7/6000\rsp+180=0000"}, {"A13", "apn\n"}, {"120", "10001"}});
     ProgrammingRig r;
     WriteSequencer seq(r.session);
     QSignalSpy ended(&seq, &WriteSequencer::itemEnded);
@@ -500,12 +504,6 @@ void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes()
     QFETCH(QList<bool>, answers);
     QFETCH(QStringList, sent);
     QFETCH(QList<int>, results);
-    struct Planned : WriteStage {
-        QList<PassItem> items;
-        QList<PassItem> plan() const override { return items; }
-        std::optional<QString> valueToSend(const PassItem &item) override { return item.value; }
-        Verdict judge(const PassItem &, const QString &) override { return Verdict::Confirmed; }
-    } stage;
     struct Later : SendGate {
         QList<qsizetype> asked;
         SendAnswer mayWrite(qsizetype index, const QString &) override
@@ -514,13 +512,7 @@ void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes()
             return SendAnswer::Later;
         }
     } gate;
-    for (const auto &[name, value] :
-         {std::pair{"A13", "apn\n"}, std::pair{"120", "10001"}, std::pair{"143", "45"}}) {
-        PassItem item;
-        item.name = QString::fromLatin1(name);
-        item.value = QString::fromLatin1(value);
-        stage.items << item;
-    }
+    PlannedStage stage({{"A13", "apn\n"}, {"120", "10001"}, {"143", "45"}});
     ProgrammingRig r;
     WriteSequencer seq(r.session);
     seq.setSendGate(&gate);
