@@ -37,6 +37,12 @@ constexpr std::uint32_t Asks[3] = {EPOLLIN, EPOLLOUT, EPOLLPRI};
 // The most descriptors heard of in one turn; more wait for the next, level-triggered.
 constexpr int MostEventsATurn = 256;
 
+const char *typeName(int type)
+{
+    static const char *const names[3] = {"Read", "Write", "Exception"};
+    return names[type];
+}
+
 } // namespace
 
 EpollEventDispatcher::EpollEventDispatcher(QObject *parent) : QAbstractEventDispatcher(parent)
@@ -83,6 +89,8 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     int timeout = mayWait ? waitMilliseconds(includeTimers) : 0;
     int handled = 0;
     if (includeNotifiers) {
+        if (timeout != 0)
+            checkWatches();
         if (m_alwaysReady > 0) {
             timeout = 0;
             for (auto it = m_watches.cbegin(); it != m_watches.cend(); ++it) {
@@ -216,6 +224,45 @@ void EpollEventDispatcher::watch(int fd, Watch &w)
     } else {
         qWarning("QSocketNotifier: Invalid socket %d, not watched (errno %d)", fd, errno);
     }
+}
+
+void EpollEventDispatcher::setCheckInterval(int milliseconds)
+{
+    m_checkEvery = qint64(milliseconds) * NsPerMs;
+    m_lastCheck = 0;
+}
+
+void EpollEventDispatcher::checkWatches()
+{
+    const qint64 now = nowNs();
+    if (m_lastCheck != 0 && now - m_lastCheck < m_checkEvery)
+        return;
+    m_lastCheck = now;
+    // The kernel drops a closed descriptor from its set without a word, where poll
+    // says POLLNVAL: asking it to watch the same again tells which are gone. A number
+    // opened again since is watched afresh, as poll would; one left closed is said
+    // and its notifiers are switched off, as Qt's loop does.
+    std::vector<QSocketNotifier *> invalid;
+    for (auto it = m_watches.begin(); it != m_watches.end(); ++it) {
+        if (it->alwaysReady || it->watched == 0)
+            continue;
+        epoll_event event{};
+        event.events = it->watched;
+        event.data.fd = it.key();
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_MOD, it.key(), &event) == 0)
+            continue;
+        if (errno == ENOENT && ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, it.key(), &event) == 0)
+            continue;
+        for (int type = 0; type < 3; ++type) {
+            if (QSocketNotifier *notifier = it->notifiers[type]) {
+                qWarning("QSocketNotifier: Invalid socket %d with type %s, disabling...", it.key(),
+                         typeName(type));
+                invalid.push_back(notifier);
+            }
+        }
+    }
+    for (QSocketNotifier *notifier : invalid)
+        notifier->setEnabled(false);
 }
 
 void EpollEventDispatcher::markReady(int fd, std::uint32_t events)

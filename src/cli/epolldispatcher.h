@@ -48,6 +48,11 @@ public:
     void wakeUp() override;
     void interrupt() override;
 
+    // How often, at most, the descriptors watched are checked for having been closed
+    // behind their notifiers' backs (checked before a wait, so an idle loop hears of
+    // it too); 0 checks before every wait.
+    void setCheckInterval(int milliseconds);
+
 private:
     // The notifiers on one descriptor, by QSocketNotifier::Type, and what the kernel
     // was last told to watch for.
@@ -72,6 +77,7 @@ private:
     static Place placeOf(const Timer &t) { return {t.deadline, t.started, t.id}; }
 
     void watch(int fd, Watch &w);
+    void checkWatches();
     void markReady(int fd, std::uint32_t events);
     int activateNotifiers();
     int activateTimers();
@@ -83,6 +89,8 @@ private:
     int m_wake = -1;
     QHash<int, Watch> m_watches;
     int m_alwaysReady = 0;
+    qint64 m_checkEvery = 2000 * 1000000LL; // ns
+    qint64 m_lastCheck = 0;
     // Notifiers found ready and not yet called; a removed one is left as null.
     std::vector<QSocketNotifier *> m_pending;
     QHash<int, Timer> m_timers;

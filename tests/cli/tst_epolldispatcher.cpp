@@ -82,6 +82,7 @@ private slots:
     void aNestedLoopInATimerWaits();
     void socketNotifiersCanBeLeftOutOfATurn();
     void interruptEndsAWaitFromAnotherThread();
+    void aDescriptorClosedBehindItsNotifierIsSaid();
 };
 
 void TestEpollDispatcher::isTheLoopOfThisSuite()
@@ -394,6 +395,28 @@ void TestEpollDispatcher::interruptEndsAWaitFromAnotherThread()
     dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     interrupter.join();
     QVERIFY(!guardFired);
+}
+
+void TestEpollDispatcher::aDescriptorClosedBehindItsNotifierIsSaid()
+{
+    // The kernel forgets a closed descriptor without a word; the loop finds it before
+    // a wait, warns as Qt's does, and switches the notifier off.
+    auto *dispatcher = qobject_cast<EpollEventDispatcher *>(QAbstractEventDispatcher::instance());
+    QVERIFY(dispatcher);
+    dispatcher->setCheckInterval(0);
+    SocketPair pair;
+    const int fd = pair.ends[0];
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    pair.closeEnd(0);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("QSocketNotifier: Invalid socket %1 with type Read, disabling...")
+                       .arg(fd)));
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+    dispatcher->setCheckInterval(2000);
+    QVERIFY(!notifier.isEnabled());
 }
 
 ARDELO_GUILESS_MAIN(TestEpollDispatcher)
