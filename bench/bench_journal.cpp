@@ -122,7 +122,7 @@ int probe(int seconds)
         t.start();
         QString error;
         const std::optional<Journal::PassId> pass = journal.beginPass(head, &error);
-        if (!pass || !journal.endPass(*pass, head.module, {}, std::nullopt, &error)) {
+        if (!pass || !journal.endPass(*pass, head.module, {}, {}, std::nullopt, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }

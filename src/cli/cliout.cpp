@@ -159,30 +159,45 @@ JournalEntry journalEntry(const ModuleJob::Result &result)
 
 QJsonObject moduleJson(const ModuleJob::Result &r)
 {
+    const auto textOrNull = [](const QString &text) {
+        return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    };
     QJsonArray differences;
     for (const configfile::Difference &d : r.differences)
         differences.append(QJsonObject{{"item", d.item},
                                        {"field", d.caption},
                                        {"module_value", d.moduleValue},
                                        {"file_value", d.fileValue}});
-    // Every event and the summary name the module under "module": the port's path or
-    // HOST:PORT as given.
+    // The items of the write passes counted under their status words, the same as
+    // each item's "status" in the events and the journal.
+    const auto name = [](PassItem::Result result) { return PassItem::resultName(result); };
+    const QJsonObject counts{{name(PassItem::Result::Confirmed), r.written},
+                             {name(PassItem::Result::Refused), r.refused},
+                             {name(PassItem::Result::Unanswered), r.unanswered},
+                             {name(PassItem::Result::Differs), r.differing},
+                             {name(PassItem::Result::NotValid), r.invalid},
+                             {name(PassItem::Result::NotSent), r.notSent}};
+    // Every event, the summary and the journal name the module under "module": the
+    // port's path or HOST:PORT as given.
     return QJsonObject{{"module", r.port},
-                       {"imei", r.module.imei},
-                       {"version", r.module.version},
-                       // Counts of items under the journal's result words; "written"
-                       // is the older name of "confirmed".
-                       {"written", r.written},
-                       {"confirmed", r.written},
-                       {"refused", r.refused},
-                       {"unanswered", r.unanswered},
-                       {"differing-echo", r.differing},
-                       {"invalid-value", r.invalid},
-                       {"not-sent", r.notSent},
+                       {"transport", ModuleIdentity::transportName(r.module.transport)},
+                       {"imei", textOrNull(r.module.imei)},
+                       {"version", textOrNull(r.module.version)},
+                       {"item_counts", counts},
                        {"status", r.status},
-                       {"result", r.outcome},
-                       {"code", r.code},
+                       {"status_text", r.outcome},
+                       {"exit_code", r.code},
                        {"differences", differences}};
+}
+
+QJsonObject eventJson(const char *event, const QString &module, const QJsonObject &rest)
+{
+    QJsonObject object = rest;
+    object.insert(QStringLiteral("format"), Journal::JsonFormat);
+    object.insert(QStringLiteral("event"), QLatin1StringView(event));
+    if (!module.isNull())
+        object.insert(QStringLiteral("module"), module);
+    return object;
 }
 
 QJsonDocument summaryJson(const QList<ModuleJob::Result> &results,
@@ -194,8 +209,10 @@ QJsonDocument summaryJson(const QList<ModuleJob::Result> &results,
     QJsonArray unused;
     for (const valuesfile::Row *row : unusedRows)
         unused.append(QJsonObject{{"line", row->line}, {"module", row->key}});
-    return QJsonDocument(
-        QJsonObject{{"modules", modules}, {"unused_rows", unused}, {"code", code}});
+    return QJsonDocument(QJsonObject{{"format", Journal::JsonFormat},
+                                     {"modules", modules},
+                                     {"unused_rows", unused},
+                                     {"exit_code", code}});
 }
 
 QString textTable(const QList<QStringList> &rows)

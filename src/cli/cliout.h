@@ -75,7 +75,10 @@ private:
 };
 
 JournalEntry journalEntry(const ModuleJob::Result &result);
+// The JSON printed (docs/schemas/): a module's end, an event line of --json-lines
+// ("format", "event", and "module" unless null, over `rest`), the --json document.
 QJsonObject moduleJson(const ModuleJob::Result &result);
+QJsonObject eventJson(const char *event, const QString &module, const QJsonObject &rest = {});
 QJsonDocument summaryJson(const QList<ModuleJob::Result> &results,
                           const QList<const valuesfile::Row *> &unusedRows, int code);
 // The summary table, and the values file's rows no module used, on standard error.

@@ -5,6 +5,7 @@
 #include "cliplatform.h"
 #include "jobqueue.h"
 #include "journal.h"
+#include "moduleconfig.h"
 #include "modulejob.h"
 #include "modulesession.h"
 #include "portchoice.h"
@@ -121,10 +122,11 @@ int showJournal(const CliArgs &args, CliOut &out)
     }
     any = !read.entries.isEmpty();
     if (args.json) {
-        QJsonArray entries;
+        QJsonArray passes;
         for (const JournalEntry &entry : std::as_const(read.entries))
-            entries.append(QJsonDocument::fromJson(Journal::toLine(entry)).object());
-        out.write(QJsonDocument(QJsonObject{{"entries", entries}}).toJson(QJsonDocument::Indented));
+            passes.append(Journal::toJson(entry));
+        out.write(QJsonDocument(QJsonObject{{"format", Journal::JsonFormat}, {"passes", passes}})
+                      .toJson(QJsonDocument::Indented));
     } else if (any) {
         out.write(args.detail || !args.imei.isEmpty() ? journalDetail(read.entries)
                                                       : journalTable(read.entries));
@@ -294,9 +296,7 @@ int main(int argc, char *argv[])
                 progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(error));
         }
         if (args.jsonLines) {
-            QJsonObject event = moduleJson(result);
-            event.insert(QStringLiteral("event"), QStringLiteral("ended"));
-            out.writeEvent(event);
+            out.writeEvent(eventJson("ended", result.port, moduleJson(result)));
             written();
         }
         // The items are in the journal now; the summary needs only their counts.
@@ -311,22 +311,24 @@ int main(int argc, char *argv[])
                          [&progress, i](const QString &text) { progress.set(i, text); });
         if (args.jsonLines) {
             QObject::connect(job, &ModuleJob::linked, &app, [&, name](const QString &version) {
-                out.writeEvent({{"event", "linked"}, {"module", name}, {"version", version}});
+                out.writeEvent(eventJson("linked", name, {{"version", version}}));
                 written();
             });
             QObject::connect(job, &ModuleJob::identified, &app, [&, name](const QString &imei) {
-                out.writeEvent({{"event", "identified"}, {"module", name}, {"imei", imei}});
+                out.writeEvent(eventJson("identified", name, {{"imei", imei}}));
                 written();
             });
             QObject::connect(job, &ModuleJob::read, &app, [&, name] {
-                out.writeEvent({{"event", "read"}, {"module", name}});
+                out.writeEvent(eventJson("read", name));
                 written();
             });
             QObject::connect(job, &ModuleJob::itemWritten, &app, [&, name](const PassItem &item) {
-                out.writeEvent({{"event", "item"},
-                                {"module", name},
-                                {"item", item.name},
-                                {"result", PassItem::resultName(item.result)}});
+                const QString field = itemCaption(item.name);
+                out.writeEvent(
+                    eventJson("item", name,
+                              {{"item", item.name},
+                               {"field", field.isEmpty() ? QJsonValue() : QJsonValue(field)},
+                               {"status", PassItem::resultName(item.result)}}));
                 written();
             });
         }
@@ -405,9 +407,7 @@ int main(int argc, char *argv[])
     if (args.json) {
         out.write(summaryJson(results, unused, code).toJson(QJsonDocument::Indented));
     } else if (args.jsonLines) {
-        QJsonObject summary = summaryJson(results, unused, code).object();
-        summary.insert(QStringLiteral("event"), QStringLiteral("summary"));
-        out.writeEvent(summary);
+        out.writeEvent(eventJson("summary", {}, summaryJson(results, unused, code).object()));
     } else if (args.action == CliArgs::Action::Diff) {
         for (const ModuleJob::Result &r : std::as_const(results))
             for (const configfile::Difference &d : r.differences)

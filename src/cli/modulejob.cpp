@@ -126,7 +126,7 @@ ModuleJob::Result ModuleJob::notStarted(const Options &options, int code)
 {
     Result result = startingResult(options);
     result.code = code;
-    result.status = QStringLiteral("not-started");
+    result.status = QStringLiteral("not_started");
     result.outcome = QStringLiteral("no iniciado");
     return result;
 }
@@ -148,7 +148,7 @@ void ModuleJob::start()
     ModuleSession &session = *m_session;
     ProgrammingSession &programming = *m_programming;
     connect(m_imeiWait, &ClockTimer::timeout, this, [this] {
-        finish(LinkFailed, "no-imei",
+        finish(LinkFailed, "no_imei",
                QStringLiteral("el módulo no ha dado su IMEI en %1 s")
                    .arg(m_options.timeoutMs / 1000.0));
     });
@@ -159,12 +159,20 @@ void ModuleJob::start()
             m_watchdog->start(int(left), true);
             return;
         }
-        if (m_step == Step::Linking)
-            finish(LinkFailed, "unreachable",
-                   QStringLiteral("sin respuesta del módulo en %1 s")
-                       .arg(m_options.timeoutMs / 1000.0));
+        // The port open or the connection made, and not a word: a silent module,
+        // not one that cannot be reached.
+        const QString seconds = QString::number(m_options.timeoutMs / 1000.0);
+        if (m_step == Step::Linking && m_connected)
+            finish(LinkFailed, "silent",
+                   QStringLiteral("el módulo acepta la conexión pero no responde en %1 s")
+                       .arg(seconds));
+        else if (m_step == Step::Linking)
+            finish(LinkFailed,
+                   m_options.tcpHost.isEmpty() && m_session->serialPort().open ? "silent"
+                                                                               : "unreachable",
+                   QStringLiteral("sin respuesta del módulo en %1 s").arg(seconds));
         else
-            finish(LinkFailed, "stopped-answering",
+            finish(LinkFailed, "stopped_answering",
                    QStringLiteral("el módulo ha dejado de responder"));
     });
     // Only a reply to what is under way shows the module is still doing it: a
@@ -182,7 +190,7 @@ void ModuleJob::start()
     // A read that heard nothing for its whole deadline.
     connect(&session, &ModuleSession::readTimedOut, this, [this] {
         if (m_step != Step::Ended)
-            finish(LinkFailed, "stopped-answering",
+            finish(LinkFailed, "stopped_answering",
                    QStringLiteral("el módulo ha dejado de responder"));
     });
     connect(&programming, &ProgrammingSession::identified, this, [this](const QString &imei) {
@@ -232,6 +240,8 @@ void ModuleJob::start()
             activityEnded();
     });
     connect(&session, &ModuleSession::linkChanged, this, [this](ModuleSession::Link link) {
+        if (link == ModuleSession::Link::TcpCommunicating || link == ModuleSession::Link::TcpLinked)
+            m_connected = true;
         const bool gone =
             link == ModuleSession::Link::None || link == ModuleSession::Link::TcpSilent;
         if (gone && m_step != Step::Linking)
@@ -244,7 +254,7 @@ void ModuleJob::start()
             const ModuleSession::ConnectionFailure failure = m_session->connectionFailure();
             const bool attempt = notice == Notice::ConnectFailed;
             finish(LinkFailed,
-                   failure.kind == Transport::NetFailure::NoResources ? "local-error"
+                   failure.kind == Transport::NetFailure::NoResources ? "local_error"
                    : attempt                                          ? "unreachable"
                                                                       : "lost",
                    connectionFailureText(failure, attempt));
@@ -255,7 +265,7 @@ void ModuleJob::start()
         && m_options.rowsByImei.isEmpty()) {
         // Keyed by port and matched before the start: this module has no line. It is
         // not touched at all.
-        finish(Differs, "no-row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
+        finish(Differs, "no_row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
         return;
     }
     emit progress(QStringLiteral("enlazando"));
@@ -268,7 +278,7 @@ void ModuleJob::start()
     session.openSavedPort();
     if (!session.serialPort().open)
         finish(LinkFailed,
-               session.serialPort().failure == Transport::OpenFailure::NoResources ? "local-error"
+               session.serialPort().failure == Transport::OpenFailure::NoResources ? "local_error"
                                                                                    : "unreachable",
                openFailureText(session));
 }
@@ -295,7 +305,7 @@ void ModuleJob::activityEnded()
     case Step::ReadingBack:
     case Step::CheckingParameters:
         if (!config.readBackComplete()) {
-            finish(LinkFailed, "read-incomplete",
+            finish(LinkFailed, "read_incomplete",
                    QStringLiteral("la lectura de la programación no ha terminado"));
             return;
         }
@@ -310,7 +320,7 @@ void ModuleJob::activityEnded()
     case Step::ReadingList:
     case Step::CheckingList:
         if (!config.operators().listRead()) {
-            finish(LinkFailed, "read-incomplete",
+            finish(LinkFailed, "read_incomplete",
                    QStringLiteral("no se ha podido leer la lista de operadoras"));
             return;
         }
@@ -340,7 +350,7 @@ void ModuleJob::afterReading()
                                                    QDateTime::currentDateTime()};
         QString error;
         if (!configfile::save(m_options.readPath, profile, &error))
-            finish(Differs, "file-error", error);
+            finish(Differs, "file_error", error);
         else
             finish(Matches, "saved", QStringLiteral("guardado en %1").arg(m_options.readPath));
         return;
@@ -380,7 +390,7 @@ void ModuleJob::findRow()
     m_imeiWait->stop();
     const auto row = m_options.rowsByImei.constFind(imei);
     if (row == m_options.rowsByImei.constEnd()) {
-        finish(Differs, "no-row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
+        finish(Differs, "no_row", QStringLiteral("sin línea en %1").arg(m_options.valuesFile));
         return;
     }
     m_result.rowLine = row->line;
@@ -456,7 +466,7 @@ void ModuleJob::check()
         if (m_result.written)
             finish(Matches, "programmed", QStringLiteral("programado"));
         else
-            finish(Matches, "already-matched", QStringLiteral("ya coincidía"));
+            finish(Matches, "already_matched", QStringLiteral("ya coincidía"));
         return;
     }
     // What failed, by name: "142 rechazado, A13 sin respuesta; 1 diferencia tras programar".
@@ -515,7 +525,8 @@ void ModuleJob::finish(int code, const char *status, const QString &outcome)
     m_session->endConversation();
     if (m_recorder) {
         QString why;
-        if (!m_recorder->finishRun(m_result.module, outcome, code, m_result.items, &why)
+        if (!m_recorder->finishRun(m_result.module, m_result.status, outcome, code, m_result.items,
+                                   &why)
             && !why.isEmpty())
             emit journalFailed(why);
     }

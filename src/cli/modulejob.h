@@ -88,10 +88,10 @@ public:
         int notSent = 0;
         int unconfirmed() const { return refused + unanswered + differing + invalid + notSent; }
         int code = Matches;
-        // How it ended: a stable word for scripts (programmed, already-matched, saved,
-        // matches, differs, refused, incomplete, no-row, no-imei, unreachable, lost,
-        // stopped-answering, read-incomplete, local-error, file-error, interrupted,
-        // not-started), and a sentence in Spanish for people.
+        // How it ended: a stable word for scripts (programmed, already_matched, saved,
+        // matches, differs, refused, incomplete, no_row, no_imei, unreachable, silent,
+        // lost, stopped_answering, read_incomplete, local_error, file_error,
+        // interrupted, not_started), and a sentence in Spanish for people.
         QString status;
         QString outcome;
         QList<configfile::Difference> differences;
@@ -157,5 +157,6 @@ private:
     Step m_step = Step::Linking;
     std::optional<int> m_interruptCode;
     bool m_endingPass = false; // finish() is closing the record of a cut pass
+    bool m_connected = false;  // over TCP: the module accepted the connection
     Result m_result;
 };

@@ -469,8 +469,8 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
     const QDateTime time = head.time.toOffsetFromUtc(head.time.offsetFromUtc());
     const QString sql = QStringLiteral(
         "INSERT INTO passes (started, started_ms, program, program_version, transport, place, "
-        "module_version, imei, ended, end_text, code, host, owner) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+        "module_version, imei, ended, status, end_text, code, host, owner) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     auto it = m_pending->prepared.find(sql);
     if (it == m_pending->prepared.end()) {
         QSqlQuery prepared(database());
@@ -484,7 +484,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
     bindAll(q, {time.toString(Qt::ISODateWithMs), time.toMSecsSinceEpoch(), head.program,
                 head.programVersion, ModuleIdentity::transportName(head.module.transport),
                 head.module.place, textOrNull(head.module.version), textOrNull(head.module.imei),
-                ended ? 1 : 0, textOrNull(head.end),
+                ended ? 1 : 0, textOrNull(head.status), textOrNull(head.end),
                 head.code ? QVariant(*head.code) : QVariant(QMetaType::fromType<int>()),
                 m_pending->host, m_pending->owner});
     if (!q.exec() || !q.next())
@@ -538,6 +538,7 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
     // The pass's start only: its items come as planned, its end when it ends.
     JournalEntry start = head;
     start.items.clear();
+    start.status.clear();
     start.end.clear();
     start.code.reset();
     PassId id = 0;
@@ -605,13 +606,13 @@ void Journal::itemEnded(PassId pass, int position, PassItem::Result result)
     scheduleFlush();
 }
 
-bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &end,
-                      std::optional<int> code, QString *error)
+bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &status,
+                      const QString &end, std::optional<int> code, QString *error)
 {
     m_pending->statements.append(
-        {QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, end_text = ?, "
-                        "code = ? WHERE id = ?"),
-         {textOrNull(module.version), textOrNull(module.imei), textOrNull(end),
+        {QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, status = ?, "
+                        "end_text = ?, code = ? WHERE id = ?"),
+         {textOrNull(module.version), textOrNull(module.imei), textOrNull(status), textOrNull(end),
           code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()), pass}});
     return flush(error);
 }

@@ -22,7 +22,10 @@ struct JournalEntry {
     QString programVersion;
     ModuleIdentity module;
     QList<PassItem> items;
-    // The command line's end of the module: its result in words and its exit code.
+    // How the pass ended: a stable word for scripts ("programmed", "refused", ...;
+    // empty: not said, as in journals older than the word), the command line's
+    // sentence for people, and its exit code.
+    QString status;
     QString end;
     std::optional<int> code;
     // The program that wrote it died before the pass ended: what went out may be
@@ -32,11 +35,12 @@ struct JournalEntry {
     friend bool operator==(const JournalEntry &a, const JournalEntry &b)
     {
         return a.time == b.time && a.program == b.program && a.programVersion == b.programVersion
-               && a.module == b.module && a.items == b.items && a.end == b.end && a.code == b.code
-               && a.interrupted == b.interrupted;
+               && a.module == b.module && a.items == b.items && a.status == b.status
+               && a.end == b.end && a.code == b.code && a.interrupted == b.interrupted;
     }
 };
 
+class QJsonObject;
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -65,7 +69,7 @@ public:
     static constexpr const char *ImportedSuffix = ".importado";
     static constexpr const char *Masked = "****";
     // What the program knows how to read and write.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     // How long a writer waits for another's transaction before the journal counts as
     // unwritable.
     static constexpr int BusyTimeoutMs = 5000;
@@ -122,8 +126,8 @@ public:
     // An item's end; recorded with the next commit.
     void itemEnded(PassId pass, int position, PassItem::Result result);
     // The pass's end, committed.
-    bool endPass(PassId pass, const ModuleIdentity &module, const QString &end,
-                 std::optional<int> code, QString *error = nullptr);
+    bool endPass(PassId pass, const ModuleIdentity &module, const QString &status,
+                 const QString &end, std::optional<int> code, QString *error = nullptr);
     // A whole pass at once (a module the run never reached), committed.
     bool append(const JournalEntry &entry, QString *error = nullptr);
     // Whole passes in one transaction: all of them, or none.
@@ -156,8 +160,13 @@ public:
     // Whether there is any pass at all.
     bool isEmpty();
 
-    // A line of the older journal and back (also the export's line); passwords are
-    // masked on the way out.
+    // The version of the JSON this program prints (every document and line carries it
+    // as "format"); a change to its keys or codes takes a new one.
+    static constexpr int JsonFormat = 1;
+    // A pass as the export prints it (docs/schemas/journal-pass.schema.json), and
+    // back; passwords are masked on the way out. Reading also takes the older
+    // journal's lines, written before the keys were settled.
+    static QJsonObject toJson(const JournalEntry &entry);
     static QByteArray toLine(const JournalEntry &entry);
     static std::optional<JournalEntry> fromLine(const QByteArray &line, QString *error = nullptr);
 

@@ -49,6 +49,9 @@ QStringList steps(Dialect dialect, int to)
         if (pg)
             sql << QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)")
                 << QStringLiteral("INSERT INTO journal_schema (version) VALUES (0)");
+    } else if (to == 2) {
+        // How a pass ended as a stable word, beside the sentence for people.
+        sql << QStringLiteral("ALTER TABLE passes ADD COLUMN status TEXT");
     }
     return sql;
 }

@@ -3,6 +3,7 @@
 #include "journal.h"
 
 #include "journaldb.h"
+#include "moduleconfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,7 +49,7 @@ std::optional<QByteArray> digestOf(const QString &path)
 
 } // namespace
 
-QByteArray Journal::toLine(const JournalEntry &entry)
+QJsonObject Journal::toJson(const JournalEntry &entry)
 {
     QJsonArray items;
     for (const PassItem &item : entry.items) {
@@ -58,27 +59,33 @@ QByteArray Journal::toLine(const JournalEntry &entry)
         };
         items.append(QJsonObject{
             {"item", item.name},
+            {"field", textOrNull(itemCaption(item.name))},
             {"before", item.before ? QJsonValue(shown(*item.before)) : QJsonValue()},
             {"sent", shown(item.value)},
-            {"result", PassItem::resultName(item.result)},
+            {"status", PassItem::resultName(item.result)},
         });
     }
     const QDateTime time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
-    QJsonObject object{
+    return QJsonObject{
         {"time", time.toString(Qt::ISODateWithMs)},
         {"program", entry.program},
         {"program_version", entry.programVersion},
         {"transport", ModuleIdentity::transportName(entry.module.transport)},
-        {"port", entry.module.place},
-        {"module_version", textOrNull(entry.module.version)},
+        {"module", entry.module.place},
+        {"version", textOrNull(entry.module.version)},
         {"imei", textOrNull(entry.module.imei)},
         {"items", items},
+        {"status", textOrNull(entry.status)},
+        {"status_text", textOrNull(entry.end)},
+        {"exit_code", entry.code ? QJsonValue(*entry.code) : QJsonValue()},
+        {"interrupted", entry.interrupted},
     };
-    if (!entry.end.isEmpty())
-        object.insert(QStringLiteral("end"), entry.end);
-    if (entry.code)
-        object.insert(QStringLiteral("code"), *entry.code);
-    object.insert(QStringLiteral("interrupted"), entry.interrupted);
+}
+
+QByteArray Journal::toLine(const JournalEntry &entry)
+{
+    QJsonObject object = toJson(entry);
+    object.insert(QStringLiteral("format"), JsonFormat);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -94,8 +101,15 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return fail(QStringLiteral("no es un objeto JSON"));
     const QJsonObject o = document.object();
-    const auto text = [&o](const char *key, bool nullable) -> std::optional<QString> {
-        const QJsonValue v = o.value(QLatin1StringView(key));
+    // The older journal's lines named some keys otherwise: "port" for "module",
+    // "module_version" for "version", "end" and "code" for "status_text" and
+    // "exit_code", "result" for an item's "status".
+    const bool older = !o.contains(QStringLiteral("format"));
+    const auto key = [older](const char *now, const char *before) {
+        return QLatin1StringView(older ? before : now);
+    };
+    const auto text = [&o](QLatin1StringView name, bool nullable) -> std::optional<QString> {
+        const QJsonValue v = o.value(name);
         if (v.isString())
             return v.toString();
         if (nullable && v.isNull())
@@ -103,15 +117,15 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
         return std::nullopt;
     };
     JournalEntry entry;
-    const auto time = text("time", false);
+    const auto time = text(QLatin1StringView("time"), false);
     if (!time || !(entry.time = QDateTime::fromString(*time, Qt::ISODateWithMs)).isValid())
         return fail(QStringLiteral("«time» no es una fecha"));
-    const auto program = text("program", false);
-    const auto version = text("program_version", false);
-    const auto transport = text("transport", false);
-    const auto place = text("port", false);
-    const auto moduleVersion = text("module_version", true);
-    const auto imei = text("imei", true);
+    const auto program = text(QLatin1StringView("program"), false);
+    const auto version = text(QLatin1StringView("program_version"), false);
+    const auto transport = text(QLatin1StringView("transport"), false);
+    const auto place = text(key("module", "port"), false);
+    const auto moduleVersion = text(key("version", "module_version"), true);
+    const auto imei = text(QLatin1StringView("imei"), true);
     if (!program || !version || !transport || !place || !moduleVersion || !imei)
         return fail(QStringLiteral("falta un campo o no es un texto"));
     if (*transport != u"serial" && *transport != u"tcp")
@@ -130,7 +144,7 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
         const QJsonValue name = i.value(QStringLiteral("item"));
         const QJsonValue before = i.value(QStringLiteral("before"));
         const QJsonValue sent = i.value(QStringLiteral("sent"));
-        const auto result = PassItem::resultFromName(i.value(QStringLiteral("result")).toString());
+        const auto result = PassItem::resultFromName(i.value(key("status", "result")).toString());
         if (!value.isObject() || !name.isString() || !sent.isString()
             || !(before.isString() || before.isNull()) || !result)
             return fail(QStringLiteral("un dato de «items» está mal formado"));
@@ -142,9 +156,11 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
         item.result = *result;
         entry.items << item;
     }
-    if (const QJsonValue end = o.value(QStringLiteral("end")); end.isString())
+    if (const QJsonValue status = o.value(QStringLiteral("status")); !older && status.isString())
+        entry.status = status.toString();
+    if (const QJsonValue end = o.value(key("status_text", "end")); end.isString())
         entry.end = end.toString();
-    if (const QJsonValue code = o.value(QStringLiteral("code")); code.isDouble())
+    if (const QJsonValue code = o.value(key("exit_code", "code")); code.isDouble())
         entry.code = code.toInt();
     entry.interrupted = o.value(QStringLiteral("interrupted")).toBool();
     return entry;

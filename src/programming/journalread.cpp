@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char *PassColumns =
     "p.id, p.started, p.program, p.program_version, p.transport, p.place, p.module_version, "
-    "p.imei, p.ended, p.end_text, p.code, p.host, p.owner, p.started_ms";
+    "p.imei, p.ended, p.end_text, p.code, p.host, p.owner, p.started_ms, p.status";
 
 PassItem::Result storedResult(const QVariant &value)
 {
@@ -103,6 +103,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
             e.code = passes.value(10).toInt();
         row.host = passes.value(11).toString();
         row.owner = passes.value(12).toString();
+        e.status = passes.value(14).toString();
         byId.insert(row.id, rows.size());
         rows.append(std::move(row));
     }
@@ -159,6 +160,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
                 it = alive.insert(key, ownerAlive(row.host, row.owner));
             if (!*it) {
                 row.entry.interrupted = true;
+                row.entry.status = QStringLiteral("interrupted");
                 if (row.entry.end.isEmpty())
                     row.entry.end = QStringLiteral("interrumpido");
             }

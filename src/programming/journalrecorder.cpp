@@ -97,17 +97,18 @@ void JournalRecorder::passFinished(const WritePass &pass)
     QString why;
     const Journal::PassId id = *std::exchange(m_pass, std::nullopt);
     const bool identified = m_programming && !m_programming->identity().imei.isEmpty();
-    if (!m_journal.endPass(id, identified ? m_programming->identity() : pass.module, {},
-                           std::nullopt, &why))
+    if (!m_journal.endPass(id, identified ? m_programming->identity() : pass.module,
+                           PassItem::passStatus(pass.items), {}, std::nullopt, &why))
         fail(why);
 }
 
-bool JournalRecorder::finishRun(const ModuleIdentity &module, const QString &end, int code,
-                                const QList<PassItem> &items, QString *error)
+bool JournalRecorder::finishRun(const ModuleIdentity &module, const QString &status,
+                                const QString &end, int code, const QList<PassItem> &items,
+                                QString *error)
 {
     if (m_pass) {
         const Journal::PassId id = *std::exchange(m_pass, std::nullopt);
-        return m_journal.endPass(id, module, end, code, error);
+        return m_journal.endPass(id, module, status, end, code, error);
     }
     if (m_failureSaid && !m_optional)
         return false;
@@ -117,6 +118,7 @@ bool JournalRecorder::finishRun(const ModuleIdentity &module, const QString &end
     entry.programVersion = QStringLiteral(ARDELO_VERSION);
     entry.module = module;
     entry.items = items;
+    entry.status = status;
     entry.end = end;
     entry.code = code;
     return m_journal.append(entry, error);

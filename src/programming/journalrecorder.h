@@ -33,10 +33,10 @@ public:
     // written once the commit returns: a fleet whose modules answer together pays for
     // one commit, not one each. Each item still waits for its own record.
     void setGrouped(bool grouped) { m_grouped = grouped; }
-    // The module's run ended (Span::Run): its end in words and its exit code, with
-    // the items of a run that never reached a write (none sent).
-    bool finishRun(const ModuleIdentity &module, const QString &end, int code,
-                   const QList<PassItem> &items, QString *error = nullptr);
+    // The module's run ended (Span::Run): its end as a stable word and in words, and
+    // its exit code, with the items of a run that never reached a write (none sent).
+    bool finishRun(const ModuleIdentity &module, const QString &status, const QString &end,
+                   int code, const QList<PassItem> &items, QString *error = nullptr);
 
     void passStarted(const WritePass &pass) override;
     SendAnswer itemSending(qsizetype index, const PassItem &item) override;

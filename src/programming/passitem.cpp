@@ -18,9 +18,9 @@ constexpr std::array<Name, 6> Names{{
     {PassItem::Result::Confirmed, "confirmed"},
     {PassItem::Result::Refused, "refused"},
     {PassItem::Result::Unanswered, "unanswered"},
-    {PassItem::Result::Differs, "differing-echo"},
-    {PassItem::Result::NotValid, "invalid-value"},
-    {PassItem::Result::NotSent, "not-sent"},
+    {PassItem::Result::Differs, "differing_echo"},
+    {PassItem::Result::NotValid, "invalid_value"},
+    {PassItem::Result::NotSent, "not_sent"},
 }};
 
 } // namespace
@@ -35,10 +35,27 @@ QString PassItem::resultName(Result result)
 
 std::optional<PassItem::Result> PassItem::resultFromName(const QString &name)
 {
+    // Journals written before the names took underscores said "not-sent".
+    QString spelled = name;
+    spelled.replace(u'-', u'_');
     for (const Name &n : Names)
-        if (name == QLatin1StringView(n.name))
+        if (spelled == QLatin1StringView(n.name))
             return n.result;
     return std::nullopt;
+}
+
+QString PassItem::passStatus(const QList<PassItem> &items)
+{
+    const auto any = [&items](Result result) {
+        return std::any_of(items.begin(), items.end(),
+                           [result](const PassItem &item) { return item.result == result; });
+    };
+    if (any(Result::Refused))
+        return QStringLiteral("refused");
+    if (std::all_of(items.begin(), items.end(),
+                    [](const PassItem &item) { return item.result == Result::Confirmed; }))
+        return QStringLiteral("programmed");
+    return QStringLiteral("incomplete");
 }
 
 QString PassItem::resultWords(Result result, int count)

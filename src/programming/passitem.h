@@ -38,6 +38,9 @@ struct PassItem {
     // order of the results; "-" when there are none.
     static QString countedResults(const QList<PassItem> &items);
     static std::optional<Result> resultFromName(const QString &name);
+    // A write pass's end as a stable word, as the command line says a module's:
+    // "programmed" (every item confirmed), "refused" (one refused) or "incomplete".
+    static QString passStatus(const QList<PassItem> &items);
     // The SMS code and the operators' passwords.
     static bool isSecret(const QString &name);
 

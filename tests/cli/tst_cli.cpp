@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -120,6 +121,9 @@ private slots:
     void interruptedWriteEndsItsItemThenStops();
     void aSecondSignalEndsAtOnce();
     void diffAsJsonIsOneDocument();
+    void everyJsonOutputMatchesItsSchema_data();
+    void everyJsonOutputMatchesItsSchema();
+    void aSilentModuleIsNotAnUnreachableOne();
     void theJournalRecordsEachModule();
     void theQueueKeepsItsLimitAndOrder_data();
     void theQueueKeepsItsLimitAndOrder();
@@ -430,8 +434,8 @@ void TestCli::readWriteAndCompareTwoModulesSideBySide()
                                    .toArray();
     QCOMPARE(modules.size(), 2);
     for (const QJsonValue &module : modules) {
-        QCOMPARE(module[QStringLiteral("code")].toInt(), 0);
-        QCOMPARE(module[QStringLiteral("written")].toInt(), 2);
+        QCOMPARE(module[QStringLiteral("exit_code")].toInt(), 0);
+        QCOMPARE(module[QStringLiteral("item_counts")][QStringLiteral("confirmed")].toInt(), 2);
         QCOMPARE(module[QStringLiteral("refused")].toInt(), 0);
     }
     QVERIFY(run.err.contains(QStringLiteral("programado"))); // the table stays on stderr
@@ -482,7 +486,7 @@ void TestCli::valuesGiveEachModuleItsOwn()
         QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("modules")].toArray();
     QCOMPARE(modules.size(), 2);
     for (const QJsonValue &module : modules)
-        QCOMPARE(module[QStringLiteral("result")].toString(), QStringLiteral("ya coincidía"));
+        QCOMPARE(module[QStringLiteral("status_text")].toString(), QStringLiteral("ya coincidía"));
     QVERIFY(!first.log().mid(before).contains(u'='));
 
     // By IMEI, a module with no line ends on its own, unwritten.
@@ -656,7 +660,7 @@ void TestCli::eachModuleEndsOnItsOwn()
                 QVERIFY(sims.at(index)->control(modules.at(index).fault));
                 silenced << index;
             }
-            if (kind == u"item" && event.value(QStringLiteral("result")).toString() == u"confirmed")
+            if (kind == u"item" && event.value(QStringLiteral("status")).toString() == u"confirmed")
                 ++confirmed[index];
             if (kind == u"summary")
                 summary = event;
@@ -671,12 +675,13 @@ void TestCli::eachModuleEndsOnItsOwn()
         const ModuleCase &module = modules.at(i);
         const QJsonObject result = results.at(i).toObject();
         QCOMPARE(result.value(QStringLiteral("module")).toString(), names.at(i));
-        QVERIFY2(
-            result.value(QStringLiteral("result")).toString().contains(module.result),
-            qPrintable(names.at(i) + u' ' + result.value(QStringLiteral("result")).toString()));
-        QCOMPARE(result.value(QStringLiteral("code")).toInt(), module.code);
+        QVERIFY2(result.value(QStringLiteral("status_text")).toString().contains(module.result),
+                 qPrintable(names.at(i) + u' '
+                            + result.value(QStringLiteral("status_text")).toString()));
+        QCOMPARE(result.value(QStringLiteral("exit_code")).toInt(), module.code);
         // Every confirmed item is counted, those before a failure too.
-        QCOMPARE(result.value(QStringLiteral("written")).toInt(), confirmed.at(i));
+        QCOMPARE(result[QStringLiteral("item_counts")][QStringLiteral("confirmed")].toInt(),
+                 confirmed.at(i));
         if (module.silenceAfter == u"item")
             QVERIFY(confirmed.at(i) >= 1);
         SimProcess &sim = *sims.at(i);
@@ -757,9 +762,10 @@ void TestCli::anItemOnTheWireIsNeverNotSent()
     QTRY_VERIFY(sim.log().contains(QStringLiteral("sp+120=10007")));
     const QJsonObject summary =
         QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("modules")][0].toObject();
-    QVERIFY2(summary[QStringLiteral("result")].toString().contains(outcome), qPrintable(run.out));
-    QCOMPARE(summary[QStringLiteral("unanswered")].toInt(), 1);
-    QCOMPARE(summary[QStringLiteral("not-sent")].toInt(), 0);
+    QVERIFY2(summary[QStringLiteral("status_text")].toString().contains(outcome),
+             qPrintable(run.out));
+    QCOMPARE(summary[QStringLiteral("item_counts")][QStringLiteral("unanswered")].toInt(), 1);
+    QCOMPARE(summary[QStringLiteral("item_counts")][QStringLiteral("not_sent")].toInt(), 0);
 
     // The re-run, over TCP to the same module: it holds the value already.
     run = runCli({"--tcp", tcp, "--write", m_profile, "--json"});
@@ -773,8 +779,8 @@ void TestCli::anItemOnTheWireIsNeverNotSent()
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.at(0)[QStringLiteral("item")].toString(), QStringLiteral("120"));
     QCOMPARE(items.at(0)[QStringLiteral("sent")].toString(), QStringLiteral("10007"));
-    QCOMPARE(items.at(0)[QStringLiteral("result")].toString(), QStringLiteral("unanswered"));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(1))[QStringLiteral("end")].toString(),
+    QCOMPARE(items.at(0)[QStringLiteral("status")].toString(), QStringLiteral("unanswered"));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(1))[QStringLiteral("status_text")].toString(),
              QStringLiteral("ya coincidía"));
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
 }
@@ -793,15 +799,15 @@ void TestCli::refusedItemEndsWithOne()
                                    .toArray()
                                    .first()
                                    .toObject();
-    QCOMPARE(module.value(QStringLiteral("refused")).toInt(), 1);
-    QCOMPARE(module.value(QStringLiteral("written")).toInt(), 0);
+    QCOMPARE(module[QStringLiteral("item_counts")][QStringLiteral("refused")].toInt(), 1);
+    QCOMPARE(module[QStringLiteral("item_counts")][QStringLiteral("confirmed")].toInt(), 0);
     // A stable word for scripts, and for people the item that failed, by name.
     QCOMPARE(module.value(QStringLiteral("status")).toString(), QStringLiteral("refused"));
     QCOMPARE(module.value(QStringLiteral("module")).toString(), pty);
-    QVERIFY2(module.value(QStringLiteral("result"))
+    QVERIFY2(module.value(QStringLiteral("status_text"))
                  .toString()
                  .startsWith(QStringLiteral("120 rechazado; 1 diferencia tras programar")),
-             qPrintable(module.value(QStringLiteral("result")).toString()));
+             qPrintable(module.value(QStringLiteral("status_text")).toString()));
     QVERIFY(run.err.contains(QStringLiteral("120 rechazado")));
 }
 
@@ -892,6 +898,130 @@ void TestCli::aSecondSignalEndsAtOnce()
     QCOMPARE(cli.exitStatus(), QProcess::CrashExit); // ended by the signal itself
 }
 
+void TestCli::everyJsonOutputMatchesItsSchema_data()
+{
+    // Each output as a script reads it, against its schema in docs/schemas. In the
+    // arguments: GOOD is a module that refuses 142, DEAD one that never answers,
+    // TCP a module over TCP, PROFILE the profile, VALUES a values file with a line
+    // no module uses, SAVED a file to read into. The rows run in order: the journal's
+    // rows read what the runs above them wrote.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<bool>("lines");
+    QTest::addColumn<int>("exitCode");
+
+    const QString run = QStringLiteral("run.schema.json");
+    const QString journal = QStringLiteral("journal.schema.json");
+    QTest::newRow("write two, one refusing, one silent: lines")
+        << QStringList{"--port", "GOOD",     "--port",    "DEAD", "--write",     "PROFILE",
+                       "--set",  "142=4444", "--timeout", "1",    "--json-lines"}
+        << run << "event" << true << 2;
+    QTest::newRow("write with values, over TCP: document")
+        << QStringList{"--tcp", "TCP", "--write", "PROFILE", "--values", "VALUES", "--json"} << run
+        << "run" << false << 0;
+    QTest::newRow("read: document")
+        << QStringList{"--port", "GOOD", "--read", "SAVED", "--json"} << run << "run" << false << 0;
+    QTest::newRow("diff: lines") << QStringList{"--port", "GOOD", "--diff", "PROFILE",
+                                                "--json-lines"}
+                                 << run << "event" << true << 1;
+    QTest::newRow("diff, no module answers: document")
+        << QStringList{"--port", "DEAD", "--diff", "PROFILE", "--timeout", "0.3", "--json"} << run
+        << "run" << false << 2;
+    QTest::newRow("journal: document")
+        << QStringList{"--journal", "--json"} << journal << "journal" << false << 0;
+    QTest::newRow("journal: lines")
+        << QStringList{"--journal", "--json-lines"} << journal << "passLine" << true << 0;
+    QTest::newRow("journal, one IMEI: document")
+        << QStringList{"--journal", "--imei", "356000000000911", "--json"} << journal << "journal"
+        << false << 0;
+}
+
+void TestCli::everyJsonOutputMatchesItsSchema()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, schema);
+    QFETCH(QString, shape);
+    QFETCH(bool, lines);
+    QFETCH(int, exitCode);
+
+    // A journal of its own, so that what it holds is what these rows wrote.
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("schema-data")).toUtf8());
+    const auto restore = qScopeGuard([&data] { qputenv("XDG_DATA_HOME", data); });
+
+    SimProcess good, dead, tcp;
+    const QString goodPort = good.start({"--imei", "356000000000911", "--refuse", "142"});
+    const QString deadPort = dead.start({"--silent"});
+    const quint16 tcpPort = tcp.startTcp({"--imei", "356000000000912"});
+    QVERIFY(!goodPort.isEmpty() && !deadPort.isEmpty() && tcpPort);
+    const QString valuesPath =
+        values(QStringLiteral("schema.csv"),
+               QByteArray("imei,132\r\n356000000000912,111111\r\n356000000000999,222222\r\n"));
+    for (QString &argument : arguments) {
+        if (argument == u"GOOD")
+            argument = goodPort;
+        else if (argument == u"DEAD")
+            argument = deadPort;
+        else if (argument == u"PROFILE")
+            argument = m_profile;
+        else if (argument == u"TCP")
+            argument = QStringLiteral("127.0.0.1:%1").arg(tcpPort);
+        else if (argument == u"VALUES")
+            argument = valuesPath;
+        else if (argument == u"SAVED")
+            argument = m_dir.filePath(QStringLiteral("schema-read.ardelo.json"));
+    }
+    const Run ran = runCli(arguments);
+    QVERIFY2(ran.code == exitCode, qPrintable(ran.err));
+    QVERIFY2(!ran.out.trimmed().isEmpty(), qPrintable(ran.err));
+
+    QProcess validator;
+    validator.start(QStringLiteral("python3"),
+                    {QStringLiteral(ARDELO_SOURCE_DIR "/tests/cli/validate_json.py"),
+                     QStringLiteral(ARDELO_SOURCE_DIR "/docs/schemas/") + schema, shape,
+                     lines ? QStringLiteral("--lines") : QStringLiteral("--document")});
+    QVERIFY(validator.waitForStarted());
+    validator.write(ran.out.toUtf8());
+    validator.closeWriteChannel();
+    QVERIFY(validator.waitForFinished(30000));
+    QVERIFY2(validator.exitCode() == 0,
+             qPrintable(QString::fromUtf8(validator.readAllStandardError()) + u'\n' + ran.out));
+}
+
+void TestCli::aSilentModuleIsNotAnUnreachableOne()
+{
+    // A module that takes the connection and says nothing is silent; nobody listening
+    // is unreachable. Each has its own word for scripts.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString listening = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    struct Case {
+        QString module;
+        QString status;
+        QString text;
+    };
+    const QList<Case> cases{
+        {listening, QStringLiteral("silent"),
+         QStringLiteral("el módulo acepta la conexión pero no responde en 0.5 s")},
+        {QStringLiteral("127.0.0.1:1"), QStringLiteral("unreachable"), {}},
+    };
+    for (const Case &c : cases) {
+        QProcess cli;
+        cli.start(QStringLiteral(ARDELO_CLI_PATH),
+                  {"--tcp", c.module, "--diff", m_profile, "--timeout", "0.5", "--json"});
+        // The test's own loop turns, so that the server takes the connection.
+        QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(cli.exitCode(), 2);
+        const QJsonObject module =
+            QJsonDocument::fromJson(cli.readAllStandardOutput())[QStringLiteral("modules")][0]
+                .toObject();
+        QCOMPARE(module[QStringLiteral("status")].toString(), c.status);
+        if (!c.text.isEmpty())
+            QCOMPARE(module[QStringLiteral("status_text")].toString(), c.text);
+    }
+}
+
 void TestCli::diffAsJsonIsOneDocument()
 {
     SimProcess sim;
@@ -912,7 +1042,7 @@ void TestCli::diffAsJsonIsOneDocument()
     QCOMPARE(differences.at(0)[QStringLiteral("file_value")].toString(), QStringLiteral("10009"));
     QCOMPARE(document[QStringLiteral("modules")][0][QStringLiteral("status")].toString(),
              QStringLiteral("differs"));
-    QCOMPARE(document[QStringLiteral("code")].toInt(), 1);
+    QCOMPARE(document[QStringLiteral("exit_code")].toInt(), 1);
     QVERIFY(run.err.contains(QStringLiteral("2 diferencias"))); // the table, for people
 }
 
@@ -938,8 +1068,8 @@ void TestCli::theJournalRecordsEachModule()
     const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
     const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
     const QJsonObject third = QJsonDocument::fromJson(lines.at(2)).object();
-    const QJsonObject written = first[QStringLiteral("port")] == QJsonValue(one) ? first : second;
-    const QJsonObject failed = first[QStringLiteral("port")] == QJsonValue(one) ? second : first;
+    const QJsonObject written = first[QStringLiteral("module")] == QJsonValue(one) ? first : second;
+    const QJsonObject failed = first[QStringLiteral("module")] == QJsonValue(one) ? second : first;
     QCOMPARE(written[QStringLiteral("imei")].toString(), QStringLiteral("356000000000201"));
     QCOMPARE(written[QStringLiteral("program")].toString(), QStringLiteral("ardelo-cli"));
     QCOMPARE(written[QStringLiteral("transport")].toString(), QStringLiteral("serial"));
@@ -948,19 +1078,19 @@ void TestCli::theJournalRecordsEachModule()
     QCOMPARE(item[QStringLiteral("item")].toString(), QStringLiteral("120"));
     QCOMPARE(item[QStringLiteral("before")].toString(), QStringLiteral("10001"));
     QCOMPARE(item[QStringLiteral("sent")].toString(), QStringLiteral("10007"));
-    QCOMPARE(item[QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
+    QCOMPARE(item[QStringLiteral("status")].toString(), QStringLiteral("confirmed"));
     QCOMPARE(written[QStringLiteral("items")][1][QStringLiteral("sent")].toString(),
              QStringLiteral("****"));
     QVERIFY(failed[QStringLiteral("imei")].isNull());
-    QCOMPARE(failed[QStringLiteral("code")].toInt(), 2);
+    QCOMPARE(failed[QStringLiteral("exit_code")].toInt(), 2);
     QVERIFY(failed[QStringLiteral("items")].toArray().isEmpty());
-    QCOMPARE(third[QStringLiteral("end")].toString(), QStringLiteral("ya coincidía"));
+    QCOMPARE(third[QStringLiteral("status_text")].toString(), QStringLiteral("ya coincidía"));
     QVERIFY(third[QStringLiteral("items")].toArray().isEmpty());
 
     // Listed and filtered.
     run = runCli({"--journal", "--imei", "356000000000201", "--json"});
     QCOMPARE(run.code, 0);
-    QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("entries")].toArray().size(),
+    QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8())[QStringLiteral("passes")].toArray().size(),
              2);
     // For people: one line per module and run with its items counted, in Spanish; every
     // item with --imei or --detail, secrets masked.
@@ -1145,8 +1275,8 @@ void TestCli::aStopRecordsTheModulesStillWaiting()
     QStringList ends;
     for (const QByteArray &line : lines) {
         const QJsonObject entry = QJsonDocument::fromJson(line).object();
-        QCOMPARE(entry[QStringLiteral("code")].toInt(), 130);
-        ends << entry[QStringLiteral("end")].toString();
+        QCOMPARE(entry[QStringLiteral("exit_code")].toInt(), 130);
+        ends << entry[QStringLiteral("status_text")].toString();
         if (ends.last() == QStringLiteral("no iniciado")) {
             QVERIFY(entry[QStringLiteral("imei")].isNull());
             QVERIFY(entry[QStringLiteral("items")].toArray().isEmpty());

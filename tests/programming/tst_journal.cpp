@@ -42,6 +42,7 @@ JournalEntry entry(const QString &imei, const QDateTime &time = QDateTime::curre
         {QStringLiteral("143"), QStringLiteral("30"), QStringLiteral("45"),
          PassItem::Result::NotSent},
     };
+    e.status = QStringLiteral("incomplete");
     e.end = QStringLiteral("incompleto");
     e.code = 1;
     return e;
@@ -105,6 +106,7 @@ private slots:
     void theExportLineHoldsWhatIsNew();
     void bothProgramsShareOneFolder();
     void addressesWithPasswordsAreRefused();
+    void aJournalOfTheFirstSchemaIsTakenUp();
 
 private:
     // A journal in `folder`: its file there, or the run's PostgreSQL.
@@ -164,7 +166,7 @@ void TestJournal::passwordsAreNeverWritten()
     QVERIFY(pass);
     journal.planItems(*pass, 0, e.items);
     QVERIFY(journal.itemSending(*pass, 0, item, QStringLiteral("secreto3")));
-    QVERIFY(journal.endPass(*pass, e.module, {}, std::nullopt));
+    QVERIFY(journal.endPass(*pass, e.module, {}, {}, std::nullopt));
     for (const JournalEntry &read : journal.read().entries) {
         QCOMPARE(read.items.first().value, QStringLiteral("****"));
         QCOMPARE(*read.items.first().before, QStringLiteral("****"));
@@ -211,8 +213,10 @@ void TestJournal::eachItemIsCommittedBeforeItsBytes()
     QCOMPARE(seen.items.at(0).result, PassItem::Result::Confirmed);
     QCOMPARE(seen.module.imei, QStringLiteral("356000000000017"));
     writer.itemEnded(*pass, 1, PassItem::Result::Refused);
-    QVERIFY(writer.endPass(*pass, seen.module, QStringLiteral("rechazado"), 1));
+    QVERIFY(writer.endPass(*pass, seen.module, QStringLiteral("refused"),
+                           QStringLiteral("rechazado"), 1));
     seen = reader.read().entries.first();
+    QCOMPARE(seen.status, QStringLiteral("refused"));
     QCOMPARE(seen.end, QStringLiteral("rechazado"));
     QCOMPARE(seen.code, 1);
     QCOMPARE(seen.items.at(1).result, PassItem::Result::Refused);
@@ -405,7 +409,8 @@ void TestJournal::severalWritersLoseNothing()
                                                      head.items.at(item).value);
                     journal.itemEnded(*pass, item, PassItem::Result::Confirmed);
                 }
-                failures += !journal.endPass(*pass, head.module, QStringLiteral("programado"), 0);
+                failures += !journal.endPass(*pass, head.module, QStringLiteral("programmed"),
+                                             QStringLiteral("programado"), 0);
             }
         });
     for (std::thread &t : writers)
@@ -500,9 +505,10 @@ void TestJournal::faultsAreSaidAndNothingIsWrittenHalf()
         QVERIFY(!journal.read().error.isEmpty());
     if (fault == u"garbage" || fault == u"newer") {
         if (fault == u"newer")
-            execRaw(journal, database.isEmpty()
-                                 ? QStringLiteral("PRAGMA user_version = 1")
-                                 : QStringLiteral("UPDATE journal_schema SET version = 1"));
+            execRaw(journal,
+                    (database.isEmpty() ? QStringLiteral("PRAGMA user_version = %1")
+                                        : QStringLiteral("UPDATE journal_schema SET version = %1"))
+                        .arg(Journal::SchemaVersion));
         else {
             QFile f(journal.path());
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -583,6 +589,29 @@ void TestJournal::addressesWithPasswordsAreRefused()
     QVERIFY(!why.contains(QStringLiteral("clave")));
     QVERIFY(!Journal::checkDatabaseAddress(QStringLiteral("mysql://db.example/registro"), &why));
     QVERIFY(!Journal::checkDatabaseAddress(QStringLiteral("postgresql://db.example"), &why));
+}
+
+void TestJournal::aJournalOfTheFirstSchemaIsTakenUp()
+{
+    // A journal written before passes had a status word: opened by this program, it
+    // gains the column, keeps every pass (status unknown), and takes new ones whole.
+    {
+        Journal journal(m_dir->path(), backend());
+        QVERIFY(journal.append(entry(QStringLiteral("356000000000017"))));
+        execRaw(journal, QStringLiteral("ALTER TABLE passes DROP COLUMN status"));
+        execRaw(journal, backend().isEmpty()
+                             ? QStringLiteral("PRAGMA user_version = 1")
+                             : QStringLiteral("UPDATE journal_schema SET version = 1"));
+    }
+    Journal journal(m_dir->path(), backend());
+    QVERIFY(journal.append(entry(QStringLiteral("356000000000025"))));
+    const QList<JournalEntry> read = journal.read().entries;
+    QCOMPARE(read.size(), 2);
+    QVERIFY(read.at(0).status.isEmpty());
+    QCOMPARE(read.at(0).end, QStringLiteral("incompleto"));
+    QCOMPARE(read.at(0).items.size(), 4);
+    QCOMPARE(read.at(1).status, QStringLiteral("incomplete"));
+    QVERIFY(Journal::toLine(read.at(0)).contains("\"status\":null"));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
