@@ -1,6 +1,7 @@
 #include "journaltools.h"
 
 #include "draftkeeper.h"
+#include "moduleconfig.h"
 
 #include "programmingsession.h"
 
@@ -25,8 +26,8 @@ QString itemsText(const JournalEntry &entry)
 {
     QStringList items;
     for (const PassItem &item : entry.items)
-        items << QStringLiteral("%1=%2 (%3)")
-                     .arg(item.name,
+        items << QStringLiteral("%1: %2 (%3)")
+                     .arg(itemCaption(item.name).isEmpty() ? item.name : itemCaption(item.name),
                           PassItem::isSecret(item.name) ? QString::fromLatin1(Journal::Masked)
                                                         : item.value,
                           PassItem::resultWords(item.result));
@@ -102,7 +103,7 @@ QVariant JournalTableModel::data(const QModelIndex &index, int role) const
     const JournalEntry &e = m_entries.at(index.row());
     switch (index.column()) {
     case Date:
-        return e.time.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return Journal::shownTime(e.time);
     case Program:
         return e.program;
     case Imei:
@@ -244,9 +245,7 @@ void JournalDialog::listDrafts()
         const int row = m_drafts->rowCount();
         m_drafts->insertRow(row);
         m_drafts->setItem(row, 0, new QTableWidgetItem(draft.imei));
-        m_drafts->setItem(row, 1,
-                          new QTableWidgetItem(draft.saved.toLocalTime().toString(
-                              QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+        m_drafts->setItem(row, 1, new QTableWidgetItem(Journal::shownTime(draft.saved)));
         m_drafts->setItem(
             row, 2,
             new QTableWidgetItem(QString::number(draft.size() + draft.passwordsNotKept.size())));

@@ -1,9 +1,11 @@
 #include "cliout.h"
 
 #include "cliplatform.h"
+#include "moduleconfig.h"
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cstdio>
 
 void CliOut::write(const QByteArray &bytes)
@@ -233,6 +235,80 @@ QString textTable(const QList<QStringList> &rows)
     return out;
 }
 
+namespace {
+
+int widestLine(const QString &text)
+{
+    int widest = 0;
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        widest = qMax(widest, int(line.size()));
+    return widest;
+}
+
+// `text` in lines of at most `width` characters, broken at spaces where it can be;
+// each line after the first begins with `indent`.
+QString wrapped(const QString &text, int width, const QString &indent)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
+    QString out;
+    QString line;
+    const int room = qMax(10, width - int(indent.size()));
+    for (const QString &word : text.split(u' ')) {
+        const int limit = out.isEmpty() ? width : room;
+        if (!line.isEmpty() && line.size() + 1 + word.size() > limit) {
+            out += (out.isEmpty() ? QString() : u'\n' + indent) + line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    out += (out.isEmpty() ? QString() : u'\n' + indent) + line;
+    return out;
+}
+
+} // namespace
+
+QString fittedTable(const QList<QStringList> &rows, int width, const QList<int> &droppable)
+{
+    if (rows.isEmpty())
+        return {};
+    QList<QStringList> shown = rows;
+    QList<int> dropped;
+    for (int column : droppable) {
+        const QString table = textTable(shown);
+        if (width <= 0 || widestLine(table) <= width)
+            return table;
+        // Later columns move one to the left for each dropped before them.
+        const int at = column
+                       - int(std::count_if(dropped.cbegin(), dropped.cend(),
+                                           [column](int before) { return before < column; }));
+        for (QStringList &row : shown)
+            row.removeAt(at);
+        dropped << column;
+    }
+    const QString table = textTable(shown);
+    if (width <= 0 || widestLine(table) <= width)
+        return table;
+    // Too narrow for a table: a block per row, its first cell and then every other
+    // one under its heading, wrapped to the width.
+    const QStringList &headings = rows.first();
+    int headingWidth = 0;
+    for (qsizetype c = 1; c < headings.size(); ++c)
+        headingWidth = qMax(headingWidth, int(headings.at(c).size()));
+    const QString indent(headingWidth + 4, u' ');
+    QString out;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        out +=
+            (r > 1 ? QStringLiteral("\n") : QString()) + wrapped(row.value(0), width, {}) + u'\n';
+        for (qsizetype c = 1; c < row.size(); ++c)
+            out += QStringLiteral("  ") + headings.value(c).leftJustified(headingWidth)
+                   + QStringLiteral("  ") + wrapped(row.at(c), width - int(indent.size()), indent)
+                   + u'\n';
+    }
+    return out;
+}
+
 QString outcomeCounted(const QString &outcome, int count)
 {
     // The words of a module's end that agree with a number: "3 programados".
@@ -253,19 +329,45 @@ QString outcomeCounted(const QString &outcome, int count)
     return outcome;
 }
 
-void printSummary(const QList<ModuleJob::Result> &results,
-                  const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
-                  bool quietStart)
+QString summaryText(const QList<ModuleJob::Result> &results,
+                    const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
+                    bool writing, int width, int screenRows)
 {
-    QList<QStringList> rows{{"puerto", "IMEI", "versión", "confirmados", "rechazados",
-                             "sin respuesta", "respuesta distinta", "no válidos", "no enviados",
-                             "resultado"}};
+    // Only the columns that say something of this run: the write's counters for a
+    // write, and of its failures those some module had.
+    struct Counter {
+        const char *heading;
+        int ModuleJob::Result::*count;
+    };
+    static const Counter counters[] = {
+        {"confirmados", &ModuleJob::Result::written},
+        {"rechazados", &ModuleJob::Result::refused},
+        {"sin respuesta", &ModuleJob::Result::unanswered},
+        {"respuesta distinta", &ModuleJob::Result::differing},
+        {"no válidos", &ModuleJob::Result::invalid},
+        {"no enviados", &ModuleJob::Result::notSent},
+    };
+    QList<const Counter *> shown;
+    if (writing) {
+        for (const Counter &counter : counters) {
+            const bool any =
+                std::any_of(results.cbegin(), results.cend(),
+                            [&counter](const auto &r) { return r.*counter.count != 0; });
+            if (any || counter.count == &ModuleJob::Result::written)
+                shown << &counter;
+        }
+    }
+    QStringList headings{QStringLiteral("módulo"), QStringLiteral("IMEI"),
+                         QStringLiteral("versión")};
+    for (const Counter *counter : std::as_const(shown))
+        headings << QString::fromUtf8(counter->heading);
+    headings << QStringLiteral("resultado");
+    QList<QStringList> rows{headings};
     const auto orDash = [](const QString &text) {
         return text.isEmpty() ? QStringLiteral("-") : text;
     };
     // More modules than a screen holds: the failed ones, then a count of the others.
-    const int screen = cliplatform::standardErrorTerminal().rows;
-    const bool folded = results.size() > qMax(1, screen - 4);
+    const bool folded = results.size() > qMax(1, screenRows - 4);
     QMap<QString, int> others;
     int failed = 0;
     for (const ModuleJob::Result &r : results) {
@@ -274,20 +376,17 @@ void printSummary(const QList<ModuleJob::Result> &results,
             continue;
         }
         ++failed;
-        rows << QStringList{r.port,
-                            orDash(r.module.imei),
-                            orDash(r.module.version),
-                            QString::number(r.written),
-                            QString::number(r.refused),
-                            QString::number(r.unanswered),
-                            QString::number(r.differing),
-                            QString::number(r.invalid),
-                            QString::number(r.notSent),
-                            r.outcome};
+        QStringList row{r.port, orDash(r.module.imei), orDash(r.module.version)};
+        for (const Counter *counter : std::as_const(shown))
+            row << QString::number(r.*counter->count);
+        row << r.outcome;
+        rows << row;
     }
-    QString text = quietStart ? QString() : QStringLiteral("\n");
+    QString text;
+    // The version goes first when the width is short: the IMEI is the module's name.
     if (!folded || failed > 0)
-        text += (folded ? QStringLiteral("Módulos con fallos:\n") : QString()) + textTable(rows);
+        text += (folded ? QStringLiteral("Módulos con fallos:\n") : QString())
+                + fittedTable(rows, width, {2});
     if (folded) {
         QStringList counts;
         int total = 0;
@@ -307,24 +406,21 @@ void printSummary(const QList<ModuleJob::Result> &results,
         for (const valuesfile::Row *row : unusedRows)
             text += QStringLiteral("  línea %1: %2\n").arg(row->line).arg(row->key);
     }
+    return text;
+}
+
+void printSummary(const QList<ModuleJob::Result> &results,
+                  const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
+                  bool quietStart, bool writing)
+{
+    const cliplatform::Terminal terminal = cliplatform::standardErrorTerminal();
+    const QString text = (quietStart ? QString() : QStringLiteral("\n"))
+                         + summaryText(results, unusedRows, valuesFile, writing,
+                                       terminal.isTerminal ? terminal.columns : 0, terminal.rows);
     std::fputs(text.toUtf8().constData(), stderr);
 }
 
 namespace {
-
-// In this computer's time, with its offset from UTC: entries written under another
-// time zone read in one clock.
-QString localTime(const QDateTime &time)
-{
-    const QDateTime local = time.toLocalTime();
-    const int offset = local.offsetFromUtc();
-    const int minutes = qAbs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
-           + QStringLiteral("%1%2:%3")
-                 .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
 
 QString orDash(const QString &text)
 {
@@ -345,13 +441,13 @@ QList<JournalEntry> byInstant(QList<JournalEntry> entries)
     return entries;
 }
 
-QString journalTable(const QList<JournalEntry> &entries)
+QString journalTable(const QList<JournalEntry> &entries, int width)
 {
     QList<QStringList> rows{{"fecha", "IMEI", "módulo", "resultado", "datos"}};
     for (const JournalEntry &e : entries)
-        rows << QStringList{localTime(e.time), orDash(e.module.imei), e.module.place, orDash(e.end),
-                            PassItem::countedResults(e.items)};
-    return textTable(rows);
+        rows << QStringList{Journal::shownTime(e.time), orDash(e.module.imei), e.module.place,
+                            orDash(e.end), PassItem::countedResults(e.items)};
+    return fittedTable(rows, width);
 }
 
 QString journalDetail(const QList<JournalEntry> &entries)
@@ -359,16 +455,20 @@ QString journalDetail(const QList<JournalEntry> &entries)
     QString out;
     for (const JournalEntry &e : entries) {
         out += QStringLiteral("%1  %2  %3  %4  (%5 %6)\n")
-                   .arg(localTime(e.time), orDash(e.module.imei), e.module.place, orDash(e.end),
-                        e.program, e.programVersion);
+                   .arg(Journal::shownTime(e.time), orDash(e.module.imei), e.module.place,
+                        orDash(e.end), e.program, e.programVersion);
         QList<QStringList> rows;
-        for (const PassItem &item : e.items)
-            rows << QStringList{QStringLiteral("   "),
-                                item.name,
-                                item.before ? shownValue(item, *item.before) : QStringLiteral("?"),
-                                QStringLiteral("→"),
-                                shownValue(item, item.value),
-                                PassItem::resultWords(item.result)};
+        // Each item by its field's caption, its tag beside it.
+        for (const PassItem &item : e.items) {
+            const QString caption = itemCaption(item.name);
+            rows << QStringList{
+                QStringLiteral("   "),
+                caption.isEmpty() ? item.name : QStringLiteral("%1 (%2)").arg(caption, item.name),
+                item.before ? shownValue(item, *item.before) : QStringLiteral("?"),
+                QStringLiteral("→"),
+                shownValue(item, item.value),
+                PassItem::resultWords(item.result)};
+        }
         out += rows.isEmpty() ? QStringLiteral("    (nada enviado)\n") : textTable(rows);
     }
     return out;

@@ -86,12 +86,22 @@ QJsonDocument summaryJson(const QList<ModuleJob::Result> &results,
 QString outcomeCounted(const QString &outcome, int count);
 void printSummary(const QList<ModuleJob::Result> &results,
                   const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
-                  bool quietStart);
+                  bool quietStart, bool writing);
+// The summary as printed on a terminal `width` columns wide (0: no limit) and
+// `screenRows` high: a table of the columns that apply (the write's counters only
+// for a write), or, more modules than the screen holds, the failed ones and a count.
+QString summaryText(const QList<ModuleJob::Result> &results,
+                    const QList<const valuesfile::Row *> &unusedRows, const QString &valuesFile,
+                    bool writing, int width, int screenRows);
 // The journal's entries in the order of their instants.
 QList<JournalEntry> byInstant(QList<JournalEntry> entries);
 // The journal for people: one line per module and run, with its items counted by
 // result; or each entry with every item, its value before and after and its end.
-QString journalTable(const QList<JournalEntry> &entries);
+QString journalTable(const QList<JournalEntry> &entries, int width = 0);
 QString journalDetail(const QList<JournalEntry> &entries);
 // A table with columns padded to their widest cell; the last column is not padded.
 QString textTable(const QList<QStringList> &rows);
+// `rows` (headings first) within `width` columns (0: no limit): the table when it
+// fits; else without the columns `droppable` names, one by one, while it does not;
+// else a block per row, each cell under its heading, wrapped to the width.
+QString fittedTable(const QList<QStringList> &rows, int width, const QList<int> &droppable = {});

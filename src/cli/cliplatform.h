@@ -23,8 +23,11 @@ void prepareStandardStreams();
 struct Terminal {
     bool isTerminal = false;
     int rows = 24;
+    int columns = 0; // 0: no limit (not a terminal)
 };
 Terminal standardErrorTerminal();
+// Standard output's width, for the tables printed there; not redrawn, so no escapes.
+Terminal standardOutputTerminal();
 
 // Raises the limit of files open at once as far as the system lets this process
 // (the soft limit up to the hard one, as servers do) and returns it: each module

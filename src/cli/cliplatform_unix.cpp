@@ -41,8 +41,22 @@ Terminal standardErrorTerminal()
     Terminal terminal;
     terminal.isTerminal = isatty(STDERR_FILENO);
     winsize size{};
-    if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0)
+    if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
         terminal.rows = size.ws_row;
+        terminal.columns = size.ws_col;
+    }
+    return terminal;
+}
+
+Terminal standardOutputTerminal()
+{
+    Terminal terminal;
+    terminal.isTerminal = isatty(STDOUT_FILENO);
+    winsize size{};
+    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+        terminal.rows = size.ws_row;
+        terminal.columns = size.ws_col;
+    }
     return terminal;
 }
 

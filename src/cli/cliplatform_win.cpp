@@ -65,8 +65,26 @@ Terminal standardErrorTerminal()
         return terminal;
     terminal.isTerminal = true;
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(error, &info) && info.srWindow.Bottom > info.srWindow.Top)
+    if (GetConsoleScreenBufferInfo(error, &info) && info.srWindow.Bottom > info.srWindow.Top) {
         terminal.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        terminal.columns = info.srWindow.Right - info.srWindow.Left + 1;
+    }
+    return terminal;
+}
+
+Terminal standardOutputTerminal()
+{
+    Terminal terminal;
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!_isatty(_fileno(stdout)) || !GetConsoleMode(output, &mode))
+        return terminal;
+    terminal.isTerminal = true;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(output, &info) && info.srWindow.Bottom > info.srWindow.Top) {
+        terminal.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        terminal.columns = info.srWindow.Right - info.srWindow.Left + 1;
+    }
     return terminal;
 }
 

@@ -128,8 +128,10 @@ int showJournal(const CliArgs &args, CliOut &out)
         out.write(QJsonDocument(QJsonObject{{"format", Journal::JsonFormat}, {"passes", passes}})
                       .toJson(QJsonDocument::Indented));
     } else if (any) {
-        out.write(args.detail || !args.imei.isEmpty() ? journalDetail(read.entries)
-                                                      : journalTable(read.entries));
+        const cliplatform::Terminal terminal = cliplatform::standardOutputTerminal();
+        out.write(args.detail || !args.imei.isEmpty()
+                      ? journalDetail(read.entries)
+                      : journalTable(read.entries, terminal.isTerminal ? terminal.columns : 0));
     } else {
         printError(nothingFound(args, journal));
     }
@@ -396,7 +398,8 @@ int main(int argc, char *argv[])
     for (const valuesfile::Row &row : std::as_const(args.rows))
         if (!usedLines.contains(row.line))
             unused << &row;
-    printSummary(results, unused, valuesName, args.json || args.jsonLines);
+    printSummary(results, unused, valuesName, args.json || args.jsonLines,
+                 args.action == CliArgs::Action::Write);
     if (!journalFailure.isEmpty())
         printError(args.journalOptional
                        ? QStringLiteral("Sin registro (--journal-optional): lo programado desde "

@@ -1,7 +1,7 @@
 #include "modulejob.h"
 
 #include "journalrecorder.h"
-
+#include "moduleconfig.h"
 #include "modulesession.h"
 #include "programmingsession.h"
 #include "serialtransport.h"
@@ -469,14 +469,17 @@ void ModuleJob::check()
             finish(Matches, "already_matched", QStringLiteral("ya coincidía"));
         return;
     }
-    // What failed, by name: "142 rechazado, A13 sin respuesta; 1 diferencia tras programar".
+    // What failed, by its field's caption: "Núm. cuenta rechazado, Operadora 2, APN sin
+    // respuesta; 1 diferencia tras programar".
     QStringList failed;
     int named = 0;
     for (const PassItem &item : std::as_const(m_result.items)) {
         if (item.result == PassItem::Result::Confirmed)
             continue;
         if (named++ < MaxNamedItems)
-            failed << QStringLiteral("%1 %2").arg(item.name, PassItem::resultWords(item.result));
+            failed << QStringLiteral("%1 %2").arg(
+                itemCaption(item.name).isEmpty() ? item.name : itemCaption(item.name),
+                PassItem::resultWords(item.result));
     }
     if (named > MaxNamedItems)
         failed.last() += QStringLiteral(" y %1 más").arg(named - MaxNamedItems);

@@ -163,6 +163,10 @@ public:
     // The version of the JSON this program prints (every document and line carries it
     // as "format"); a change to its keys or codes takes a new one.
     static constexpr int JsonFormat = 1;
+    // A pass's instant for people, the same in the window and the command line: this
+    // computer's time with its offset from UTC ("2026-12-17 02:14:05 +01:00"), so
+    // passes written under another time zone read in one clock.
+    static QString shownTime(const QDateTime &time);
     // A pass as the export prints it (docs/schemas/journal-pass.schema.json), and
     // back; passwords are masked on the way out. Reading also takes the older
     // journal's lines, written before the keys were settled.

@@ -49,6 +49,18 @@ std::optional<QByteArray> digestOf(const QString &path)
 
 } // namespace
 
+QString Journal::shownTime(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+           + QStringLiteral("%1%2:%3")
+                 .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 QJsonObject Journal::toJson(const JournalEntry &entry)
 {
     QJsonArray items;

@@ -106,6 +106,8 @@ private slots:
     void portListSaysWhatItFound();
     void endsAgreeWithTheirCount_data();
     void endsAgreeWithTheirCount();
+    void theSummaryFitsTheTerminal_data();
+    void theSummaryFitsTheTerminal();
     void aSpanishSpreadsheetFileIsRead();
     void setOverridesTheFile();
     void readWriteAndCompareTwoModulesSideBySide();
@@ -592,7 +594,7 @@ void TestCli::eachModuleEndsOnItsOwn_data()
                               {},
                               {},
                               1,
-                              "120 rechazado; 1 diferencia tras programar",
+                              "Puerto de comunicación GPRS rechazado; 1 diferencia tras programar",
                               {}},
                              healthy}
         << "none"
@@ -806,9 +808,10 @@ void TestCli::refusedItemEndsWithOne()
     QCOMPARE(module.value(QStringLiteral("module")).toString(), pty);
     QVERIFY2(module.value(QStringLiteral("status_text"))
                  .toString()
-                 .startsWith(QStringLiteral("120 rechazado; 1 diferencia tras programar")),
+                 .startsWith(QStringLiteral(
+                     "Puerto de comunicación GPRS rechazado; 1 diferencia tras programar")),
              qPrintable(module.value(QStringLiteral("status_text")).toString()));
-    QVERIFY(run.err.contains(QStringLiteral("120 rechazado")));
+    QVERIFY(run.err.contains(QStringLiteral("Puerto de comunicación GPRS rechazado")));
 }
 
 void TestCli::silentModuleEndsWithTwo()
@@ -1100,11 +1103,11 @@ void TestCli::theJournalRecordsEachModule()
              qPrintable(run.out));
     QVERIFY(!run.out.contains(QStringLiteral("confirmed")));
     run = runCli({"--journal", "--imei", "356000000000201"});
-    QVERIFY2(
-        run.out.contains(QRegularExpression(QStringLiteral("120 +10001 +→ +10007 +confirmado"))),
-        qPrintable(run.out));
-    QVERIFY(run.out.contains(
-        QRegularExpression(QStringLiteral("180 +\\*\\*\\*\\* +→ +\\*\\*\\*\\* +confirmado"))));
+    QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral(
+                 "Puerto de comunicación GPRS \\(120\\) +10001 +→ +10007 +confirmado"))),
+             qPrintable(run.out));
+    QVERIFY(run.out.contains(QRegularExpression(
+        QStringLiteral("Password SMS \\(180\\) +\\*\\*\\*\\* +→ +\\*\\*\\*\\* +confirmado"))));
     QVERIFY(!run.out.contains(QStringLiteral("4321")));
     QCOMPARE(runCli({"--journal", "--detail"}).out.count(QStringLiteral("(ardelo-cli ")), 3);
     // A filter that matches nothing is named, and the journal's other passes said.
@@ -1472,6 +1475,68 @@ void TestCli::endsAgreeWithTheirCount()
     QFETCH(int, count);
     QFETCH(QString, said);
     QCOMPARE(outcomeCounted(outcome, count), said);
+}
+
+void TestCli::theSummaryFitsTheTerminal_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("headings"); // the table's, in order; none: a list
+    QTest::newRow("write, 200 columns")
+        << true << false << 200
+        << QStringList{"módulo", "IMEI", "versión", "confirmados", "resultado"};
+    QTest::newRow("write with failures, 200 columns")
+        << true << true << 200
+        << QStringList{"módulo",     "IMEI",        "versión",  "confirmados",
+                       "rechazados", "no enviados", "resultado"};
+    QTest::newRow("write, 80 columns: the version goes")
+        << true << false << 80 << QStringList{"módulo", "IMEI", "confirmados", "resultado"};
+    QTest::newRow("write with failures, 80 columns: a list") << true << true << 80 << QStringList{};
+    QTest::newRow("read, 80 columns: no write counters")
+        << false << false << 80 << QStringList{"módulo", "IMEI", "versión", "resultado"};
+    QTest::newRow("not a terminal: every column")
+        << false << false << 0 << QStringList{"módulo", "IMEI", "versión", "resultado"};
+}
+
+void TestCli::theSummaryFitsTheTerminal()
+{
+    QFETCH(bool, writing);
+    QFETCH(bool, failing);
+    QFETCH(int, width);
+    QFETCH(QStringList, headings);
+    QList<ModuleJob::Result> results;
+    for (int i = 0; i < 3; ++i) {
+        ModuleJob::Result r;
+        r.port = QStringLiteral("203.0.113.%1:10001").arg(10 + i);
+        r.module = {QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"),
+                    QStringLiteral("35600000000001%1").arg(i), ModuleIdentity::Transport::Tcp,
+                    r.port};
+        r.written = writing ? 12 : 0;
+        r.outcome = writing ? QStringLiteral("programado") : QStringLiteral("igual");
+        results << r;
+    }
+    if (failing) {
+        results[1].refused = 1;
+        results[1].notSent = 3;
+        results[1].code = 1;
+        results[1].outcome =
+            QStringLiteral("Puerto de comunicación GPRS rechazado; 1 diferencia tras programar");
+    }
+    const QString text = summaryText(results, {}, {}, writing, width, 50);
+    const QStringList lines = text.trimmed().split(u'\n');
+    for (const QString &line : lines)
+        QVERIFY2(width == 0 || line.size() <= width, qPrintable(text));
+    if (headings.isEmpty()) {
+        // A block per module: its name, then each value under its heading.
+        QCOMPARE(lines.first(), results.first().port);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\n  rechazados +1\n"))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("  resultado")), qPrintable(text));
+        return;
+    }
+    QCOMPARE(lines.first().split(QRegularExpression(QStringLiteral("  +"))), headings);
+    QCOMPARE(lines.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
