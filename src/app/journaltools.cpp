@@ -34,19 +34,6 @@ QString itemsText(const JournalEntry &entry)
     return items.join(QStringLiteral("; "));
 }
 
-QString outcomeText(const JournalEntry &entry)
-{
-    if (!entry.end.isEmpty())
-        return entry.end;
-    const qsizetype confirmed =
-        std::count_if(entry.items.begin(), entry.items.end(), [](const PassItem &item) {
-            return item.result == PassItem::Result::Confirmed;
-        });
-    if (confirmed == entry.items.size())
-        return QStringLiteral("programado");
-    return QStringLiteral("%1 de %2 confirmados").arg(confirmed).arg(entry.items.size());
-}
-
 } // namespace
 
 JournalTableModel::JournalTableModel(Journal &journal, QObject *parent)
@@ -113,7 +100,7 @@ QVariant JournalTableModel::data(const QModelIndex &index, int role) const
     case Items:
         return e.items.isEmpty() ? QStringLiteral("-") : itemsText(e);
     case Result:
-        return outcomeText(e);
+        return Journal::outcomeText(e);
     default:
         return {};
     }
@@ -163,8 +150,8 @@ JournalDialog::JournalDialog(Journal &journal, const QString &imei, QWidget *par
         notes << m_model->error();
     const QStringList skipped = journal.importSkipped();
     if (!skipped.isEmpty())
-        notes << QStringLiteral("%1 líneas dañadas del registro antiguo no se han pasado al "
-                                "registro (la primera: %2).")
+        notes << QStringLiteral("%1 líneas dañadas del historial antiguo no se han pasado al "
+                                "historial (la primera: %2).")
                      .arg(skipped.size())
                      .arg(skipped.first());
     if (m_model->error().isEmpty() && journal.isEmpty())

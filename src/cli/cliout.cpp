@@ -246,17 +246,15 @@ int widestLine(const QString &text)
 }
 
 // `text` in lines of at most `width` characters, broken at spaces where it can be;
-// each line after the first begins with `indent`.
+// each line after the first begins with `indent` (not counted in the width).
 QString wrapped(const QString &text, int width, const QString &indent)
 {
     if (width <= 0 || text.size() <= width)
         return text;
     QString out;
     QString line;
-    const int room = qMax(10, width - int(indent.size()));
     for (const QString &word : text.split(u' ')) {
-        const int limit = out.isEmpty() ? width : room;
-        if (!line.isEmpty() && line.size() + 1 + word.size() > limit) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
             out += (out.isEmpty() ? QString() : u'\n' + indent) + line;
             line.clear();
         }
@@ -289,6 +287,21 @@ QString fittedTable(const QList<QStringList> &rows, int width, const QList<int> 
     const QString table = textTable(shown);
     if (width <= 0 || widestLine(table) <= width)
         return table;
+    // The last column (a sentence, as a rule) wrapped within what the others leave,
+    // if that is room enough to read.
+    int before = 0;
+    for (qsizetype c = 0; c + 1 < shown.first().size(); ++c) {
+        int widest = 0;
+        for (const QStringList &row : std::as_const(shown))
+            widest = qMax(widest, int(row.value(c).size()));
+        before += widest + 2;
+    }
+    if (width - before >= 24) {
+        const QString indent(before, u' ');
+        for (QStringList &row : shown)
+            row.last() = wrapped(row.last(), width - before, indent);
+        return textTable(shown);
+    }
     // Too narrow for a table: a block per row, its first cell and then every other
     // one under its heading, wrapped to the width.
     const QStringList &headings = rows.first();
@@ -443,10 +456,11 @@ QList<JournalEntry> byInstant(QList<JournalEntry> entries)
 
 QString journalTable(const QList<JournalEntry> &entries, int width)
 {
-    QList<QStringList> rows{{"fecha", "IMEI", "módulo", "resultado", "datos"}};
+    // The result last: a sentence, it wraps there on a narrow terminal.
+    QList<QStringList> rows{{"fecha", "IMEI", "módulo", "datos", "resultado"}};
     for (const JournalEntry &e : entries)
         rows << QStringList{Journal::shownTime(e.time), orDash(e.module.imei), e.module.place,
-                            orDash(e.end), PassItem::countedResults(e.items)};
+                            PassItem::countedResults(e.items), Journal::outcomeText(e)};
     return fittedTable(rows, width);
 }
 
@@ -456,7 +470,7 @@ QString journalDetail(const QList<JournalEntry> &entries)
     for (const JournalEntry &e : entries) {
         out += QStringLiteral("%1  %2  %3  %4  (%5 %6)\n")
                    .arg(Journal::shownTime(e.time), orDash(e.module.imei), e.module.place,
-                        orDash(e.end), e.program, e.programVersion);
+                        Journal::outcomeText(e), e.program, e.programVersion);
         QList<QStringList> rows;
         // Each item by its field's caption, its tag beside it.
         for (const PassItem &item : e.items) {

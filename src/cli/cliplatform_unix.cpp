@@ -41,8 +41,10 @@ Terminal standardErrorTerminal()
     Terminal terminal;
     terminal.isTerminal = isatty(STDERR_FILENO);
     winsize size{};
-    if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
-        terminal.rows = size.ws_row;
+    if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+        // A pseudo-terminal may say 0 for what nobody set.
+        if (size.ws_row > 0)
+            terminal.rows = size.ws_row;
         terminal.columns = size.ws_col;
     }
     return terminal;
@@ -53,8 +55,10 @@ Terminal standardOutputTerminal()
     Terminal terminal;
     terminal.isTerminal = isatty(STDOUT_FILENO);
     winsize size{};
-    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
-        terminal.rows = size.ws_row;
+    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        // A pseudo-terminal may say 0 for what nobody set.
+        if (size.ws_row > 0)
+            terminal.rows = size.ws_row;
         terminal.columns = size.ws_col;
     }
     return terminal;

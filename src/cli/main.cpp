@@ -69,8 +69,8 @@ QString journalDatabase(const CliArgs &args)
 void sayImportSkipped(const Journal &journal)
 {
     for (const QString &skipped : journal.importSkipped())
-        printError(QStringLiteral("Línea dañada del registro antiguo, no se ha pasado al "
-                                  "registro: %1")
+        printError(QStringLiteral("Línea dañada del historial antiguo, no se ha pasado al "
+                                  "historial: %1")
                        .arg(skipped));
 }
 
@@ -83,8 +83,9 @@ QString nothingFound(const CliArgs &args, Journal &journal)
     if (args.since)
         filters << QStringLiteral("desde el %1").arg(args.since->toString(Qt::ISODate));
     if (filters.isEmpty())
-        return QStringLiteral("No hay nada en el registro %1.").arg(journal.path());
-    return QStringLiteral("No hay nada %1 en el registro %2%3.")
+        return QStringLiteral("No hay nada en el historial de programación %1.")
+            .arg(journal.path());
+    return QStringLiteral("No hay nada %1 en el historial de programación %2%3.")
         .arg(filters.join(QStringLiteral(" ")), journal.path(),
              journal.isEmpty() ? QString() : QStringLiteral(", que tiene otras pasadas"));
 }
@@ -234,7 +235,7 @@ int main(int argc, char *argv[])
         if (!opened) {
             printError(why);
             if (!args.journalOptional) {
-                printError(QStringLiteral("No se programa nada sin registro: corrija esto o use "
+                printError(QStringLiteral("No se programa nada sin historial: corrija esto o use "
                                           "--journal-optional."));
                 return ModuleJob::LinkFailed;
             }
@@ -295,7 +296,7 @@ int main(int argc, char *argv[])
         if (!started && journal) {
             QString error;
             if (!journal->append(journalEntry(result), &error) && journal->failureToReport())
-                progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(error));
+                progress.note(QStringLiteral("No se puede anotar en el historial: %1").arg(error));
         }
         if (args.jsonLines) {
             out.writeEvent(eventJson("ended", result.port, moduleJson(result)));
@@ -354,7 +355,7 @@ int main(int argc, char *argv[])
         QObject::connect(job, &ModuleJob::journalFailed, &app, [&](const QString &why) {
             if (journalFailure.isEmpty()) {
                 journalFailure = why;
-                progress.note(QStringLiteral("No se puede anotar en el registro: %1").arg(why));
+                progress.note(QStringLiteral("No se puede anotar en el historial: %1").arg(why));
             }
             // Nothing more goes out unrecorded: every module stops as on a signal.
             if (!args.journalOptional)
@@ -402,10 +403,10 @@ int main(int argc, char *argv[])
                  args.action == CliArgs::Action::Write);
     if (!journalFailure.isEmpty())
         printError(args.journalOptional
-                       ? QStringLiteral("Sin registro (--journal-optional): lo programado desde "
-                                        "el fallo no consta en el registro: %1")
+                       ? QStringLiteral("Sin historial (--journal-optional): lo programado desde "
+                                        "el fallo no consta en el historial: %1")
                              .arg(journalFailure)
-                       : QStringLiteral("Detenido: el registro no se puede escribir: %1")
+                       : QStringLiteral("Detenido: el historial no se puede escribir: %1")
                              .arg(journalFailure));
     if (args.json) {
         out.write(summaryJson(results, unused, code).toJson(QJsonDocument::Indented));

@@ -87,7 +87,7 @@ std::optional<QString> Journal::checkDatabaseAddress(const QString &address, QSt
         return fail(QStringLiteral("«%1» no es una dirección postgresql://usuario@servidor/base")
                         .arg(address));
     if (!url.password().isEmpty())
-        return fail(QStringLiteral("la contraseña no va en la dirección del registro: póngala en "
+        return fail(QStringLiteral("la contraseña no va en la dirección del historial: póngala en "
                                    "~/.pgpass o en PGPASSWORD"));
     if (url.path().size() < 2)
         return fail(QStringLiteral("«%1» no nombra la base de datos").arg(address));
@@ -144,7 +144,7 @@ bool Journal::connect(QString *error)
             return failed(QStringLiteral("Registro %1: %2.").arg(path(), why), error);
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
             return failed(QStringLiteral("Este programa no trae el controlador de PostgreSQL: no "
-                                         "puede usar el registro %1.")
+                                         "puede usar el historial %1.")
                               .arg(path()),
                           error);
         const QUrl url(*checked);
@@ -158,22 +158,22 @@ bool Journal::connect(QString *error)
         db.setUserName(url.userName());
         db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=ardelo-config"));
         if (!db.open())
-            return failed(QStringLiteral("No se puede conectar con el registro %1: %2")
+            return failed(QStringLiteral("No se puede conectar con el historial %1: %2")
                               .arg(path(), db.lastError().databaseText().trimmed()),
                           error);
     } else {
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
             return failed(QStringLiteral("Este programa no trae el controlador de SQLite: no puede "
-                                         "usar el registro %1.")
+                                         "usar el historial %1.")
                               .arg(path()),
                           error);
         if (!QDir().mkpath(m_folder))
             return failed(
-                QStringLiteral("No se puede crear la carpeta del registro %1.").arg(m_folder),
+                QStringLiteral("No se puede crear la carpeta del historial %1.").arg(m_folder),
                 error);
         QString why;
         if (!journaldb::createPrivateFile(path(), &why))
-            return failed(QStringLiteral("No se puede crear el registro %1: %2.").arg(path(), why),
+            return failed(QStringLiteral("No se puede crear el historial %1: %2.").arg(path(), why),
                           error);
         db = QSqlDatabase::contains(m_connection)
                  ? QSqlDatabase::database(m_connection, false)
@@ -181,7 +181,7 @@ bool Journal::connect(QString *error)
         db.setDatabaseName(path());
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         if (!db.open())
-            return failed(QStringLiteral("No se puede abrir el registro %1: %2.")
+            return failed(QStringLiteral("No se puede abrir el historial %1: %2.")
                               .arg(path(), words(db.lastError())),
                           error);
     }
@@ -193,7 +193,7 @@ bool Journal::connect(QString *error)
         if (!q.exec(QStringLiteral("SELECT pg_backend_pid(), backend_start::text FROM "
                                    "pg_stat_activity WHERE pid = pg_backend_pid()"))
             || !q.next())
-            return failed(sqlError(QStringLiteral("No se puede leer la sesión del registro"),
+            return failed(sqlError(QStringLiteral("No se puede leer la sesión del historial"),
                                    q.lastError().databaseText()),
                           error);
         m_pending->owner =
@@ -203,7 +203,7 @@ bool Journal::connect(QString *error)
         // machine may lose the last commits (under a second), never its consistency.
         // Waiting for the server's disk at every item would make a fleet wait in turn.
         if (!q.exec(QStringLiteral("SET synchronous_commit = off")))
-            return failed(sqlError(QStringLiteral("No se puede preparar la sesión del registro"),
+            return failed(sqlError(QStringLiteral("No se puede preparar la sesión del historial"),
                                    q.lastError().databaseText()),
                           error);
     } else {
@@ -224,7 +224,7 @@ bool Journal::connect(QString *error)
                    && !deadline.hasExpired())
                 QThread::msleep(5);
             if (!done)
-                return failed(QStringLiteral("No se puede abrir el registro %1: %2.")
+                return failed(QStringLiteral("No se puede abrir el historial %1: %2.")
                                   .arg(path(), words(q.lastError())),
                               error);
         }
@@ -241,10 +241,10 @@ bool Journal::migrate(QString *error)
         isPostgres() ? journaldb::Dialect::Postgres : journaldb::Dialect::Sqlite;
     const std::optional<int> version = journaldb::schemaVersion(db, dialect, &why);
     if (!version)
-        return failed(QStringLiteral("No se puede leer el registro %1: %2.").arg(path(), why),
+        return failed(QStringLiteral("No se puede leer el historial %1: %2.").arg(path(), why),
                       error);
     if (*version > SchemaVersion)
-        return failed(QStringLiteral("El registro %1 es de una versión más nueva del programa "
+        return failed(QStringLiteral("El historial %1 es de una versión más nueva del programa "
                                      "(esquema %2; este programa conoce hasta el %3): actualice el "
                                      "programa. No se ha escrito nada en él.")
                           .arg(path())
@@ -258,18 +258,18 @@ bool Journal::migrate(QString *error)
     // Another program may have migrated while this one waited for the lock.
     if (!journaldb::lockSchema(db, dialect, &why)) {
         rollback();
-        return failed(QStringLiteral("No se puede preparar el registro %1: %2.").arg(path(), why),
+        return failed(QStringLiteral("No se puede preparar el historial %1: %2.").arg(path(), why),
                       error);
     }
     const std::optional<int> now = journaldb::schemaVersion(db, dialect, &why);
     if (!now) {
         rollback();
-        return failed(QStringLiteral("No se puede leer el registro %1: %2.").arg(path(), why),
+        return failed(QStringLiteral("No se puede leer el historial %1: %2.").arg(path(), why),
                       error);
     }
     if (*now < SchemaVersion && !journaldb::migrate(db, dialect, *now, SchemaVersion, &why)) {
         rollback();
-        return failed(QStringLiteral("No se puede preparar el registro %1: %2.").arg(path(), why),
+        return failed(QStringLiteral("No se puede preparar el historial %1: %2.").arg(path(), why),
                       error);
     }
     return commit(error);
@@ -281,7 +281,7 @@ bool Journal::begin(QString *error)
     if (isPostgres()) {
         if (db.transaction())
             return true;
-        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+        return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                           .arg(path(), db.lastError().databaseText().trimmed()),
                       error);
     }
@@ -292,14 +292,14 @@ bool Journal::begin(QString *error)
         QString message;
         if (m_pending->fast->exec(QStringLiteral("BEGIN IMMEDIATE"), {}, &code, &message))
             return true;
-        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+        return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                           .arg(path(), journaldb::sqliteWords(code, message)),
                       error);
     }
     QSqlQuery &q = prepared(QStringLiteral("BEGIN IMMEDIATE"));
     if (q.exec())
         return true;
-    return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+    return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                       .arg(path(), words(q.lastError())),
                   error);
 }
@@ -325,7 +325,7 @@ bool Journal::commit(QString *error)
         why = words(q.lastError());
     }
     rollback();
-    return failed(QStringLiteral("No se puede escribir en el registro %1: %2.").arg(path(), why),
+    return failed(QStringLiteral("No se puede escribir en el historial %1: %2.").arg(path(), why),
                   error);
 }
 
@@ -352,7 +352,7 @@ bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
         QString message;
         if (m_pending->fast->exec(sql, binds, &code, &message))
             return true;
-        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+        return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                           .arg(path(), journaldb::sqliteWords(code, message)),
                       error);
     }
@@ -360,7 +360,7 @@ bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
     bindAll(q, binds);
     if (q.exec())
         return true;
-    return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+    return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                       .arg(path(), words(q.lastError())),
                   error);
 }
@@ -475,7 +475,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
     if (it == m_pending->prepared.end()) {
         QSqlQuery prepared(database());
         if (!prepared.prepare(sql))
-            return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+            return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                               .arg(path(), words(prepared.lastError())),
                           error);
         it = m_pending->prepared.insert(sql, prepared);
@@ -488,7 +488,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
                 head.code ? QVariant(*head.code) : QVariant(QMetaType::fromType<int>()),
                 m_pending->host, m_pending->owner});
     if (!q.exec() || !q.next())
-        return failed(QStringLiteral("No se puede escribir en el registro %1: %2.")
+        return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                           .arg(path(), words(q.lastError())),
                       error);
     *id = q.value(0).toLongLong();

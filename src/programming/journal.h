@@ -167,6 +167,9 @@ public:
     // computer's time with its offset from UTC ("2026-12-17 02:14:05 +01:00"), so
     // passes written under another time zone read in one clock.
     static QString shownTime(const QDateTime &time);
+    // How a pass ended, for people: the command line's sentence, or for a write pass
+    // of the window "programado" or "3 de 12 confirmados".
+    static QString outcomeText(const JournalEntry &entry);
     // A pass as the export prints it (docs/schemas/journal-pass.schema.json), and
     // back; passwords are masked on the way out. Reading also takes the older
     // journal's lines, written before the keys were settled.

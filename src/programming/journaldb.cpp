@@ -173,7 +173,7 @@ QString sqliteWords(int resultCode, const QString &text)
     case 14: // SQLITE_CANTOPEN
         return QStringLiteral("no se puede abrir el archivo");
     case 26: // SQLITE_NOTADB
-        return QStringLiteral("no es una base de datos del registro");
+        return QStringLiteral("no es una base de datos del historial");
     default:
         break;
     }

@@ -15,6 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QJsonValue textOrNull(const QString &text)
@@ -59,6 +61,19 @@ QString Journal::shownTime(const QDateTime &time)
                  .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
                  .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                  .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString Journal::outcomeText(const JournalEntry &entry)
+{
+    if (!entry.end.isEmpty())
+        return entry.end;
+    const qsizetype confirmed =
+        std::count_if(entry.items.begin(), entry.items.end(), [](const PassItem &item) {
+            return item.result == PassItem::Result::Confirmed;
+        });
+    if (confirmed == entry.items.size())
+        return QStringLiteral("programado");
+    return QStringLiteral("%1 de %2 confirmados").arg(confirmed).arg(entry.items.size());
 }
 
 QJsonObject Journal::toJson(const JournalEntry &entry)
@@ -197,7 +212,7 @@ bool Journal::importLines(QString *error)
     if (isPostgres()) {
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("LOCK TABLE imported_files IN EXCLUSIVE MODE")))
-            return abandon(QStringLiteral("No se puede escribir en el registro %1: %2.")
+            return abandon(QStringLiteral("No se puede escribir en el historial %1: %2.")
                                .arg(path(), lock.lastError().databaseText().trimmed()));
     }
     QStringList skipped;
@@ -208,19 +223,19 @@ bool Journal::importLines(QString *error)
                       // lock)
         if (!digest)
             return abandon(
-                QStringLiteral("No se puede leer %1 para pasarlo al registro.").arg(file));
+                QStringLiteral("No se puede leer %1 para pasarlo al historial.").arg(file));
         QSqlQuery seen(db);
         seen.prepare(QStringLiteral("SELECT 1 FROM imported_files WHERE digest = ?"));
         seen.bindValue(0, QString::fromLatin1(*digest));
         if (!seen.exec())
-            return abandon(QStringLiteral("No se puede leer el registro %1: %2.")
+            return abandon(QStringLiteral("No se puede leer el historial %1: %2.")
                                .arg(path(), words(seen.lastError())));
         if (seen.next())
             continue; // imported before its renaming was cut short
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             return abandon(
-                QStringLiteral("No se puede leer %1 para pasarlo al registro.").arg(file));
+                QStringLiteral("No se puede leer %1 para pasarlo al historial.").arg(file));
         int number = 0;
         int passes = 0;
         QString why;
@@ -249,7 +264,7 @@ bool Journal::importLines(QString *error)
         journaldb::bindAll(mark, {QString::fromLatin1(*digest), QFileInfo(file).fileName(), passes,
                                   QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
         if (!mark.exec())
-            return abandon(QStringLiteral("No se puede escribir en el registro %1: %2.")
+            return abandon(QStringLiteral("No se puede escribir en el historial %1: %2.")
                                .arg(path(), words(mark.lastError())));
     }
     if (!commit(error))

@@ -69,7 +69,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
     journaldb::bindAll(passes, binds);
     if (!passes.exec()) {
         if (error)
-            *error = QStringLiteral("No se puede leer el registro %1: %2.")
+            *error = QStringLiteral("No se puede leer el historial %1: %2.")
                          .arg(path(), words(passes.lastError()));
         return false;
     }
@@ -127,7 +127,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
             items.bindValue(int(i), rows.at(i).id);
         if (!items.exec()) {
             if (error)
-                *error = QStringLiteral("No se puede leer el registro %1: %2.")
+                *error = QStringLiteral("No se puede leer el historial %1: %2.")
                              .arg(path(), words(items.lastError()));
             return false;
         }

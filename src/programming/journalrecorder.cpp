@@ -60,7 +60,7 @@ SendAnswer JournalRecorder::itemSending(qsizetype index, const PassItem &item)
             m_failureSaid
                 ? m_optional
                 : fail(
-                    QStringLiteral("El registro %1 no se puede escribir.").arg(m_journal.path())));
+                    QStringLiteral("El historial %1 no se puede escribir.").arg(m_journal.path())));
     const int position = m_offset + int(index);
     if (m_grouped) {
         const QPointer<JournalRecorder> self(this);

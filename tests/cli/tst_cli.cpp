@@ -1180,7 +1180,7 @@ void TestCli::theJournalRecordsEachModule()
     // Unless the user said to go on without it: then the summary says so.
     run = runCli({"--port", one, "--write", m_profile, "--set", "143=45", "--journal-optional"});
     QCOMPARE(run.code, 0);
-    QVERIFY2(run.err.contains(QStringLiteral("Sin registro")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Sin historial")), qPrintable(run.err));
     QTRY_VERIFY(good.log().mid(mark).contains(QStringLiteral("sp+143=45")));
     QVERIFY(QFile::remove(database));
     QVERIFY(QFile::rename(database + QStringLiteral(".aparte"), database));
@@ -1492,6 +1492,9 @@ void TestCli::theSummaryFitsTheTerminal_data()
                        "rechazados", "no enviados", "resultado"};
     QTest::newRow("write, 80 columns: the version goes")
         << true << false << 80 << QStringList{"módulo", "IMEI", "confirmados", "resultado"};
+    QTest::newRow("write with failures, 100 columns: the result wraps")
+        << true << true << 100
+        << QStringList{"módulo", "IMEI", "confirmados", "rechazados", "no enviados", "resultado"};
     QTest::newRow("write with failures, 80 columns: a list") << true << true << 80 << QStringList{};
     QTest::newRow("read, 80 columns: no write counters")
         << false << false << 80 << QStringList{"módulo", "IMEI", "versión", "resultado"};
@@ -1536,7 +1539,12 @@ void TestCli::theSummaryFitsTheTerminal()
         return;
     }
     QCOMPARE(lines.first().split(QRegularExpression(QStringLiteral("  +"))), headings);
-    QCOMPARE(lines.size(), 4);
+    // A wrapped result goes on under its own column.
+    const bool wraps = width == 100;
+    QVERIFY2(wraps ? lines.size() > 4 : lines.size() == 4, qPrintable(text));
+    if (wraps)
+        QCOMPARE(lines.at(3).indexOf(QRegularExpression(QStringLiteral("\\S"))),
+                 lines.first().indexOf(QStringLiteral("resultado")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
