@@ -37,5 +37,5 @@ ARDELO_BUILD_PACKAGES=(
 ARDELO_TEST_PACKAGES=(
     clang libclang-rt-14-dev libbenchmark-dev xvfb xauth
     desktop-file-utils appstream clang-format
-    postgresql postgresql-common
+    postgresql postgresql-common python3-jsonschema
 )
