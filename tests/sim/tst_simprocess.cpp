@@ -289,10 +289,12 @@ void TestSimProcess::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("says");
-    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QByteArray("--tcp");
+    QTest::newRow("help, in Spanish")
+        << QStringList{u"--help"_s} << 0 << QByteArray("\nOpciones:\n  -h, --help");
     QTest::newRow("version") << QStringList{u"--version"_s} << 0
                              << QByteArray("ardelo-sim " ARDELO_VERSION "\n");
-    QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << QByteArray("bogus");
+    QTest::newRow("unknown option")
+        << QStringList{u"--bogus"_s} << 2 << QByteArray("opción desconocida: --bogus");
     QTest::newRow("nothing to talk on") << QStringList{u"--no-pty"_s} << 2 << QByteArray("--tcp");
     QTest::newRow("SMS code with a letter")
         << QStringList{u"--sms-code"_s, u"12a4"_s} << 2 << QByteArray("--sms-code");
@@ -302,7 +304,7 @@ void TestSimProcess::commandLine_data()
         << QStringList{u"--tcp-fleet"_s, u"0"_s} << 2 << QByteArray("--tcp-fleet");
     QTest::newRow("a fleet and one port")
         << QStringList{u"--tcp-fleet"_s, u"2"_s, u"--tcp"_s, u"0"_s} << 2
-        << QByteArray("--tcp-fleet and --tcp do not go together");
+        << QByteArray("--tcp-fleet y --tcp no van juntos");
     QTest::newRow("port too high")
         << QStringList{u"--tcp"_s, u"70000"_s} << 2 << QByteArray("--tcp");
 }

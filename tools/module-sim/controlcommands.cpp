@@ -24,33 +24,35 @@ constexpr int MaxMillis = 3'600'000;
 constexpr int MinPeriod = 10;
 
 constexpr std::array<Form, 18> Forms{{
-    {"silent", Kind::Silent, Argument::OnOff, "silent on|off   answer nothing, send no reports"},
+    {"silent", Kind::Silent, Argument::OnOff, "silent on|off   no contesta nada ni envía informes"},
     {"mute", Kind::Mute, Argument::OnOff,
-     "mute on|off     obey requests but answer none; reports go on"},
-    {"drop", Kind::Drop, Argument::Count, "drop N          do not echo the next N writes"},
+     "mute on|off     obedece las peticiones sin contestar; los informes siguen"},
+    {"drop", Kind::Drop, Argument::Count,
+     "drop N          no devuelve el eco de las N escrituras siguientes"},
     {"garble", Kind::Garble, Argument::Count,
-     "garble N        echo the next N writes with a wrong value"},
+     "garble N        devuelve el eco de las N siguientes con otro valor"},
     {"refuse", Kind::Refuse, Argument::Item,
-     "refuse ITEM     answer errprg to every write of ITEM (120, A1F)"},
-    {"accept", Kind::Accept, Argument::Item, "accept ITEM     undo refuse"},
+     "refuse DATO     contesta errprg a toda escritura de DATO (120, A1F)"},
+    {"accept", Kind::Accept, Argument::Item, "accept DATO     deshace refuse"},
     {"split", Kind::Split, Argument::OnOff,
-     "split on|off    send every line in two writes, 30 ms apart"},
+     "split on|off    envía cada línea en dos trozos, a 30 ms"},
     {"delay", Kind::Delay, Argument::Millis,
-     "delay MS        answer every request MS milliseconds late"},
-    {"crlf", Kind::CrLf, Argument::OnOff, "crlf on|off     end lines with CR LF instead of CR"},
+     "delay MS        contesta cada petición MS milisegundos tarde"},
+    {"crlf", Kind::CrLf, Argument::OnOff,
+     "crlf on|off     termina las líneas con CR LF en lugar de CR"},
     {"long", Kind::Long, Argument::Count,
-     "long N          send one line of N characters, '+' first"},
+     "long N          envía una línea de N caracteres que empieza por '+'"},
     {"junk", Kind::Junk, Argument::JunkArgs,
-     "junk N [cr]     send N random bytes, without CR (or one CR after)"},
+     "junk N [cr]     envía N bytes al azar, sin CR (o con un CR detrás)"},
     {"reports", Kind::Reports, Argument::OnOff,
-     "reports on|off  status reports, as sp+Sinf / sp+Ninf"},
-    {"gsm", Kind::Gsm, Argument::OnOff, "gsm on|off      g> lines, as sp+Sgsm / sp+Ngsm"},
-    {"uart", Kind::Uart, Argument::OnOff, "uart on|off     u> lines, as sp+Suar / sp+Nuar"},
-    {"period", Kind::Period, Argument::Millis, "period MS       time between status reports"},
+     "reports on|off  informes de estado, como sp+Sinf / sp+Ninf"},
+    {"gsm", Kind::Gsm, Argument::OnOff, "gsm on|off      líneas g>, como sp+Sgsm / sp+Ngsm"},
+    {"uart", Kind::Uart, Argument::OnOff, "uart on|off     líneas u>, como sp+Suar / sp+Nuar"},
+    {"period", Kind::Period, Argument::Millis, "period MS       tiempo entre informes de estado"},
     {"version", Kind::Version, Argument::Text,
-     "version TEXT    the version text answered to sp+ver"},
-    {"quit", Kind::Quit, Argument::None, "quit            end the simulator"},
-    {"help", Kind::Help, Argument::None, "help            this list"},
+     "version TEXTO   el texto de versión que contesta a sp+ver"},
+    {"quit", Kind::Quit, Argument::None, "quit            termina el simulador"},
+    {"help", Kind::Help, Argument::None, "help            esta lista"},
 }};
 
 std::optional<int> number(QStringView text, int low, int high)
@@ -68,7 +70,7 @@ QString controlCommandSummary()
 {
     QString summary;
     for (const Form &form : Forms)
-        summary += QStringLiteral("  ") + QString::fromLatin1(form.usage) + u'\n';
+        summary += QStringLiteral("  ") + QString::fromUtf8(form.usage) + u'\n';
     return summary;
 }
 
@@ -88,8 +90,8 @@ ControlParse parseControlCommand(QStringView line)
             continue;
         ControlCommand command;
         command.kind = form.kind;
-        const QString usage = QStringLiteral("usage: ")
-                              + QString::fromLatin1(form.usage).section(QStringLiteral("  "), 0, 0);
+        const QString usage = QStringLiteral("uso: ")
+                              + QString::fromUtf8(form.usage).section(QStringLiteral("  "), 0, 0);
         const auto refuse = [&]() { return ControlParse{std::nullopt, usage}; };
         switch (form.argument) {
         case Argument::None:
@@ -134,7 +136,7 @@ ControlParse parseControlCommand(QStringView line)
         }
         return {command, {}};
     }
-    return {std::nullopt, QStringLiteral("unknown command \"%1\" (try: help)").arg(word)};
+    return {std::nullopt, QStringLiteral("orden desconocida «%1» (pruebe: help)").arg(word)};
 }
 
 void applyControlCommand(const ControlCommand &command, ModuleSim &module)

@@ -11,8 +11,9 @@ namespace {
 
 QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1StringView(what),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
+    // The call's own name stays, for whoever looks it up.
+    return QStringLiteral("no se puede abrir el pseudo-terminal (%1): %2")
+        .arg(QLatin1StringView(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace

@@ -31,7 +31,8 @@ bool SignalWatcher::install(QString *error)
 {
     if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (error)
-            *error = QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
+            *error = QStringLiteral("no se puede crear la tubería de señales: ")
+                     + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     writeEnd = m_pipe[1];

@@ -48,10 +48,10 @@ bool SimulatorHost::start(QString *error)
         if (!m_tcp->listen(*m_options.tcpPort, error))
             return false;
         connect(m_tcp.get(), &TcpEndpoint::clientConnected, this, [this](const QString &peer) {
-            notice(QStringLiteral("TCP client %1 connected").arg(peer));
+            notice(QStringLiteral("cliente TCP %1 conectado").arg(peer));
         });
         connect(m_tcp.get(), &TcpEndpoint::clientDisconnected, this, [this](const QString &peer) {
-            notice(QStringLiteral("TCP client %1 left").arg(peer));
+            notice(QStringLiteral("cliente TCP %1 desconectado").arg(peer));
         });
         printLine(stdout, QStringLiteral("TCP 127.0.0.1:%1").arg(m_tcp->port()));
     }
@@ -94,7 +94,7 @@ bool SimulatorHost::startFleet(QString *error)
             return makeModule(name, owner, memory, imei);
         });
         if (!endpoint->listen(0, error)) {
-            *error = QStringLiteral("module %1 of the fleet: %2").arg(i).arg(*error);
+            *error = QStringLiteral("módulo %1 de la flota: %2").arg(i).arg(*error);
             return false;
         }
         ports += QStringLiteral("TCP 127.0.0.1:%1\n").arg(endpoint->port());
@@ -156,7 +156,10 @@ void SimulatorHost::control(const QString &line)
     m_modules.removeAll(nullptr);
     for (const QPointer<ModuleSim> &module : std::as_const(m_modules))
         applyControlCommand(command, *module);
-    notice(QStringLiteral("%1 (%2 connection(s))").arg(line.trimmed()).arg(m_modules.size()));
+    notice((m_modules.size() == 1 ? QStringLiteral("%1 (1 conexión)")
+                                  : QStringLiteral("%1 (%2 conexiones)"))
+               .arg(line.trimmed())
+               .arg(m_modules.size()));
 }
 
 void SimulatorHost::notice(const QString &text) const

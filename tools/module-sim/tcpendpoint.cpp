@@ -15,7 +15,9 @@ bool TcpEndpoint::listen(quint16 port, QString *error)
     if (m_server.listen(QHostAddress::LocalHost, port))
         return true;
     if (error)
-        *error = QStringLiteral("listen on 127.0.0.1:%1: %2").arg(port).arg(m_server.errorString());
+        *error = QStringLiteral("no se puede escuchar en 127.0.0.1:%1: %2")
+                     .arg(port)
+                     .arg(m_server.errorString());
     return false;
 }
 
