@@ -50,6 +50,18 @@ inline QByteArray moduleRound()
     // lines only on LF.
     const QByteArray end = qEnvironmentVariableIsSet("BENCH_CRLF") ? "\r\n" : "\r";
     QByteArray round;
+    // BENCH_LINE=N: instead, status reports of N characters each (the event text
+    // padded), the flood of a module whose panel never stops reporting: the same
+    // bytes a second in fewer, longer lines.
+    if (const int length = qEnvironmentVariableIntValue("BENCH_LINE"); length > 12) {
+        for (int i = 0; i < 32; ++i) {
+            QByteArray line = "+inft:Evento " + QByteArray::number(100 + i) + " zona ";
+            while (line.size() < length)
+                line += char('a' + line.size() % 26);
+            round += line.left(length) + end;
+        }
+        return round;
+    }
     for (const char *line : lines)
         round += QByteArray(line) + end;
     return round;

@@ -214,8 +214,10 @@ void StatusScreen::logEvent(const QString &text)
     m_pendingEvents << timeOfDay() + u' ' + text;
     if (m_eventTimer.isActive())
         return;
-    // After a quiet spell the event shows at the event loop's next turn.
-    startFlushTimer(m_eventTimer, m_lastEventFlush);
+    // After a quiet spell the event shows at the event loop's next turn. A panel that
+    // never stops reporting has its log drawn on every other beat of the trace's: a
+    // log read by eye needs no more, and drawing it costs more than the trace.
+    startFlushTimer(m_eventTimer, m_lastEventFlush, 2);
 }
 
 void StatusScreen::flushEvents()

@@ -63,7 +63,7 @@ public:
     // Shows the events still waiting now. A module can report without pause, and
     // laying the event log out and painting it (with its scroll bar) once per event
     // costs far more than the event is worth: events are stamped when they come and
-    // shown together at most every TraceFlushIntervalMs, as the trace's lines are.
+    // shown together at most every other beat of the trace's flushes.
     void flushEvents();
 
 private:

@@ -190,17 +190,22 @@ qint64 flushBeatPhase()
     return now.count() % TraceFlushIntervalMs;
 }
 
-void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush)
+void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush, int beats)
 {
-    if (!lastFlush.isValid() || lastFlush.elapsed() >= TraceFlushIntervalMs) {
+    const qint64 every = qint64(TraceFlushIntervalMs) * qMax(1, beats);
+    if (!lastFlush.isValid() || lastFlush.elapsed() >= every) {
         timer.start(0);
         return;
     }
-    // Busy: the next beat of a clock every view flushing this way shares, so that the
-    // trace and the event log are drawn and sent to the screen in one go, rather
-    // than each waking the program on its own.
+    // Busy: a beat of a clock every view flushing this way shares, so that the trace
+    // and the event log are drawn and sent to the screen in one go, rather than each
+    // waking the program on its own. A view of more beats than one waits for the beat
+    // that ends its interval, give or take half a beat: its flushes fall on beats.
+    qint64 wait = TraceFlushIntervalMs - flushBeatPhase();
+    while (beats > 1 && lastFlush.elapsed() + wait < every - TraceFlushIntervalMs / 2)
+        wait += TraceFlushIntervalMs;
     timer.setTimerType(Qt::PreciseTimer);
-    timer.start(int(TraceFlushIntervalMs - flushBeatPhase()));
+    timer.start(int(wait));
 }
 
 void Escriure_REPortserie(TraceView *trace, int colour, const QString &text)

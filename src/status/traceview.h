@@ -78,10 +78,11 @@ private:
 
 inline constexpr int TraceFlushIntervalMs = 200;
 
-// Starts `timer` for the next flush: at once after a quiet spell, otherwise on the
-// next beat of a clock ticking every TraceFlushIntervalMs, the same for every view,
-// so that views kept busy together are flushed together.
-void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush);
+// Starts `timer` for the next flush: at once after a quiet spell, otherwise on a
+// beat of a clock ticking every TraceFlushIntervalMs, the same for every view, so
+// that views kept busy together are flushed together; while busy, a view flushes
+// on every `beats`th beat at most.
+void startFlushTimer(QTimer &timer, const QElapsedTimer &lastFlush, int beats = 1);
 // How far into the current beat the clock is, in milliseconds.
 qint64 flushBeatPhase();
 
