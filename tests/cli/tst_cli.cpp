@@ -1099,7 +1099,7 @@ void TestCli::theJournalRecordsEachModule()
     // item with --imei or --detail, secrets masked.
     run = runCli({"--journal"});
     QVERIFY2(run.out.contains(QRegularExpression(
-                 QStringLiteral("356000000000201  \\S+ +programado +2 confirmados\n"))),
+                 QStringLiteral("356000000000201  \\S+ +2 confirmados +programado\n"))),
              qPrintable(run.out));
     QVERIFY(!run.out.contains(QStringLiteral("confirmed")));
     run = runCli({"--journal", "--imei", "356000000000201"});

@@ -872,9 +872,11 @@ void TestWindow::theJournalRecordsEachPass()
     QCOMPARE(dialog->table()->model()->rowCount(), 1);
     const QString items =
         dialog->table()->model()->index(0, JournalTableModel::Items).data().toString();
-    QVERIFY2(items.contains(QStringLiteral("120=10005 (confirmado)")), qPrintable(items));
-    QVERIFY(items.contains(QStringLiteral("180=**** (confirmado)")));
-    QVERIFY(items.contains(QStringLiteral("143=45 (rechazado)")));
+    // By the fields' captions, as the window names them.
+    QVERIFY2(items.contains(QStringLiteral("Puerto de comunicación GPRS: 10005 (confirmado)")),
+             qPrintable(items));
+    QVERIFY(items.contains(QStringLiteral("Password SMS: **** (confirmado)")));
+    QVERIFY(items.contains(QStringLiteral("Tiempo polling (CRA): 45 (rechazado)")));
     QCOMPARE(dialog->table()->model()->index(0, JournalTableModel::Result).data().toString(),
              QStringLiteral("2 de 3 confirmados"));
     dialog->imeiFilter()->setText(QStringLiteral("999"));
