@@ -36,12 +36,14 @@ void prepareStandardStreams()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-Terminal standardErrorTerminal()
+namespace {
+
+Terminal terminalOf(int fd)
 {
     Terminal terminal;
-    terminal.isTerminal = isatty(STDERR_FILENO);
+    terminal.isTerminal = isatty(fd);
     winsize size{};
-    if (terminal.isTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+    if (terminal.isTerminal && ioctl(fd, TIOCGWINSZ, &size) == 0) {
         // A pseudo-terminal may say 0 for what nobody set.
         if (size.ws_row > 0)
             terminal.rows = size.ws_row;
@@ -50,18 +52,16 @@ Terminal standardErrorTerminal()
     return terminal;
 }
 
+} // namespace
+
+Terminal standardErrorTerminal()
+{
+    return terminalOf(STDERR_FILENO);
+}
+
 Terminal standardOutputTerminal()
 {
-    Terminal terminal;
-    terminal.isTerminal = isatty(STDOUT_FILENO);
-    winsize size{};
-    if (terminal.isTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-        // A pseudo-terminal may say 0 for what nobody set.
-        if (size.ws_row > 0)
-            terminal.rows = size.ws_row;
-        terminal.columns = size.ws_col;
-    }
-    return terminal;
+    return terminalOf(STDOUT_FILENO);
 }
 
 int raiseOpenFileLimit()

@@ -52,6 +52,20 @@ void prepareStandardStreams()
     SetConsoleOutputCP(CP_UTF8);
 }
 
+namespace {
+
+// The console window's size, in character cells.
+void measure(HANDLE console, Terminal &terminal)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(console, &info) && info.srWindow.Bottom > info.srWindow.Top) {
+        terminal.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        terminal.columns = info.srWindow.Right - info.srWindow.Left + 1;
+    }
+}
+
+} // namespace
+
 Terminal standardErrorTerminal()
 {
     Terminal terminal;
@@ -64,11 +78,7 @@ Terminal standardErrorTerminal()
     if (!SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
         return terminal;
     terminal.isTerminal = true;
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(error, &info) && info.srWindow.Bottom > info.srWindow.Top) {
-        terminal.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-        terminal.columns = info.srWindow.Right - info.srWindow.Left + 1;
-    }
+    measure(error, terminal);
     return terminal;
 }
 
@@ -80,11 +90,7 @@ Terminal standardOutputTerminal()
     if (!_isatty(_fileno(stdout)) || !GetConsoleMode(output, &mode))
         return terminal;
     terminal.isTerminal = true;
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(output, &info) && info.srWindow.Bottom > info.srWindow.Top) {
-        terminal.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-        terminal.columns = info.srWindow.Right - info.srWindow.Left + 1;
-    }
+    measure(output, terminal);
     return terminal;
 }
 
