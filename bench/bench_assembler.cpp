@@ -65,7 +65,7 @@ void BM_AssembleAndRoute(benchmark::State &bs)
             break;
         }
         for (qsizetype at = 0; at < traffic.size(); at += chunk)
-            assembler.ComPortRxChar(
+            assembler.bytesArrived(
                 QByteArrayView(traffic).sliced(at, qMin<qsizetype>(chunk, traffic.size() - at)));
     }
     benchmark::DoNotOptimize(consumed);

@@ -120,7 +120,7 @@ qsizetype feed(Page &page, LineAssembler &assembler, const QByteArray &wire,
     qsizetype sinceFlush = 0;
     while (at < wire.size() && !(enough && enough())) {
         const qsizetype n = qMin<qsizetype>(ReadSize, wire.size() - at);
-        assembler.ComPortRxChar(QByteArrayView(wire).sliced(at, n));
+        assembler.bytesArrived(QByteArrayView(wire).sliced(at, n));
         at += n;
         if ((sinceFlush += n) >= FlushEveryBytes) {
             flushTrace(page.trace);

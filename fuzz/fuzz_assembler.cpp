@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk)) {
-        assembler.ComPortRxChar(
+        assembler.bytesArrived(
             bytes.sliced(at, qMin(static_cast<qsizetype>(chunk), bytes.size() - at)));
         check(assembler.heldCount() >= 0 && assembler.heldCount() <= LineAssembler::MaxLineLength);
     }

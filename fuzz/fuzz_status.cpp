@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::make_unique<LineAssembler>([](TraceKind, const QString &text) { checkTrace(text); },
                                         [](const QString &line) { checkReport(line); });
     for (qsizetype at = 0; at < bytes.size(); at += static_cast<qsizetype>(chunk))
-        assembler->ComPortRxChar(
+        assembler->bytesArrived(
             bytes.sliced(at, qMin(static_cast<qsizetype>(chunk), bytes.size() - at)));
     return 0;
 }

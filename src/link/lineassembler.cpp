@@ -62,7 +62,7 @@ void LineAssembler::traceStep(const QString &traceText)
         m_trace(TraceKind::Reply, QStringLiteral("-->") + heldLine());
 }
 
-void LineAssembler::ComPortRxChar(QByteArrayView bytes)
+void LineAssembler::bytesArrived(QByteArrayView bytes)
 {
     QString traceText;
     for (const char byte : bytes) {

@@ -33,7 +33,7 @@ public:
     LineAssembler(TraceSink trace, LineSink route);
 
     // One characters-received notification: every byte waiting, in order.
-    void ComPortRxChar(QByteArrayView bytes);
+    void bytesArrived(QByteArrayView bytes);
     // How many characters of a reply line are held, waiting for its CR.
     int heldCount() const { return m_count; }
 

@@ -2,7 +2,7 @@
 
 #include "protocol.h"
 
-void LinkSupervisor::TimerCircuitTimer()
+void LinkSupervisor::tick()
 {
     m_timer.setInterval(NormalInterval);
 

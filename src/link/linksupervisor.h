@@ -46,7 +46,7 @@ public:
     {
     }
 
-    void TimerCircuitTimer();
+    void tick();
 
     // A line the module is heard by (the router's verdict): the module is alive; a
     // version reply with " Ver " in it links it at once.

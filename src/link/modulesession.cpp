@@ -71,7 +71,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
     });
     m_serialReads.setReplyAwaited([this] { return m_requests.awaitingReply(); });
     connect(&m_serialReads, &ReadBatcher::take, this,
-            [this](const QByteArray &bytes) { m_assembler.ComPortRxChar(bytes); });
+            [this](const QByteArray &bytes) { m_assembler.bytesArrived(bytes); });
     // A pulled cable ends the serial link as a failed write does, after what the
     // module said before; the supervisor reopens the port when it is back, and links
     // again only on a version reply.
@@ -79,7 +79,7 @@ ModuleSession::ModuleSession(Transport *serial, Transport *remote, SessionClock 
         m_serialReads.flush();
         serialLinkFailed();
     });
-    connect(m_circuit, &IntervalTimer::timeout, this, [this] { m_supervisor.TimerCircuitTimer(); });
+    connect(m_circuit, &IntervalTimer::timeout, this, [this] { m_supervisor.tick(); });
 
     connect(&m_internet, &RemoteConnection::connected, this, &ModuleSession::tcpConnected);
     connect(&m_internet, &RemoteConnection::attemptFailed, this, &ModuleSession::tcpAttemptFailed);
@@ -205,7 +205,7 @@ void ModuleSession::holdSerialSide(bool hold)
     if (hold || m_heldInput.isEmpty())
         return;
     const QByteArray input = std::exchange(m_heldInput, {});
-    m_assembler.ComPortRxChar(input);
+    m_assembler.bytesArrived(input);
 }
 
 void ModuleSession::choosePort(const QString &name)

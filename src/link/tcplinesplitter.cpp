@@ -6,7 +6,7 @@ void TcpLineSplitter::reset()
     m_discarding = false;
 }
 
-void TcpLineSplitter::RebutIP(const QString &received)
+void TcpLineSplitter::textArrived(const QString &received)
 {
     qsizetype start = 0;
     for (;;) {

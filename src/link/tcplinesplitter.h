@@ -25,7 +25,7 @@ public:
     {
     }
 
-    void RebutIP(const QString &received);
+    void textArrived(const QString &received);
     // A new connection starts with nothing carried over.
     void reset();
     qsizetype carried() const { return m_tail.size(); }

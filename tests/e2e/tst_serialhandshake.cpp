@@ -58,7 +58,7 @@ void TestSerialHandshake::init()
         [this](TraceKind, const QString &text) { m_traces << text; },
         [this](const QString &line) { m_requests->route(line, LinkKind::Serial, true); });
     connect(m_serial, &SerialTransport::bytesReceived, this,
-            [this](const QByteArray &bytes) { m_assembler->ComPortRxChar(bytes); });
+            [this](const QByteArray &bytes) { m_assembler->bytesArrived(bytes); });
 
     QVERIFY2(m_serial->open(pty), qPrintable(m_serial->port().errorString()));
 }

@@ -38,7 +38,7 @@ struct Harness {
     void feed(const Chunks &chunks)
     {
         for (const QByteArray &chunk : chunks)
-            assembler.ComPortRxChar(chunk);
+            assembler.bytesArrived(chunk);
     }
 
     bool idleAndZeroed() const { return assembler.heldCount() == 0; }
@@ -224,12 +224,12 @@ void TestAssembler::routesThroughTheSharedRuleOrder()
         [&](const QString &line) { requests.route(line, LinkKind::Serial, sessionOpen); });
 
     // Outside a session an operator cell is heard (the module is alive), not taken.
-    assembler.ComPortRxChar("+A10:apn\r");
+    assembler.bytesArrived("+A10:apn\r");
     QCOMPARE(events, (QStringList{"trace-->+A10:apn\r", "heard:+A10:apn\r"}));
 
     sessionOpen = true;
     events.clear();
-    assembler.ComPortRxChar("+A20:usr\r+infv:#15\r");
+    assembler.bytesArrived("+A20:usr\r+infv:#15\r");
     QCOMPARE(events, (QStringList{"trace-->+A20:usr\r", "heard:+A20:usr\r", "oper:+A20:usr\r",
                                   "trace-->+infv:#15\r", "heard:+infv:#15\r", "inf:+infv:#15\r"}));
 }

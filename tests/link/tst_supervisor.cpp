@@ -67,7 +67,7 @@ struct Rig {
         host.calls.clear();
         serialSent.clear();
         tcpSent.clear();
-        supervisor.TimerCircuitTimer();
+        supervisor.tick();
     }
 };
 

@@ -47,7 +47,7 @@ void TestTcpSplitter::lines()
     QStringList seen;
     TcpLineSplitter splitter(ignore, [&](const QString &line) { seen << line; });
     for (const QString &read : reads)
-        splitter.RebutIP(read);
+        splitter.textArrived(read);
     QCOMPARE(seen, routed);
 }
 
@@ -57,17 +57,17 @@ void TestTcpSplitter::overlongCarriedLineIsAbandoned()
     TcpLineSplitter splitter(ignore, [&](const QString &line) { seen << line; });
 
     const QString chunk(5000, u'x');
-    splitter.RebutIP(QStringLiteral("+131:"));
+    splitter.textArrived(QStringLiteral("+131:"));
     for (int i = 0; i < 5; ++i) {
-        splitter.RebutIP(chunk);
+        splitter.textArrived(chunk);
         QVERIFY(splitter.carried() <= LineAssembler::MaxLineLength);
     }
-    splitter.RebutIP(QStringLiteral("tail:of the long line\r+120:10001\r"));
+    splitter.textArrived(QStringLiteral("tail:of the long line\r+120:10001\r"));
     QCOMPARE(seen, QStringList{"+120:10001\r"});
 
     // The longest line that fits is still delivered whole.
-    splitter.RebutIP(QStringLiteral("+131:") + QString(LineAssembler::MaxLineLength - 6, u'y'));
-    splitter.RebutIP(QStringLiteral("\r"));
+    splitter.textArrived(QStringLiteral("+131:") + QString(LineAssembler::MaxLineLength - 6, u'y'));
+    splitter.textArrived(QStringLiteral("\r"));
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.last().size(), LineAssembler::MaxLineLength);
 }
@@ -76,9 +76,9 @@ void TestTcpSplitter::everyLineResetsRetriesEvenUnrouted()
 {
     int alive = 0;
     TcpLineSplitter splitter(ignore, {}, [&] { ++alive; });
-    splitter.RebutIP(QStringLiteral("garbage"));
+    splitter.textArrived(QStringLiteral("garbage"));
     QCOMPARE(alive, 0);
-    splitter.RebutIP(QStringLiteral("\r"));
+    splitter.textArrived(QStringLiteral("\r"));
     QCOMPARE(alive, 1);
 }
 
