@@ -30,21 +30,20 @@ LineAssembler::LineAssembler(TraceSink trace, LineSink route)
 
 QString LineAssembler::heldLine(int from) const
 {
-    return QString(reinterpret_cast<const QChar *>(m_buffer.data() + from), m_count - from);
+    return QString(m_line.constData() + from, m_line.size() - from);
 }
 
 void LineAssembler::clearHeldLine()
 {
-    std::fill_n(m_buffer.begin(), m_count, u'\0');
-    m_count = 0;
+    m_line.resize(0); // the room stays for the next line
 }
 
 void LineAssembler::traceStep(const QString &traceText)
 {
     if (!m_trace)
         return;
-    const int held = m_count;
-    const auto &buf = m_buffer;
+    const qsizetype held = m_line.size();
+    const QString &buf = m_line;
     if (held > 3 && buf[0] == u'+' && buf[1] == u'i' && buf[2] == u'n' && buf[3] >= u'0'
         && buf[3] <= u'9') {
         m_trace(TraceKind::Numbered, QStringLiteral("-->") + heldLine(3));
@@ -69,23 +68,22 @@ void LineAssembler::bytesArrived(QByteArrayView bytes)
         const char16_t c = static_cast<unsigned char>(byte);
         traceText += QChar(c);
 
-        if (c == u'+' && m_count == 0) {
+        if (c == u'+' && m_line.isEmpty()) {
             // a reply line begins
-            m_buffer[0] = c;
-            m_count = 1;
-        } else if (m_count > 0) {
-            if (c != CR && m_count >= MaxLineLength - 1) {
+            m_line.append(QChar(c));
+        } else if (!m_line.isEmpty()) {
+            if (c != CR && m_line.size() >= MaxLineLength - 1) {
                 // No room would be left for the CR: the line is too long to keep.
                 clearHeldLine();
             } else {
-                m_buffer[m_count++] = c;
+                m_line.append(QChar(c));
             }
         }
 
         if (c == CR) {
             traceStep(traceText);
             traceText.clear();
-            if (m_count > 0) {
+            if (!m_line.isEmpty()) {
                 const QString line = heldLine();
                 clearHeldLine(); // the line is out of the buffer before its consumer runs
                 if (m_route)

@@ -3,7 +3,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <array>
 #include <functional>
 
 // What a received trace entry is; the trace chooses its colour.
@@ -35,15 +34,16 @@ public:
     // One characters-received notification: every byte waiting, in order.
     void bytesArrived(QByteArrayView bytes);
     // How many characters of a reply line are held, waiting for its CR.
-    int heldCount() const { return m_count; }
+    int heldCount() const { return int(m_line.size()); }
 
 private:
     void traceStep(const QString &traceText);
     void clearHeldLine();
     QString heldLine(int from = 0) const;
 
-    std::array<char16_t, BufferSize> m_buffer{};
-    int m_count = 0;
+    // Grows with the line held, up to MaxLineLength: a fleet of a thousand modules
+    // keeps a thousand assemblers, most of them never holding more than a short line.
+    QString m_line;
     TraceSink m_trace;
     LineSink m_route;
 };
