@@ -30,7 +30,7 @@ QString itemsText(const JournalEntry &entry)
                      .arg(itemCaption(item.name).isEmpty() ? item.name : itemCaption(item.name),
                           PassItem::isSecret(item.name) ? QString::fromLatin1(Journal::Masked)
                                                         : item.value,
-                          PassItem::resultWords(item.result));
+                          itemresult::words(item.result));
     return items.join(QStringLiteral("; "));
 }
 

@@ -65,27 +65,13 @@ inline QString unconfirmedReport(const QList<UnconfirmedItem> &items,
     for (const UnconfirmedItem &item : items) {
         const QString caption = captionOf ? captionOf(item.name) : item.name;
         // The journal's and the command line's words for the same ends.
-        PassItem::Result result = PassItem::Result::Unanswered;
-        switch (item.outcome) {
-        case ItemOutcome::NoAnswer:
-            result = PassItem::Result::Unanswered;
-            break;
-        case ItemOutcome::Rejected:
-            result = PassItem::Result::Refused;
-            break;
-        case ItemOutcome::Differs:
-            result = PassItem::Result::Differs;
-            break;
-        case ItemOutcome::NotValid:
-            result = PassItem::Result::NotValid;
-            break;
-        }
-        const QString outcome = PassItem::resultWords(result);
+        const QString outcome = itemresult::words(item.result);
         text += QStringLiteral("\n") + caption + QStringLiteral(": ") + outcome;
     }
     return text
-           + QStringLiteral("\n\nLos datos sin respuesta o con respuesta distinta siguen en rojo: "
-                            "pulse «Programar» para intentarlo de nuevo.");
+           + QStringLiteral(
+               "\n\nLos datos sin respuesta, no enviados o con respuesta distinta siguen en rojo: "
+               "pulse «Programar» para intentarlo de nuevo.");
 }
 
 } // namespace programmingtexts

@@ -172,13 +172,9 @@ QJsonObject moduleJson(const ModuleJob::Result &r)
                                        {"file_value", d.fileValue}});
     // The items of the write passes counted under their status words, the same as
     // each item's "status" in the events and the journal.
-    const auto name = [](PassItem::Result result) { return PassItem::resultName(result); };
-    const QJsonObject counts{{name(PassItem::Result::Confirmed), r.written},
-                             {name(PassItem::Result::Refused), r.refused},
-                             {name(PassItem::Result::Unanswered), r.unanswered},
-                             {name(PassItem::Result::Differs), r.differing},
-                             {name(PassItem::Result::NotValid), r.invalid},
-                             {name(PassItem::Result::NotSent), r.notSent}};
+    QJsonObject counts;
+    for (const ItemResult result : itemresult::All)
+        counts.insert(itemresult::code(result), r.counts[result]);
     // Every event, the summary and the journal name the module under "module": the
     // port's path or HOST:PORT as given.
     return QJsonObject{{"module", r.port},
@@ -348,32 +344,19 @@ QString summaryText(const QList<ModuleJob::Result> &results,
 {
     // Only the columns that say something of this run: the write's counters for a
     // write, and of its failures those some module had.
-    struct Counter {
-        const char *heading;
-        int ModuleJob::Result::*count;
-    };
-    static const Counter counters[] = {
-        {"confirmados", &ModuleJob::Result::written},
-        {"rechazados", &ModuleJob::Result::refused},
-        {"sin respuesta", &ModuleJob::Result::unanswered},
-        {"respuesta distinta", &ModuleJob::Result::differing},
-        {"no válidos", &ModuleJob::Result::invalid},
-        {"no enviados", &ModuleJob::Result::notSent},
-    };
-    QList<const Counter *> shown;
+    QList<ItemResult> shown;
     if (writing) {
-        for (const Counter &counter : counters) {
-            const bool any =
-                std::any_of(results.cbegin(), results.cend(),
-                            [&counter](const auto &r) { return r.*counter.count != 0; });
-            if (any || counter.count == &ModuleJob::Result::written)
-                shown << &counter;
+        for (const ItemResult result : itemresult::All) {
+            const bool any = std::any_of(results.cbegin(), results.cend(),
+                                         [result](const auto &r) { return r.counts[result] != 0; });
+            if (any || result == ItemResult::Confirmed)
+                shown << result;
         }
     }
     QStringList headings{QStringLiteral("módulo"), QStringLiteral("IMEI"),
                          QStringLiteral("versión")};
-    for (const Counter *counter : std::as_const(shown))
-        headings << QString::fromUtf8(counter->heading);
+    for (const ItemResult result : std::as_const(shown))
+        headings << itemresult::heading(result);
     headings << QStringLiteral("resultado");
     QList<QStringList> rows{headings};
     const auto orDash = [](const QString &text) {
@@ -390,8 +373,8 @@ QString summaryText(const QList<ModuleJob::Result> &results,
         }
         ++failed;
         QStringList row{r.port, orDash(r.module.imei), orDash(r.module.version)};
-        for (const Counter *counter : std::as_const(shown))
-            row << QString::number(r.*counter->count);
+        for (const ItemResult result : std::as_const(shown))
+            row << QString::number(r.counts[result]);
         row << r.outcome;
         rows << row;
     }
@@ -481,7 +464,7 @@ QString journalDetail(const QList<JournalEntry> &entries)
                 item.before ? shownValue(item, *item.before) : QStringLiteral("?"),
                 QStringLiteral("→"),
                 shownValue(item, item.value),
-                PassItem::resultWords(item.result)};
+                itemresult::words(item.result)};
         }
         out += rows.isEmpty() ? QStringLiteral("    (nada enviado)\n") : textTable(rows);
     }

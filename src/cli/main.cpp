@@ -331,7 +331,7 @@ int main(int argc, char *argv[])
                     eventJson("item", name,
                               {{"item", item.name},
                                {"field", field.isEmpty() ? QJsonValue() : QJsonValue(field)},
-                               {"status", PassItem::resultName(item.result)}}));
+                               {"status", itemresult::code(item.result)}}));
                 written();
             });
         }

@@ -401,7 +401,8 @@ void ModuleJob::write(const QMap<int, QVariant> &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it)
         m_options.profile.parameters.insert(it.key(), it.value());
-    m_result.refused += int(configfile::apply(m_programming->config(), m_options.profile).size());
+    m_result.counts[ItemResult::Refused] +=
+        int(configfile::apply(m_programming->config(), m_options.profile).size());
     writeParameters();
 }
 
@@ -462,8 +463,8 @@ void ModuleJob::readAgain()
 void ModuleJob::check()
 {
     m_result.differences = configfile::differences(m_programming->config(), m_options.profile);
-    if (m_result.differences.isEmpty() && m_result.unconfirmed() == 0) {
-        if (m_result.written)
+    if (m_result.differences.isEmpty() && m_result.counts.unconfirmed() == 0) {
+        if (m_result.counts[ItemResult::Confirmed])
             finish(Matches, "programmed", QStringLiteral("programado"));
         else
             finish(Matches, "already_matched", QStringLiteral("ya coincidía"));
@@ -474,12 +475,12 @@ void ModuleJob::check()
     QStringList failed;
     int named = 0;
     for (const PassItem &item : std::as_const(m_result.items)) {
-        if (item.result == PassItem::Result::Confirmed)
+        if (item.result == ItemResult::Confirmed)
             continue;
         if (named++ < MaxNamedItems)
             failed << QStringLiteral("%1 %2").arg(
                 itemCaption(item.name).isEmpty() ? item.name : itemCaption(item.name),
-                PassItem::resultWords(item.result));
+                itemresult::words(item.result));
     }
     if (named > MaxNamedItems)
         failed.last() += QStringLiteral(" y %1 más").arg(named - MaxNamedItems);
@@ -491,21 +492,17 @@ void ModuleJob::check()
     if (parts.isEmpty())
         parts << QStringLiteral("incompleto");
     finish(Differs,
-           m_result.refused > 0         ? "refused"
-           : m_result.unconfirmed() > 0 ? "incomplete"
-                                        : "differs",
+           m_result.counts[ItemResult::Refused] > 0 ? "refused"
+           : m_result.counts.unconfirmed() > 0      ? "incomplete"
+                                                    : "differs",
            parts.join(QStringLiteral("; ")));
 }
 
 void ModuleJob::takePass(const WritePass &pass)
 {
     m_result.items += pass.items;
-    m_result.written += pass.count(PassItem::Result::Confirmed);
-    m_result.refused += pass.count(PassItem::Result::Refused);
-    m_result.unanswered += pass.count(PassItem::Result::Unanswered);
-    m_result.differing += pass.count(PassItem::Result::Differs);
-    m_result.invalid += pass.count(PassItem::Result::NotValid);
-    m_result.notSent += pass.count(PassItem::Result::NotSent);
+    for (const PassItem &item : pass.items)
+        ++m_result.counts[item.result];
 }
 
 void ModuleJob::finish(int code, const char *status, const QString &outcome)

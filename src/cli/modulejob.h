@@ -76,17 +76,9 @@ public:
     struct Result {
         QString port; // as named on the command line or in the values file
         ModuleIdentity module;
-        // Items of the write passes by how they ended, in the journal's words:
-        // confirmed, refused (files' values the module refused earlier included),
-        // unanswered (sent, never confirmed: the module may hold it), a differing
-        // echo, a value that cannot be sent, and not sent at all.
-        int written = 0;
-        int refused = 0;
-        int unanswered = 0;
-        int differing = 0;
-        int invalid = 0;
-        int notSent = 0;
-        int unconfirmed() const { return refused + unanswered + differing + invalid + notSent; }
+        // Items of the write passes by how they ended; the refused include the
+        // file's values the module had refused before the run.
+        itemresult::Counts counts;
         int code = Matches;
         // How it ended: a stable word for scripts (programmed, already_matched, saved,
         // matches, differs, refused, incomplete, no_row, no_imei, unreachable, silent,

@@ -517,7 +517,7 @@ void Journal::queueItems(PassId pass, int firstPosition, const QList<PassItem> &
                   << (item.before ? QVariant(maskedIf(item.name, *item.before))
                                   : QVariant(QMetaType::fromType<QString>()))
                   << maskedIf(item.name, item.value)
-                  << (withResults ? QVariant(PassItem::resultName(item.result))
+                  << (withResults ? QVariant(itemresult::code(item.result))
                                   : QVariant(QMetaType::fromType<QString>()));
         }
         m_pending->statements.append({sql, binds});
@@ -600,9 +600,9 @@ bool Journal::itemSendingLater(PassId pass, int position, const QString &name, c
     return true;
 }
 
-void Journal::itemEnded(PassId pass, int position, PassItem::Result result)
+void Journal::itemEnded(PassId pass, int position, ItemResult result)
 {
-    m_pending->changes[{pass, position}].result = PassItem::resultName(result);
+    m_pending->changes[{pass, position}].result = itemresult::code(result);
     scheduleFlush();
 }
 

@@ -124,7 +124,7 @@ public:
     bool itemSendingLater(PassId pass, int position, const QString &name, const QString &value,
                           std::function<void(bool recorded, const QString &why)> recorded);
     // An item's end; recorded with the next commit.
-    void itemEnded(PassId pass, int position, PassItem::Result result);
+    void itemEnded(PassId pass, int position, ItemResult result);
     // The pass's end, committed.
     bool endPass(PassId pass, const ModuleIdentity &module, const QString &status,
                  const QString &end, std::optional<int> code, QString *error = nullptr);

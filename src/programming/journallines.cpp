@@ -68,9 +68,8 @@ QString Journal::outcomeText(const JournalEntry &entry)
     if (!entry.end.isEmpty())
         return entry.end;
     const qsizetype confirmed =
-        std::count_if(entry.items.begin(), entry.items.end(), [](const PassItem &item) {
-            return item.result == PassItem::Result::Confirmed;
-        });
+        std::count_if(entry.items.begin(), entry.items.end(),
+                      [](const PassItem &item) { return item.result == ItemResult::Confirmed; });
     if (confirmed == entry.items.size())
         return QStringLiteral("programado");
     return QStringLiteral("%1 de %2 confirmados").arg(confirmed).arg(entry.items.size());
@@ -89,7 +88,7 @@ QJsonObject Journal::toJson(const JournalEntry &entry)
             {"field", textOrNull(itemCaption(item.name))},
             {"before", item.before ? QJsonValue(shown(*item.before)) : QJsonValue()},
             {"sent", shown(item.value)},
-            {"status", PassItem::resultName(item.result)},
+            {"status", itemresult::code(item.result)},
         });
     }
     const QDateTime time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
@@ -171,7 +170,7 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
         const QJsonValue name = i.value(QStringLiteral("item"));
         const QJsonValue before = i.value(QStringLiteral("before"));
         const QJsonValue sent = i.value(QStringLiteral("sent"));
-        const auto result = PassItem::resultFromName(i.value(key("status", "result")).toString());
+        const auto result = itemresult::fromCode(i.value(key("status", "result")).toString());
         if (!value.isObject() || !name.isString() || !sent.isString()
             || !(before.isString() || before.isNull()) || !result)
             return fail(QStringLiteral("un dato de «items» está mal formado"));

@@ -17,13 +17,13 @@ constexpr const char *PassColumns =
     "p.id, p.started, p.program, p.program_version, p.transport, p.place, p.module_version, "
     "p.imei, p.ended, p.end_text, p.code, p.host, p.owner, p.started_ms, p.status";
 
-PassItem::Result storedResult(const QVariant &value)
+ItemResult storedResult(const QVariant &value)
 {
     // No result: planned, no byte of it left. "sent": its bytes left and its end
     // never came (the program died): the module may hold it.
     if (value.isNull())
-        return PassItem::Result::NotSent;
-    return PassItem::resultFromName(value.toString()).value_or(PassItem::Result::Unanswered);
+        return ItemResult::NotSent;
+    return itemresult::fromCode(value.toString()).value_or(ItemResult::Unanswered);
 }
 
 QString likeEscaped(QString text)

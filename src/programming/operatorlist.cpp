@@ -52,16 +52,16 @@ std::optional<QString> OperatorGridStage::valueToSend(const PassItem &item)
     return text;
 }
 
-WriteStage::Verdict OperatorGridStage::judge(const PassItem &item, const QString &echo)
+ItemResult OperatorGridStage::judge(const PassItem &item, const QString &echo)
 {
     // "errprg" is no refusal here: only a cell that does not match.
     const OperatorLine cell = parseOperatorLine(echo);
     if (cell.kind != OperatorLine::Kind::Cell
         || protocol::operatorCellName(cell.column, cell.row) != item.name
         || cell.text != item.value)
-        return Verdict::Differs;
+        return ItemResult::Differs;
     m_grid.setSnapshot(cell.column, cell.row, cell.text);
-    return Verdict::Confirmed;
+    return ItemResult::Confirmed;
 }
 
 const QStringList OperatorListRead::Headers{"Operador", "APN", "Usuario", "Password"};

@@ -30,7 +30,7 @@ public:
 
     QList<PassItem> plan() const override;
     std::optional<QString> valueToSend(const PassItem &item) override;
-    Verdict judge(const PassItem &item, const QString &echo) override;
+    ItemResult judge(const PassItem &item, const QString &echo) override;
 
 private:
     OperatorTableModel &m_grid;

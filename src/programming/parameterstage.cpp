@@ -51,21 +51,21 @@ bool ParameterStage::confirms(int tag, const QString &echo, const QString &sent)
     return ((!isNumber || value > 1) ? 0 : value) == index;
 }
 
-WriteStage::Verdict ParameterStage::judge(const PassItem &item, const QString &echo)
+ItemResult ParameterStage::judge(const PassItem &item, const QString &echo)
 {
     const int tag = item.name.toInt();
     const QString value = WriteSequencer::echoValue(echo);
     if (value == u"errprg") {
         m_config.reject(tag);
-        return Verdict::Refused;
+        return ItemResult::Refused;
     }
     if (!confirms(tag, value, item.value))
-        return Verdict::Differs;
+        return ItemResult::Differs;
     // The field is clean only if it still shows what went out: what was typed while
     // the item was on the wire waits for the next pass.
     if (m_config.wireValue(tag) == item.value) {
         m_config.setClean(tag);
         m_config.hold(tag);
     }
-    return Verdict::Confirmed;
+    return ItemResult::Confirmed;
 }

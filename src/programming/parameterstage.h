@@ -13,7 +13,7 @@ public:
 
     QList<PassItem> plan() const override;
     std::optional<QString> valueToSend(const PassItem &item) override;
-    Verdict judge(const PassItem &item, const QString &echo) override;
+    ItemResult judge(const PassItem &item, const QString &echo) override;
 
 private:
     // The held value as a write would send it.

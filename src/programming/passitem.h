@@ -1,5 +1,6 @@
 #pragma once
 
+#include "itemresult.h"
 #include "moduleidentity.h"
 
 #include <QDateTime>
@@ -22,22 +23,15 @@ enum class ProgressNote {
 
 // One item of a write pass and how it ended.
 struct PassItem {
-    enum class Result { Confirmed, Refused, Unanswered, Differs, NotValid, NotSent };
-
     QString name;                  // "120", "A13"
     std::optional<QString> before; // what the module held, as read; unknown when empty
     QString value;                 // as it goes on the wire
-    Result result = Result::NotSent;
+    ItemResult result = ItemResult::NotSent;
 
-    // The names the journal and the scripts' output use.
-    static QString resultName(Result result);
-    // The words people read, for `count` items ("confirmado", "3 no enviados" is
-    // countedResults'): one wording in the window's history and the command line.
-    static QString resultWords(Result result, int count = 1);
     // "76 confirmados"; "1 sin respuesta, 3 no enviados": the items by result, in the
     // order of the results; "-" when there are none.
     static QString countedResults(const QList<PassItem> &items);
-    static std::optional<Result> resultFromName(const QString &name);
+    static itemresult::Counts counts(const QList<PassItem> &items);
     // A write pass's end as a stable word, as the command line says a module's:
     // "programmed" (every item confirmed), "refused" (one refused) or "incomplete".
     static QString passStatus(const QList<PassItem> &items);
@@ -56,12 +50,4 @@ struct WritePass {
     ModuleIdentity module;
     QDateTime started;
     QList<PassItem> items;
-
-    int count(PassItem::Result result) const
-    {
-        int n = 0;
-        for (const PassItem &item : items)
-            n += item.result == result;
-        return n;
-    }
 };

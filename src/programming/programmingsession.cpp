@@ -19,7 +19,7 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
     connect(m_sequencer.get(), &WriteSequencer::passLeftUnconfirmed, this,
             &ProgrammingSession::passLeftUnconfirmed);
     connect(m_sequencer.get(), &WriteSequencer::itemEnded, context,
-            [this](qsizetype index, PassItem::Result result) { noteItemEnd(index, result); });
+            [this](qsizetype index, ItemResult result) { noteItemEnd(index, result); });
     connect(m_sequencer.get(), &WriteSequencer::itemSent, context,
             [this](qsizetype index, const QString &value) {
                 if (!m_pass || index >= m_pass->items.size())
@@ -118,7 +118,7 @@ SendAnswer ProgrammingSession::mayWrite(qsizetype index, const QString &value)
     return m_record->itemSending(index, item);
 }
 
-void ProgrammingSession::noteItemEnd(qsizetype index, PassItem::Result result)
+void ProgrammingSession::noteItemEnd(qsizetype index, ItemResult result)
 {
     if (!m_pass || index >= m_pass->items.size())
         return;
@@ -128,7 +128,7 @@ void ProgrammingSession::noteItemEnd(qsizetype index, PassItem::Result result)
         m_record->itemEnded(index, item);
     emit itemEnded(item);
     // The GPRS port as a write confirms it.
-    if (result == PassItem::Result::Confirmed && item.name == u"120")
+    if (result == ItemResult::Confirmed && item.name == u"120")
         m_status.setGprsPort(item.value);
 }
 
@@ -140,8 +140,8 @@ void ProgrammingSession::finishPass()
     // it), or never went out at all.
     for (qsizetype index = 0; index < m_pass->items.size(); ++index) {
         PassItem &item = m_pass->items[index];
-        if (item.result == PassItem::Result::NotSent && m_sent.contains(index)) {
-            item.result = PassItem::Result::Unanswered;
+        if (item.result == ItemResult::NotSent && m_sent.contains(index)) {
+            item.result = ItemResult::Unanswered;
             if (m_record)
                 m_record->itemEnded(index, item);
             emit itemEnded(item);

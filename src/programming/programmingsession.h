@@ -98,7 +98,7 @@ signals:
 
 private:
     void startPass(const QList<WriteStage *> &stages, bool busy);
-    void noteItemEnd(qsizetype index, PassItem::Result result);
+    void noteItemEnd(qsizetype index, ItemResult result);
     void finishPass();
     SendAnswer mayWrite(qsizetype index, const QString &value) override;
 

@@ -56,7 +56,7 @@ void WriteSequencer::sendNext()
         const std::optional<QString> value = current.stage->valueToSend(current.item);
         if (!value) {
             // Made clean since the plan (typed back as the module holds it).
-            emit itemEnded(m_at, PassItem::Result::NotSent);
+            emit itemEnded(m_at, ItemResult::NotSent);
             continue;
         }
         current.item.value = *value;
@@ -108,7 +108,7 @@ bool WriteSequencer::write(const QString &value)
     Request *item = m_session.writeItem(m_plan[index].item.name, value);
     if (!item) {
         m_atSent = false;
-        itemEnds(index, PassItem::Result::NotValid);
+        itemEnds(index, ItemResult::NotValid);
         return false;
     }
     emit itemSent(index, value);
@@ -139,41 +139,23 @@ void WriteSequencer::judgeEcho()
     if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty() || m_at >= m_plan.size())
         return;
     const Step &current = m_plan[m_at];
-    const WriteStage::Verdict verdict = current.stage->judge(current.item, m_echo);
-    if (verdict == WriteStage::Verdict::Differs) {
+    const ItemResult result = current.stage->judge(current.item, m_echo);
+    if (result == ItemResult::Differs) {
         echoDisagreed();
         return;
     }
-    const bool confirmed = verdict == WriteStage::Verdict::Confirmed;
-    itemEnds(m_at, confirmed ? PassItem::Result::Confirmed : PassItem::Result::Refused);
+    const bool confirmed = result == ItemResult::Confirmed;
+    itemEnds(m_at, confirmed ? ItemResult::Confirmed : ItemResult::Refused);
     if (Request *item = std::exchange(m_item, nullptr))
         confirmed ? item->accept() : item->refuse();
     itemDone();
 }
 
-void WriteSequencer::itemEnds(qsizetype index, PassItem::Result result)
+void WriteSequencer::itemEnds(qsizetype index, ItemResult result)
 {
-    if (const std::optional<ItemOutcome> outcome = unconfirmedOutcome(result))
-        m_unconfirmed.append({m_plan[index].item.name, *outcome});
+    if (result != ItemResult::Confirmed)
+        m_unconfirmed.append({m_plan[index].item.name, result});
     emit itemEnded(index, result);
-}
-
-std::optional<ItemOutcome> WriteSequencer::unconfirmedOutcome(PassItem::Result result)
-{
-    switch (result) {
-    case PassItem::Result::Confirmed:
-        return std::nullopt;
-    case PassItem::Result::Refused:
-        return ItemOutcome::Rejected;
-    case PassItem::Result::Differs:
-        return ItemOutcome::Differs;
-    case PassItem::Result::NotValid:
-        return ItemOutcome::NotValid;
-    case PassItem::Result::Unanswered:
-    case PassItem::Result::NotSent:
-        break;
-    }
-    return ItemOutcome::NoAnswer;
 }
 
 void WriteSequencer::itemTimedOut()
@@ -201,7 +183,7 @@ void WriteSequencer::echoDisagreed()
         m_item->sendAgain(); // may be its last send, which abandons the pass
         return;
     }
-    itemEnds(m_at, PassItem::Result::Differs);
+    itemEnds(m_at, ItemResult::Differs);
     if (Request *item = std::exchange(m_item, nullptr))
         item->refuse();
     itemDone();
@@ -229,8 +211,7 @@ void WriteSequencer::noteItemsLeft()
     // Only the item under way went out, and the module may hold it; the rest never
     // left.
     for (qsizetype index = m_at; index < m_plan.size(); ++index)
-        itemEnds(index, index == m_at && m_atSent ? PassItem::Result::Unanswered
-                                                  : PassItem::Result::NotSent);
+        itemEnds(index, index == m_at && m_atSent ? ItemResult::Unanswered : ItemResult::NotSent);
     m_at = m_plan.size();
 }
 

@@ -18,12 +18,10 @@ class WriteSequencer;
 
 // One kind of item a write pass writes (the parameter tables, the operator grid). A
 // stage plans its items and judges their echoes; the sequencer walks the plan, keeps
-// the verdicts and hands the link back to the supervisor. Each item is a request that
+// the results and hands the link back to the supervisor. Each item is a request that
 // keeps its own time and tries.
 class WriteStage {
 public:
-    enum class Verdict { Confirmed, Refused, Differs };
-
     virtual ~WriteStage() = default;
     // The items to write now, in the order they go, each with what the module held
     // as far as is known.
@@ -31,9 +29,10 @@ public:
     // The item's value as it goes out now (the user may have typed since the plan
     // was made); none when it no longer needs writing.
     virtual std::optional<QString> valueToSend(const PassItem &item) = 0;
-    // The module's echo line for `item`, whose `value` is what went out. A confirmed
-    // or refused item is recorded as such in what the stage writes from.
-    virtual Verdict judge(const PassItem &item, const QString &echo) = 0;
+    // The module's echo line for `item`, whose `value` is what went out: Confirmed,
+    // Refused, or Differs (the echo says something else). A confirmed or refused
+    // item is recorded as such in what the stage writes from.
+    virtual ItemResult judge(const PassItem &item, const QString &echo) = 0;
 };
 
 // Asked before an item's bytes are written, with the value they carry: Keep keeps
@@ -45,15 +44,13 @@ public:
     virtual SendAnswer mayWrite(qsizetype index, const QString &value) = 0;
 };
 
-// Why an item of a pass was not confirmed.
-enum class ItemOutcome { NoAnswer, Rejected, Differs, NotValid };
-
+// An item a pass left unconfirmed, and how it ended.
 struct UnconfirmedItem {
     QString name; // "120", "A13"
-    ItemOutcome outcome;
+    ItemResult result;
     friend bool operator==(const UnconfirmedItem &a, const UnconfirmedItem &b)
     {
-        return a.name == b.name && a.outcome == b.outcome;
+        return a.name == b.name && a.result == b.result;
     }
 };
 
@@ -100,7 +97,7 @@ signals:
     void passLeftUnconfirmed(const QList<UnconfirmedItem> &items);
     // Each item's end as it happens, for the record of the pass: `index` is its place
     // in the plan.
-    void itemEnded(qsizetype index, PassItem::Result result);
+    void itemEnded(qsizetype index, ItemResult result);
     // An item's bytes (carrying `value`) were handed to the transport: from now on the
     // module may hold it, whatever becomes of the pass.
     void itemSent(qsizetype index, const QString &value);
@@ -124,8 +121,7 @@ private:
     void itemDone();
     void echoDisagreed();
     // The item at `index` ended so; any end but a confirmation leaves it unconfirmed.
-    void itemEnds(qsizetype index, PassItem::Result result);
-    static std::optional<ItemOutcome> unconfirmedOutcome(PassItem::Result result);
+    void itemEnds(qsizetype index, ItemResult result);
     // Every ending: the handshake (unless the transport is gone), the supervisor back
     // at 3000 ms, and what was left unconfirmed said.
     void endPass(bool sendHandshake);

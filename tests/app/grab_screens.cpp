@@ -174,10 +174,10 @@ int main(int argc, char *argv[])
     }
 
     // The report of a write that left items unconfirmed, over the window.
-    emit window.programming().passLeftUnconfirmed({{QStringLiteral("143"), ItemOutcome::NoAnswer},
-                                                   {QStringLiteral("144"), ItemOutcome::Rejected},
-                                                   {QStringLiteral("A13"), ItemOutcome::Differs},
-                                                   {QStringLiteral("131"), ItemOutcome::NotValid}});
+    emit window.programming().passLeftUnconfirmed({{QStringLiteral("143"), ItemResult::Unanswered},
+                                                   {QStringLiteral("144"), ItemResult::Refused},
+                                                   {QStringLiteral("A13"), ItemResult::Differs},
+                                                   {QStringLiteral("131"), ItemResult::NotValid}});
     app.processEvents();
     if (auto *box = window.findChild<QMessageBox *>()) {
         box->adjustSize();
@@ -202,7 +202,7 @@ int main(int argc, char *argv[])
         e.end = end;
         journal.append(e);
     };
-    using R = PassItem::Result;
+    using R = ItemResult;
     pass(QStringLiteral("861234567890123"), QStringLiteral("ardelo-cli"), 90,
          {{"132", QStringLiteral("123456"), "100237", R::Confirmed},
           {"141", QStringLiteral("198.51.100.20/9000"), "198.51.100.40/5001", R::Confirmed}},

@@ -36,10 +36,11 @@ void TestProgrammingTexts::progress()
 
 void TestProgrammingTexts::reportText()
 {
-    const QList<UnconfirmedItem> items{{"120", ItemOutcome::NoAnswer},
-                                       {"144", ItemOutcome::Rejected},
-                                       {"A13", ItemOutcome::Differs},
-                                       {"180", ItemOutcome::NotValid}};
+    const QList<UnconfirmedItem> items{{"120", ItemResult::Unanswered},
+                                       {"144", ItemResult::Refused},
+                                       {"A13", ItemResult::Differs},
+                                       {"180", ItemResult::NotValid},
+                                       {"143", ItemResult::NotSent}};
     const QString text = programmingtexts::unconfirmedReport(items, [](const QString &name) {
         return name == u"A13" ? QStringLiteral("Operadora 4, APN")
                               : QStringLiteral("campo ") + name;
@@ -49,7 +50,9 @@ void TestProgrammingTexts::reportText()
                                   "\ncampo 144: rechazado"
                                   "\nOperadora 4, APN: respuesta distinta"
                                   "\ncampo 180: valor no válido"
-                                  "\n\nLos datos sin respuesta o con respuesta distinta siguen en "
+                                  "\ncampo 143: no enviado"
+                                  "\n\nLos datos sin respuesta, no enviados o con respuesta "
+                                  "distinta siguen en "
                                   "rojo: pulse «Programar» para intentarlo de nuevo."));
 }
 

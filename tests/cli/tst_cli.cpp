@@ -1515,13 +1515,13 @@ void TestCli::theSummaryFitsTheTerminal()
         r.module = {QStringLiteral("ArdeloTex GPRS Ver 2.07:SIM"),
                     QStringLiteral("35600000000001%1").arg(i), ModuleIdentity::Transport::Tcp,
                     r.port};
-        r.written = writing ? 12 : 0;
+        r.counts[ItemResult::Confirmed] = writing ? 12 : 0;
         r.outcome = writing ? QStringLiteral("programado") : QStringLiteral("igual");
         results << r;
     }
     if (failing) {
-        results[1].refused = 1;
-        results[1].notSent = 3;
+        results[1].counts[ItemResult::Refused] = 1;
+        results[1].counts[ItemResult::NotSent] = 3;
         results[1].code = 1;
         results[1].outcome =
             QStringLiteral("Puerto de comunicación GPRS rechazado; 1 diferencia tras programar");

@@ -861,9 +861,9 @@ void TestWindow::theJournalRecordsEachPass()
     QCOMPARE(entry.module.place, m_pty);
     QCOMPARE(entry.items.size(), 3);
     QCOMPARE(entry.items.at(0), (PassItem{QStringLiteral("120"), QStringLiteral("10001"),
-                                          QStringLiteral("10005"), PassItem::Result::Confirmed}));
+                                          QStringLiteral("10005"), ItemResult::Confirmed}));
     QCOMPARE(entry.items.at(1).value, QStringLiteral("****"));
-    QCOMPARE(entry.items.at(2).result, PassItem::Result::Refused);
+    QCOMPARE(entry.items.at(2).result, ItemResult::Refused);
 
     m_w->journalTools().historyAction()->trigger();
     auto *dialog = m_w->findChild<JournalDialog *>();

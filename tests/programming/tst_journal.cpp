@@ -35,12 +35,10 @@ JournalEntry entry(const QString &imei, const QDateTime &time = QDateTime::curre
                 QStringLiteral("203.0.113.7:10001")};
     e.items = {
         {QStringLiteral("132"), QStringLiteral("123456"), QStringLiteral("654321"),
-         PassItem::Result::Confirmed},
-        {QStringLiteral("120"), std::nullopt, QStringLiteral("10007"), PassItem::Result::Refused},
-        {QStringLiteral("A12"), QString(), QStringLiteral("orange.es"),
-         PassItem::Result::Unanswered},
-        {QStringLiteral("143"), QStringLiteral("30"), QStringLiteral("45"),
-         PassItem::Result::NotSent},
+         ItemResult::Confirmed},
+        {QStringLiteral("120"), std::nullopt, QStringLiteral("10007"), ItemResult::Refused},
+        {QStringLiteral("A12"), QString(), QStringLiteral("orange.es"), ItemResult::Unanswered},
+        {QStringLiteral("143"), QStringLiteral("30"), QStringLiteral("45"), ItemResult::NotSent},
     };
     e.status = QStringLiteral("incomplete");
     e.end = QStringLiteral("incompleto");
@@ -159,8 +157,8 @@ void TestJournal::passwordsAreNeverWritten()
     Journal journal(m_dir->path(), backend());
     // Whole, and ahead of the wire.
     JournalEntry e = entry(QStringLiteral("1"));
-    e.items = {{item, QStringLiteral("secreto1"), QStringLiteral("secreto2"),
-                PassItem::Result::Confirmed}};
+    e.items = {
+        {item, QStringLiteral("secreto1"), QStringLiteral("secreto2"), ItemResult::Confirmed}};
     QVERIFY(journal.append(e));
     const std::optional<Journal::PassId> pass = journal.beginPass(entry(QStringLiteral("2")));
     QVERIFY(pass);
@@ -202,24 +200,24 @@ void TestJournal::eachItemIsCommittedBeforeItsBytes()
     QCOMPARE(seen.items.size(), plan.size());
     // Sent and not ended: to anyone reading now, the module may hold it.
     QCOMPARE(seen.items.at(0).value, QStringLiteral("111111"));
-    QCOMPARE(seen.items.at(0).result, PassItem::Result::Unanswered);
-    QCOMPARE(seen.items.at(1).result, PassItem::Result::NotSent);
+    QCOMPARE(seen.items.at(0).result, ItemResult::Unanswered);
+    QCOMPARE(seen.items.at(1).result, ItemResult::NotSent);
     QVERIFY(!seen.interrupted); // its program is this one, and runs
-    writer.itemEnded(*pass, 0, PassItem::Result::Confirmed);
+    writer.itemEnded(*pass, 0, ItemResult::Confirmed);
     writer.identify(*pass, {QStringLiteral("v"), QStringLiteral("356000000000017"),
                             ModuleIdentity::Transport::Tcp, head.module.place});
     QVERIFY(writer.itemSending(*pass, 1, QStringLiteral("120"), QStringLiteral("10007")));
     seen = reader.read().entries.first();
-    QCOMPARE(seen.items.at(0).result, PassItem::Result::Confirmed);
+    QCOMPARE(seen.items.at(0).result, ItemResult::Confirmed);
     QCOMPARE(seen.module.imei, QStringLiteral("356000000000017"));
-    writer.itemEnded(*pass, 1, PassItem::Result::Refused);
+    writer.itemEnded(*pass, 1, ItemResult::Refused);
     QVERIFY(writer.endPass(*pass, seen.module, QStringLiteral("refused"),
                            QStringLiteral("rechazado"), 1));
     seen = reader.read().entries.first();
     QCOMPARE(seen.status, QStringLiteral("refused"));
     QCOMPARE(seen.end, QStringLiteral("rechazado"));
     QCOMPARE(seen.code, 1);
-    QCOMPARE(seen.items.at(1).result, PassItem::Result::Refused);
+    QCOMPARE(seen.items.at(1).result, ItemResult::Refused);
 }
 
 void TestJournal::aPassWhoseProgramDiedReadsInterrupted()
@@ -230,7 +228,7 @@ void TestJournal::aPassWhoseProgramDiedReadsInterrupted()
     QVERIFY(pass);
     journal.planItems(*pass, 0, head.items);
     QVERIFY(journal.itemSending(*pass, 0, QStringLiteral("132"), QStringLiteral("654321")));
-    journal.itemEnded(*pass, 0, PassItem::Result::Confirmed);
+    journal.itemEnded(*pass, 0, ItemResult::Confirmed);
     QVERIFY(journal.itemSending(*pass, 1, QStringLiteral("120"), QStringLiteral("10007")));
     QVERIFY(!journal.read().entries.first().interrupted);
     // Its program gone: a process that ran and ended, or a server session closed.
@@ -240,10 +238,10 @@ void TestJournal::aPassWhoseProgramDiedReadsInterrupted()
     const JournalEntry read = Journal(m_dir->path(), backend()).read().entries.first();
     QVERIFY(read.interrupted);
     QCOMPARE(read.end, QStringLiteral("interrumpido"));
-    QCOMPARE(read.items.at(0).result, PassItem::Result::Confirmed);
-    QCOMPARE(read.items.at(1).result, PassItem::Result::Unanswered); // sent, echo unknown
-    QCOMPARE(read.items.at(2).result, PassItem::Result::NotSent);
-    QCOMPARE(read.items.at(3).result, PassItem::Result::NotSent);
+    QCOMPARE(read.items.at(0).result, ItemResult::Confirmed);
+    QCOMPARE(read.items.at(1).result, ItemResult::Unanswered); // sent, echo unknown
+    QCOMPARE(read.items.at(2).result, ItemResult::NotSent);
+    QCOMPARE(read.items.at(3).result, ItemResult::NotSent);
     QVERIFY(Journal::toLine(read).contains(R"("interrupted":true)"));
 }
 
@@ -413,7 +411,7 @@ void TestJournal::severalWritersLoseNothing()
                 for (int item = 0; item < 3; ++item) {
                     failures += !journal.itemSending(*pass, item, head.items.at(item).name,
                                                      head.items.at(item).value);
-                    journal.itemEnded(*pass, item, PassItem::Result::Confirmed);
+                    journal.itemEnded(*pass, item, ItemResult::Confirmed);
                 }
                 failures += !journal.endPass(*pass, head.module, QStringLiteral("programmed"),
                                              QStringLiteral("programado"), 0);
@@ -426,7 +424,7 @@ void TestJournal::severalWritersLoseNothing()
     QCOMPARE(read.entries.size(), Writers * Passes);
     for (const JournalEntry &e : read.entries) {
         QCOMPARE(e.end, QStringLiteral("programado"));
-        QCOMPARE(e.items.at(2).result, PassItem::Result::Confirmed);
+        QCOMPARE(e.items.at(2).result, ItemResult::Confirmed);
     }
 }
 
@@ -543,7 +541,7 @@ void TestJournal::aFullDiskIsSaid()
     JournalEntry big = entry(QStringLiteral("2"));
     for (int i = 0; i < 2000; ++i)
         big.items << PassItem{QStringLiteral("131"), QString(64, u'x'), QString(64, u'y'),
-                              PassItem::Result::Confirmed};
+                              ItemResult::Confirmed};
     QString error;
     const bool written = journal.append(big, &error);
     setrlimit(RLIMIT_FSIZE, &old);

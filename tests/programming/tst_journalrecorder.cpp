@@ -75,7 +75,7 @@ void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
         const PassItem *item = Rig::itemNamed(seen, ProgrammingRig::nameOf(request));
         QVERIFY2(item, qPrintable(request));
         QCOMPARE(item->value, ProgrammingRig::valueOf(request));
-        QCOMPARE(item->result, PassItem::Result::Unanswered); // sent, its end to come
+        QCOMPARE(item->result, ItemResult::Unanswered); // sent, its end to come
         QVERIFY(!seen.interrupted);
         ++checked;
     });
@@ -98,8 +98,8 @@ void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
     QVERIFY(!r.programming.passUnderWay());
     const JournalEntry done = r.lastPass();
     QCOMPARE(done.items.size(), 2);
-    QCOMPARE(done.items.at(0).result, PassItem::Result::Confirmed);
-    QCOMPARE(done.items.at(1).result, PassItem::Result::Confirmed);
+    QCOMPARE(done.items.at(0).result, ItemResult::Confirmed);
+    QCOMPARE(done.items.at(1).result, ItemResult::Confirmed);
     QCOMPARE(done.program, QStringLiteral("ardelo-config"));
     QCOMPARE(done.module.place, QString::fromLatin1(ProgrammingRig::Port));
     // A pass that gives the module nothing is no pass.
@@ -148,7 +148,7 @@ void TestJournalRecorder::aJournalThatFailsStopsTheNextByte()
     const JournalEntry seen = r.lastPass();
     QCOMPARE(seen.items.size(), 3);
     QCOMPARE(seen.items.at(0).value, QStringLiteral("10005"));
-    QCOMPARE(seen.items.at(1).result, PassItem::Result::NotSent);
+    QCOMPARE(seen.items.at(1).result, ItemResult::NotSent);
 #endif
 }
 

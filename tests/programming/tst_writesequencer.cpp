@@ -81,7 +81,7 @@ struct PlannedStage : WriteStage {
     QList<PassItem> items;
     QList<PassItem> plan() const override { return items; }
     std::optional<QString> valueToSend(const PassItem &item) override { return item.value; }
-    Verdict judge(const PassItem &, const QString &) override { return Verdict::Confirmed; }
+    ItemResult judge(const PassItem &, const QString &) override { return ItemResult::Confirmed; }
 };
 Q_DECLARE_METATYPE(Outcomes)
 
@@ -257,7 +257,8 @@ void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
     QVERIFY(!r.config.isModified(120));
     QVERIFY(r.config.isModified(143));
     QCOMPARE(r.reports.count(), 1);
-    QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(), (Outcomes{{"143", ItemOutcome::NoAnswer}}));
+    // 143 never went out: the report says so, not that it went unanswered.
+    QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(), (Outcomes{{"143", ItemResult::NotSent}}));
     QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     // The next pass is not stopped.
     r.write();
@@ -408,14 +409,14 @@ void TestWriteSequencer::endingSaysHowItWent_data()
                                    << "30" << Outcomes{} << QStringList{};
     QTest::newRow("refused") << "10001"
                              << "errprg"
-                             << "30" << Outcomes{{"120", ItemOutcome::Rejected}} << QStringList{};
+                             << "30" << Outcomes{{"120", ItemResult::Refused}} << QStringList{};
     QTest::newRow("three different echoes")
         << "10001"
         << "10002"
-        << "30" << Outcomes{{"120", ItemOutcome::Differs}} << QStringList{"120"};
+        << "30" << Outcomes{{"120", ItemResult::Differs}} << QStringList{"120"};
     QTest::newRow("no answer: the rest is not reached either")
         << "10001" << QString() << "30"
-        << Outcomes{{"120", ItemOutcome::NoAnswer}, {"143", ItemOutcome::NoAnswer}}
+        << Outcomes{{"120", ItemResult::Unanswered}, {"143", ItemResult::NotSent}}
         << QStringList{"120", "143"};
     QTest::newRow("a line break in the value: its first line alone")
         << "10001\rsp+180=0000"
@@ -475,7 +476,7 @@ void TestWriteSequencer::valueWithALineBreakIsNeverSent()
     r.clock.advance(WriteSequencer::FirstStep);
     QCOMPARE(r.sent(), QStringList{"\rsp+120=10001\r"});
     QCOMPARE(seq.unconfirmed(),
-             (Outcomes{{"131", ItemOutcome::NotValid}, {"A13", ItemOutcome::NotValid}}));
+             (Outcomes{{"131", ItemResult::NotValid}, {"A13", ItemResult::NotValid}}));
     QCOMPARE(ended.count(), 2);
     QCOMPARE(ended.at(1).at(0).value<qsizetype>(), 1);
 }
@@ -489,7 +490,7 @@ void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes_data()
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QList<int>>("results");
-    using R = PassItem::Result;
+    using R = ItemResult;
     QTest::newRow("yes to each") << QList<bool>{true, true, true}
                                  << QStringList{"\rsp+120=10001\r", "\rsp+143=45\r"}
                                  << QList<int>{int(R::NotValid), int(R::Confirmed),
@@ -518,7 +519,7 @@ void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes()
     seq.setSendGate(&gate);
     QList<int> ended(stage.items.size(), -1);
     QObject::connect(&seq, &WriteSequencer::itemEnded,
-                     [&](qsizetype index, PassItem::Result result) { ended[index] = int(result); });
+                     [&](qsizetype index, ItemResult result) { ended[index] = int(result); });
     seq.startPass({&stage}, true);
     r.clock.advance(WriteSequencer::FirstStep);
     for (const bool yes : answers) {
@@ -556,7 +557,7 @@ void TestWriteSequencer::typingDuringTheItemWaitsForTheNextPass()
     QCOMPARE(r.config.text(120), QStringLiteral("10002"));
     const PassItem first = ended.at(0).at(0).value<PassItem>();
     QCOMPARE(first.value, QStringLiteral("10001"));
-    QCOMPARE(first.result, PassItem::Result::Confirmed);
+    QCOMPARE(first.result, ItemResult::Confirmed);
 }
 
 // The echo confirms its item even when a status report comes in before the pass
