@@ -68,12 +68,12 @@ JournalEntry fullPass(int module, const QDateTime &time)
         {"132", "654321"}, {"133", "20"},    {"140", "1"}, {"141", "198.51.100.21/9001"},
         {"142", "4321"},   {"143", "45"},    {"144", "0"}, {"180", "5678"}};
     for (const auto &[name, value] : parameters)
-        e.items << PassItem{name, QStringLiteral("0"), value, PassItem::Result::Confirmed};
+        e.items << PassItem{name, QStringLiteral("0"), value, ItemResult::Confirmed};
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 4; ++column)
             e.items << PassItem{QStringLiteral("A%1%2").arg(column).arg(row, 0, 16).toUpper(),
                                 QString(), QStringLiteral("apn%1.example").arg(row),
-                                PassItem::Result::Confirmed};
+                                ItemResult::Confirmed};
     e.end = QStringLiteral("programado");
     e.code = 0;
     return e;
