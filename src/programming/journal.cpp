@@ -404,9 +404,13 @@ void Journal::settle(bool committed, const QString &why)
 
 bool Journal::runPending(QString *error)
 {
-    for (const Pending::Statement &statement : std::as_const(m_pending->statements))
-        if (!run(statement.sql, statement.binds, error))
+    for (const Pending::Step &step : std::as_const(m_pending->statements)) {
+        const bool ok = step.statement ? run(step.statement->sql, step.statement->binds, error)
+                                       : runPlan(step.plan->pass, step.plan->firstPosition,
+                                                 step.plan->items, step.plan->withResults, error);
+        if (!ok)
             return false;
+    }
     m_pending->statements.clear();
     // Each item's last change since the last commit: an item that went out and ended
     // in one turn is written once.
@@ -499,6 +503,13 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
 void Journal::queueItems(PassId pass, int firstPosition, const QList<PassItem> &items,
                          bool withResults)
 {
+    m_pending->statements.append(
+        {std::nullopt, Pending::Plan{pass, firstPosition, items, withResults}});
+}
+
+bool Journal::runPlan(PassId pass, int firstPosition, const QList<PassItem> &items,
+                      bool withResults, QString *error)
+{
     // SQLite's own calls bind at a constant cost: a pass's rows go in one statement.
     // Qt binds at a cost that grows with the statement's placeholders, so there one
     // long INSERT costs more than many short ones.
@@ -520,8 +531,10 @@ void Journal::queueItems(PassId pass, int firstPosition, const QList<PassItem> &
                   << (withResults ? QVariant(itemresult::code(item.result))
                                   : QVariant(QMetaType::fromType<QString>()));
         }
-        m_pending->statements.append({sql, binds});
+        if (!run(sql, binds, error))
+            return false;
     }
+    return true;
 }
 
 bool Journal::insertItems(PassId pass, int firstPosition, const QList<PassItem> &items,
@@ -563,8 +576,10 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
 void Journal::identify(PassId pass, const ModuleIdentity &module)
 {
     m_pending->statements.append(
-        {QStringLiteral("UPDATE passes SET module_version = ?, imei = ? WHERE id = ?"),
-         {textOrNull(module.version), textOrNull(module.imei), pass}});
+        {Pending::Statement{QStringLiteral("UPDATE passes SET module_version = ?, imei = ? "
+                                           "WHERE id = ?"),
+                            {textOrNull(module.version), textOrNull(module.imei), pass}},
+         std::nullopt});
     scheduleFlush();
 }
 
@@ -610,10 +625,13 @@ bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &
                       const QString &end, std::optional<int> code, QString *error)
 {
     m_pending->statements.append(
-        {QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, status = ?, "
-                        "end_text = ?, code = ? WHERE id = ?"),
-         {textOrNull(module.version), textOrNull(module.imei), textOrNull(status), textOrNull(end),
-          code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()), pass}});
+        {Pending::Statement{
+             QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, "
+                            "status = ?, end_text = ?, code = ? WHERE id = ?"),
+             {textOrNull(module.version), textOrNull(module.imei), textOrNull(status),
+              textOrNull(end), code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()),
+              pass}},
+         std::nullopt});
     return flush(error);
 }
 

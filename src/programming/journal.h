@@ -202,6 +202,9 @@ private:
     void settle(bool committed, const QString &why);
     bool insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error);
     void queueItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults);
+    // A pass's item rows, inserted now.
+    bool runPlan(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,
+                 QString *error);
     bool insertItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,
                      QString *error);
     bool runEach(const QString &where, const QVariantList &binds,

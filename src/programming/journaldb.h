@@ -48,7 +48,21 @@ struct Journal::Pending {
         QString sql;
         QVariantList binds;
     };
-    QList<Statement> statements;
+    // A pass's items waiting to go in: the list itself, shared with the pass that
+    // holds it, until the commit builds their rows. A fleet plans a thousand passes in
+    // one turn; their rows spelled out would be a thousand copies.
+    struct Plan {
+        PassId pass;
+        int firstPosition;
+        QList<PassItem> items;
+        bool withResults;
+    };
+    // In the order recorded: a statement or a plan.
+    struct Step {
+        std::optional<Statement> statement;
+        std::optional<Plan> plan;
+    };
+    QList<Step> statements;
     // Items sent and ended since the last commit, the last change of each, written
     // after the statements in one statement.
     struct Change {
