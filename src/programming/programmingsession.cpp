@@ -20,13 +20,8 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
             &ProgrammingSession::passLeftUnconfirmed);
     connect(m_sequencer.get(), &WriteSequencer::itemEnded, context,
             [this](qsizetype index, ItemResult result) { noteItemEnd(index, result); });
-    connect(m_sequencer.get(), &WriteSequencer::itemSent, context,
-            [this](qsizetype index, const QString &value) {
-                if (!m_pass || index >= m_pass->items.size())
-                    return;
-                m_pass->items[index].value = value;
-                m_sent.insert(index);
-            });
+    connect(m_sequencer.get(), &WriteSequencer::passEnded, context,
+            [this](const WritePass &pass) { passEnded(pass); });
     // A line for the read-back, the list read or the item being written.
     connect(&session, &ModuleSession::requestReplied, this, &ProgrammingSession::replyTaken);
 
@@ -55,12 +50,11 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
     // A write or read under way ends with the transport it was running on.
     connect(&session, &ModuleSession::writeInterrupted, context,
             [this] { m_sequencer->transportLost(); });
-    // Every pass ends by leaving the writing activity, however it ended.
+    // The link taken for something else while a pass was still going (a list read
+    // started meanwhile): its record ends there. A pass that ends by itself says so.
     connect(&session.activity(), &SessionActivity::kindChanged, context, [this] {
-        // The kind now, not the one signalled: a slot before this one may have
-        // started the next pass already.
-        if (m_session.activity().kind() != SessionActivity::Kind::Writing)
-            finishPass();
+        if (m_session.activity().kind() != SessionActivity::Kind::Writing && m_sequencer->running())
+            m_sequencer->abandon();
     });
 }
 
@@ -97,33 +91,29 @@ void ProgrammingSession::writeOperators()
 
 void ProgrammingSession::startPass(const QList<WriteStage *> &stages, bool busy)
 {
-    finishPass(); // one pass at a time: a new one ends the record of the last
-    m_sent.clear();
-    m_pass = WritePass{identity(), QDateTime::currentDateTime(), {}};
+    m_sequencer->abandon(); // one pass at a time: a new one ends the record of the last
     // The plan before the first step: the record of a pass begins before its bytes.
-    const QList<PassItem> plan = m_sequencer->startPass(stages, busy);
-    if (!m_pass)
-        return; // ended at once
-    m_pass->items = plan;
-    if (m_record)
-        m_record->passStarted(*m_pass);
+    m_sequencer->startPass(stages, busy, identity());
+    if (m_record && m_sequencer->pass())
+        m_record->passStarted(*m_sequencer->pass());
 }
 
 SendAnswer ProgrammingSession::mayWrite(qsizetype index, const QString &value)
 {
-    if (!m_record || !m_pass || index >= m_pass->items.size())
+    const std::optional<WritePass> &pass = m_sequencer->pass();
+    if (!m_record || !pass || index >= pass->items.size())
         return SendAnswer::Write;
-    PassItem item = m_pass->items.at(index);
+    PassItem item = pass->items.at(index);
     item.value = value;
     return m_record->itemSending(index, item);
 }
 
 void ProgrammingSession::noteItemEnd(qsizetype index, ItemResult result)
 {
-    if (!m_pass || index >= m_pass->items.size())
+    const std::optional<WritePass> &pass = m_sequencer->pass();
+    if (!pass || index >= pass->items.size())
         return;
-    PassItem &item = m_pass->items[index];
-    item.result = result;
+    const PassItem &item = pass->items.at(index);
     if (m_record)
         m_record->itemEnded(index, item);
     emit itemEnded(item);
@@ -132,23 +122,8 @@ void ProgrammingSession::noteItemEnd(qsizetype index, ItemResult result)
         m_status.setGprsPort(item.value);
 }
 
-void ProgrammingSession::finishPass()
+void ProgrammingSession::passEnded(const WritePass &pass)
 {
-    if (!m_pass)
-        return;
-    // An item still open here went out and was never answered (the module may hold
-    // it), or never went out at all.
-    for (qsizetype index = 0; index < m_pass->items.size(); ++index) {
-        PassItem &item = m_pass->items[index];
-        if (item.result == ItemResult::NotSent && m_sent.contains(index)) {
-            item.result = ItemResult::Unanswered;
-            if (m_record)
-                m_record->itemEnded(index, item);
-            emit itemEnded(item);
-        }
-    }
-    const WritePass pass = std::move(*m_pass);
-    m_pass.reset();
     if (m_record)
         m_record->passFinished(pass);
     emit passFinished(pass);

@@ -61,11 +61,11 @@ public:
         return identity;
     }
     // The pass under way, its items ended so far; none between passes.
-    const std::optional<WritePass> &passUnderWay() const { return m_pass; }
+    const std::optional<WritePass> &passUnderWay() const { return m_sequencer->pass(); }
     // The pass under way ends here, as far as its record goes (the front end is done
     // with the module): an item that went out and was never answered is unanswered,
     // the rest not sent. passFinished() follows.
-    void endPassUnderWay() { finishPass(); }
+    void endPassUnderWay() { m_sequencer->abandon(); }
     // Told of every pass as it goes, and asked before each item's bytes leave; none:
     // nothing is recorded.
     void setRecord(PassRecord *record) { m_record = record; }
@@ -99,7 +99,7 @@ signals:
 private:
     void startPass(const QList<WriteStage *> &stages, bool busy);
     void noteItemEnd(qsizetype index, ItemResult result);
-    void finishPass();
+    void passEnded(const WritePass &pass);
     SendAnswer mayWrite(qsizetype index, const QString &value) override;
 
     ModuleSession &m_session;
@@ -114,8 +114,6 @@ private:
     ParameterStage m_radioStage{ParameterStage::Kind::Radio, *m_config};
     OperatorGridStage m_gridStage{m_config->operators()};
     ModuleIdentity m_identity; // its IMEI is the status model's
-    QSet<qsizetype> m_sent;    // the places in the plan of the items that went out
     ModuleStatus m_status;
-    std::optional<WritePass> m_pass;
     PassRecord *m_record = nullptr;
 };

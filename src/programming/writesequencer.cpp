@@ -10,15 +10,16 @@ WriteSequencer::WriteSequencer(ModuleSession &session, QObject *parent)
     connect(m_judge, &ClockTimer::timeout, this, &WriteSequencer::judgeEcho);
 }
 
-QList<PassItem> WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy)
+void WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy,
+                               const ModuleIdentity &module)
 {
     m_session.beginWritePass(busy);
-    m_plan.clear();
-    QList<PassItem> plan;
+    m_pass = WritePass{module, QDateTime::currentDateTime(), {}};
+    m_stages.clear();
     for (WriteStage *stage : stages)
         for (const PassItem &item : stage->plan()) {
-            m_plan.append({item, stage});
-            plan.append(item);
+            m_pass->items.append(item);
+            m_stages.append(stage);
         }
     m_at = 0;
     m_atSent = false;
@@ -31,7 +32,6 @@ QList<PassItem> WriteSequencer::startPass(const QList<WriteStage *> &stages, boo
     m_running = true;
     m_judge->stop();
     m_step->start(FirstStep, true);
-    return plan;
 }
 
 void WriteSequencer::step()
@@ -41,7 +41,7 @@ void WriteSequencer::step()
     // What was heard before this step answers nothing in it.
     m_session.forgetHeard();
     m_echo.clear();
-    if (m_stopping && m_at < m_plan.size()) {
+    if (m_stopping && m_at < planSize()) {
         noteItemsLeft();
         endPass(true);
         return;
@@ -51,15 +51,16 @@ void WriteSequencer::step()
 
 void WriteSequencer::sendNext()
 {
-    for (; m_at < m_plan.size(); ++m_at) {
-        Step &current = m_plan[m_at];
-        const std::optional<QString> value = current.stage->valueToSend(current.item);
+    for (; m_at < planSize(); ++m_at) {
+        PassItem &current = m_pass->items[m_at];
+        const std::optional<QString> value = m_stages[m_at]->valueToSend(current);
         if (!value) {
             // Made clean since the plan (typed back as the module holds it).
+            current.result = ItemResult::NotSent;
             emit itemEnded(m_at, ItemResult::NotSent);
             continue;
         }
-        current.item.value = *value;
+        current.value = *value;
         if (send(*value))
             return;
     }
@@ -93,7 +94,7 @@ void WriteSequencer::sendAnswered(qsizetype index, bool write)
         endPass(true);
         return;
     }
-    if (this->write(m_plan[m_at].item.value))
+    if (this->write(m_pass->items[m_at].value))
         return;
     ++m_at; // not valid: the next one goes out at once, as in a step
     sendNext();
@@ -105,7 +106,7 @@ bool WriteSequencer::write(const QString &value)
     // Marked before it goes out: a send that takes the transport down ends the pass
     // with this item unanswered.
     m_atSent = true;
-    Request *item = m_session.writeItem(m_plan[index].item.name, value);
+    Request *item = m_session.writeItem(m_pass->items[index].name, value);
     if (!item) {
         m_atSent = false;
         itemEnds(index, ItemResult::NotValid);
@@ -136,10 +137,9 @@ bool WriteSequencer::write(const QString &value)
 
 void WriteSequencer::judgeEcho()
 {
-    if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty() || m_at >= m_plan.size())
+    if (!m_running || !m_item || m_item->isOver() || m_echo.isEmpty() || m_at >= planSize())
         return;
-    const Step &current = m_plan[m_at];
-    const ItemResult result = current.stage->judge(current.item, m_echo);
+    const ItemResult result = m_stages[m_at]->judge(m_pass->items[m_at], m_echo);
     if (result == ItemResult::Differs) {
         echoDisagreed();
         return;
@@ -153,8 +153,10 @@ void WriteSequencer::judgeEcho()
 
 void WriteSequencer::itemEnds(qsizetype index, ItemResult result)
 {
+    PassItem &item = m_pass->items[index];
+    item.result = result;
     if (result != ItemResult::Confirmed)
-        m_unconfirmed.append({m_plan[index].item.name, result});
+        m_unconfirmed.append({item.name, result});
     emit itemEnded(index, result);
 }
 
@@ -210,9 +212,9 @@ void WriteSequencer::noteItemsLeft()
 {
     // Only the item under way went out, and the module may hold it; the rest never
     // left.
-    for (qsizetype index = m_at; index < m_plan.size(); ++index)
+    for (qsizetype index = m_at; index < planSize(); ++index)
         itemEnds(index, index == m_at && m_atSent ? ItemResult::Unanswered : ItemResult::NotSent);
-    m_at = m_plan.size();
+    m_at = planSize();
 }
 
 void WriteSequencer::endPass(bool sendHandshake)
@@ -222,16 +224,44 @@ void WriteSequencer::endPass(bool sendHandshake)
     m_judge->stop();
     if (Request *item = std::exchange(m_item, nullptr))
         item->cancel();
-    m_at = m_plan.size();
-    m_atSent = false;
-    m_atGate = false;
     m_session.endWritePass(sendHandshake);
+    // The session has left the writing activity: whatever follows may start the
+    // next pass.
+    closePass();
     if (m_unconfirmed.isEmpty()) {
         emit progressNoted(ProgressNote::None, 0);
         return;
     }
     emit progressNoted(ProgressNote::WriteIncomplete, int(m_unconfirmed.size()));
     emit passLeftUnconfirmed(m_unconfirmed);
+}
+
+void WriteSequencer::closePass()
+{
+    if (!m_pass)
+        return;
+    // Sent and never ended: the module may hold it. Its place is still m_at.
+    if (m_atSent && m_at < planSize() && m_pass->items[m_at].result == ItemResult::NotSent) {
+        m_pass->items[m_at].result = ItemResult::Unanswered;
+        emit itemEnded(m_at, ItemResult::Unanswered);
+    }
+    m_at = planSize();
+    m_atSent = false;
+    m_atGate = false;
+    // Moved out first: a slot may start the next pass.
+    const WritePass pass = std::move(*std::exchange(m_pass, std::nullopt));
+    emit passEnded(pass);
+}
+
+void WriteSequencer::abandon()
+{
+    if (!m_pass)
+        return;
+    m_running = false;
+    m_step->stop();
+    m_judge->stop();
+    m_item = nullptr;
+    closePass();
 }
 
 QString WriteSequencer::echoValue(const QString &line)

@@ -64,11 +64,16 @@ public:
 
     explicit WriteSequencer(ModuleSession &session, QObject *parent = nullptr);
 
-    // A pass through the plans of `stages`, in order: the supervisor waits, the first
-    // item goes out after 100 ms, each next one as soon as the one before has ended.
-    // `busy`: the session shows itself busy until the pass ends. Returns the plan:
-    // itemSent and itemEnded name its items by their place in it.
-    QList<PassItem> startPass(const QList<WriteStage *> &stages, bool busy);
+    // A pass to `module` through the plans of `stages`, in order: the supervisor
+    // waits, the first item goes out after 100 ms, each next one as soon as the one
+    // before has ended. `busy`: the session shows itself busy until the pass ends.
+    // The pass and its plan are the sequencer's (pass()); itemSent and itemEnded name
+    // its items by their place in the plan, and passEnded says when it is over.
+    void startPass(const QList<WriteStage *> &stages, bool busy, const ModuleIdentity &module);
+    // The pass under way, its items as sent and ended so far; none between passes.
+    const std::optional<WritePass> &pass() const { return m_pass; }
+    // The pass is still going its way (it has not begun to end).
+    bool running() const { return m_running; }
     // The transport under the module went away (TCP ended, serial port lost). A
     // write pass ends as an abandoned one would, instead of going on over the other
     // transport. The fields not yet written stay red.
@@ -79,6 +84,10 @@ public:
     // Interrupted: the item under way ends (answered, refused, or out of tries), then
     // the pass ends as an abandoned one, the items not yet sent left to write.
     void stopAfterCurrentItem() { m_stopping = true; }
+    // The pass ends here as far as its record goes, nothing more sent or awaited (its
+    // front end is done with the module, or the link is taken for something else): an
+    // item that went out unanswered is unanswered, the rest not sent. passEnded follows.
+    void abandon();
     // Asked before every item goes out; none: every item may.
     void setSendGate(SendGate *gate) { m_gate = gate; }
     // The gate's late answer for the item at `index`: its bytes go out now, or are
@@ -101,13 +110,11 @@ signals:
     // An item's bytes (carrying `value`) were handed to the transport: from now on the
     // module may hold it, whatever becomes of the pass.
     void itemSent(qsizetype index, const QString &value);
+    // The pass is over, every item of its plan with its end; said once the session
+    // has left the writing activity.
+    void passEnded(const WritePass &pass);
 
 private:
-    struct Step {
-        PassItem item;
-        WriteStage *stage;
-    };
-
     void step();
     // From the item at m_at on: the next that needs writing goes out.
     void sendNext();
@@ -123,17 +130,21 @@ private:
     // The item at `index` ended so; any end but a confirmation leaves it unconfirmed.
     void itemEnds(qsizetype index, ItemResult result);
     // Every ending: the handshake (unless the transport is gone), the supervisor back
-    // at 3000 ms, and what was left unconfirmed said.
+    // at 3000 ms, the pass said, and what was left unconfirmed.
     void endPass(bool sendHandshake);
+    // The item under way went out and never ended: unanswered. Then the pass is said.
+    void closePass();
     void noteItemsLeft();
+    qsizetype planSize() const { return m_pass ? m_pass->items.size() : 0; }
 
     ModuleSession &m_session;
     ClockTimer *m_step;
     ClockTimer *m_judge;
-    QList<Step> m_plan;
-    qsizetype m_at = 0;    // the item under way, or the next to go
-    bool m_atSent = false; // the item under way went out (or is going)
-    bool m_atGate = false; // the item under way waits for the gate's answer
+    std::optional<WritePass> m_pass;
+    QList<WriteStage *> m_stages; // each planned item's stage
+    qsizetype m_at = 0;           // the item under way, or the next to go
+    bool m_atSent = false;        // the item under way went out (or is going)
+    bool m_atGate = false;        // the item under way waits for the gate's answer
     QPointer<Request> m_item;
     QString m_echo;
     int m_disagreementsLeft = Disagreements;

@@ -472,7 +472,7 @@ void TestWriteSequencer::valueWithALineBreakIsNeverSent()
     ProgrammingRig r;
     WriteSequencer seq(r.session);
     QSignalSpy ended(&seq, &WriteSequencer::itemEnded);
-    seq.startPass({&stage}, true);
+    seq.startPass({&stage}, true, {});
     r.clock.advance(WriteSequencer::FirstStep);
     QCOMPARE(r.sent(), QStringList{"\rsp+120=10001\r"});
     QCOMPARE(seq.unconfirmed(),
@@ -520,7 +520,7 @@ void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes()
     QList<int> ended(stage.items.size(), -1);
     QObject::connect(&seq, &WriteSequencer::itemEnded,
                      [&](qsizetype index, ItemResult result) { ended[index] = int(result); });
-    seq.startPass({&stage}, true);
+    seq.startPass({&stage}, true, {});
     r.clock.advance(WriteSequencer::FirstStep);
     for (const bool yes : answers) {
         QVERIFY(!gate.asked.isEmpty());
