@@ -1,15 +1,16 @@
 #include "request.h"
 
-Request::Request(Kind kind, QString name, QString bytes, QString awaited, QObject *parent)
-    : QObject(parent), m_kind(kind), m_name(std::move(name)), m_bytes(std::move(bytes)),
-      m_awaited(std::move(awaited))
+Request::Request(Kind kind, QString name, QString bytes, QString awaited, RequestHost &host,
+                 QObject *parent)
+    : QObject(parent), m_host(host), m_kind(kind), m_name(std::move(name)),
+      m_bytes(std::move(bytes)), m_awaited(std::move(awaited))
 {
 }
 
 void Request::sendAgain()
 {
     if (!m_over)
-        emit sendWanted();
+        m_host.sendWanted(*this);
 }
 
 void Request::finish(End end)
@@ -18,6 +19,7 @@ void Request::finish(End end)
         return;
     m_over = true;
     m_end = end;
+    m_host.requestEnding(*this);
     emit finished(end);
-    emit settled(end);
+    m_host.requestSettled(*this);
 }

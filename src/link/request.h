@@ -10,9 +10,22 @@
 // a QPointer past its end). The channel routes the lines that belong to it here; its
 // owner judges them.
 //
-// A request knows its own life, not the channel: it asks for its bytes to go out
-// (sendWanted) and says when it has ended (finished, then settled), and the channel
-// that made it listens.
+// A request knows its own life and tells its host (the channel that made it) in so
+// many calls, never through a connection whose order would matter: it asks for its
+// bytes to go out again, and at its end the host's bookkeeping comes first, then the
+// owners hear finished(), then the host says the end is settled.
+class Request;
+
+class RequestHost {
+public:
+    virtual ~RequestHost() = default;
+    // The request's bytes are to go out again.
+    virtual void sendWanted(Request &request) = 0;
+    // It has ended: before its owners hear of it, and once they have.
+    virtual void requestEnding(Request &request) = 0;
+    virtual void requestSettled(Request &request) = 0;
+};
+
 class Request : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +47,8 @@ public:
     // A read that hears nothing for as long as an item may wait is over.
     static constexpr int ReadSilence = ResendAfter * MaxSends;
 
-    Request(Kind kind, QString name, QString bytes, QString awaited, QObject *parent);
+    Request(Kind kind, QString name, QString bytes, QString awaited, RequestHost &host,
+            QObject *parent);
 
     Kind kind() const { return m_kind; }
     // The item's name ("120", "A13"); empty for the others.
@@ -60,20 +74,19 @@ public:
     void cancel() { finish(End::Cancelled); }
     // Its deadline passed with no reply.
     void timeOut() { finish(End::TimedOut); }
+    // A line that belongs to it (the channel's routing): its owner hears replied().
+    void deliver(const QString &line) { emit replied(line); }
 
 signals:
     // A line that belongs to this request.
     void replied(const QString &line);
-    // Its end, to whoever made and whoever owns it.
+    // Its end, to whoever owns it; the host has done its bookkeeping already.
     void finished(Request::End end);
-    // Said after finished(), once its owner has acted on the end.
-    void settled(Request::End end);
-    // Its bytes are to go out again.
-    void sendWanted();
 
 private:
     void finish(End end);
 
+    RequestHost &m_host;
     Kind m_kind;
     QString m_name;
     QString m_bytes;

@@ -9,19 +9,24 @@ RequestChannel::RequestChannel(RequestSender &sender, SessionClock &clock, QObje
 Request *RequestChannel::make(Request::Kind kind, const QString &name, const QString &bytes,
                               const QString &awaited)
 {
-    auto *request = new Request(kind, name, bytes, awaited, this);
-    // Connected first, so the channel's bookkeeping comes before the owner's verdict
-    // is acted on, and its requestEnded after.
-    connect(request, &Request::finished, this, [this, request] {
-        ++m_dispatching; // until settled(): the owner's slots run in between
-        ended(*request);
-    });
-    connect(request, &Request::settled, this, [this, request](Request::End end) {
-        emit requestEnded(request->kind(), end);
-        --m_dispatching;
-    });
-    connect(request, &Request::sendWanted, this, [this, request] { send(*request); });
-    return request;
+    return new Request(kind, name, bytes, awaited, *this, this);
+}
+
+void RequestChannel::sendWanted(Request &request)
+{
+    send(request);
+}
+
+void RequestChannel::requestEnding(Request &request)
+{
+    ++m_dispatching; // until it is settled: the owners' slots run in between
+    ended(request);
+}
+
+void RequestChannel::requestSettled(Request &request)
+{
+    emit requestEnded(request.kind(), request.end());
+    --m_dispatching;
 }
 
 void RequestChannel::deadlinePassed()
@@ -221,14 +226,14 @@ ReplyRule RequestChannel::route(const QString &line, LinkKind kind, bool session
             request->accept();
         } else {
             stillReading(*request);
-            emit request->replied(line);
+            request->deliver(line);
         }
         break;
     case ReplyRule::WriteEcho:
         if (!request || request->kind() != Request::Kind::ItemWrite)
             break;
         emit replyDelivered();
-        emit request->replied(line);
+        request->deliver(line);
         break;
     case ReplyRule::ParameterReply:
         emit replyDelivered();
@@ -236,7 +241,7 @@ ReplyRule RequestChannel::route(const QString &line, LinkKind kind, bool session
             request->accept();
         } else {
             stillReading(*request);
-            emit request->replied(line);
+            request->deliver(line);
         }
         break;
     case ReplyRule::Version:

@@ -19,7 +19,7 @@
 // awaited from then on, so a list read it interrupts hears nothing more (and ends at
 // its deadline). Every line is routed in the fixed order of the reply router before
 // any request claims it.
-class RequestChannel : public QObject {
+class RequestChannel : public QObject, private RequestHost {
     Q_OBJECT
 public:
     RequestChannel(RequestSender &sender, SessionClock &clock, QObject *parent = nullptr);
@@ -93,6 +93,11 @@ private:
     // just started may end at once and is returned all the same, so it stays until
     // the next.
     void deleteEnded();
+
+    // RequestHost
+    void sendWanted(Request &request) override;
+    void requestEnding(Request &request) override;
+    void requestSettled(Request &request) override;
 
     Request *make(Request::Kind kind, const QString &name, const QString &bytes,
                   const QString &awaited);
