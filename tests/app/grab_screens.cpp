@@ -177,7 +177,8 @@ int main(int argc, char *argv[])
     emit window.programming().passLeftUnconfirmed({{QStringLiteral("143"), ItemResult::Unanswered},
                                                    {QStringLiteral("144"), ItemResult::Refused},
                                                    {QStringLiteral("A13"), ItemResult::Differs},
-                                                   {QStringLiteral("131"), ItemResult::NotValid}});
+                                                   {QStringLiteral("131"), ItemResult::NotValid},
+                                                   {QStringLiteral("180"), ItemResult::NotSent}});
     app.processEvents();
     if (auto *box = window.findChild<QMessageBox *>()) {
         box->adjustSize();
