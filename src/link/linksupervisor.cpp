@@ -37,12 +37,12 @@ bool LinkSupervisor::silentTick()
     // A miss counts only while something is awaited: a read-back awaits nothing.
     if (m_requests.tickWentSilent() && m_retries > 0) {
         --m_retries;
-        if (!m_remote)
+        if (!remote())
             m_timer.setInterval(MissInterval);
     }
     m_host.endBusy();
 
-    if (m_remote) {
+    if (remote()) {
         m_requests.sendHandshake();
         return true;
     }
@@ -103,9 +103,8 @@ void LinkSupervisor::startAfresh()
     m_retries = FullRetries;
 }
 
-void LinkSupervisor::switchTransport(bool remote)
+void LinkSupervisor::switchTransport()
 {
-    m_remote = remote;
     startAfresh();
     m_standing = Standing::Unlinked;
 }

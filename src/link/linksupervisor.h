@@ -66,16 +66,16 @@ public:
     }
     // A new port or device: nothing heard counts, the count starts full.
     void startAfresh();
-    // The transport the module is reached on changed: nothing heard on the old one
-    // counts, nothing is linked.
-    void switchTransport(bool remote);
+    // The transport the module is reached on changed (the request channel's sender
+    // says which it is now): nothing heard on the old one counts, nothing is linked.
+    void switchTransport();
     // Back to the disconnected state: nothing linked, no session.
     void unlink() { m_standing = Standing::Unlinked; }
 
     Standing standing() const { return m_standing; }
     bool linked() const { return m_standing != Standing::Unlinked; }
     bool sessionOpen() const { return m_standing == Standing::SessionOpen; }
-    bool remote() const { return m_remote; }
+    bool remote() const { return m_requests.remote(); }
     int retries() const { return m_retries; }
     // Something was heard since the last tick.
     bool heard() const { return m_heard || m_versionHeard; }
@@ -92,7 +92,6 @@ private:
     RequestChannel &m_requests;
     SupervisorHost &m_host;
     Standing m_standing = Standing::Unlinked;
-    bool m_remote = false;
     int m_retries = FullRetries;
     bool m_heard = false;
     // A version reply came since the last tick: a read-back's lines after it do not

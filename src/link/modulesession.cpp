@@ -317,7 +317,7 @@ void ModuleSession::switchTo(bool remote, EndReason reason, Reset reset)
     if (reset == Reset::BeforeSwitch)
         resetToDisconnected();
     m_sender.setRemote(remote);
-    m_supervisor.switchTransport(remote);
+    m_supervisor.switchTransport();
     m_requests.forgetAwaited();
     if (reset == Reset::AfterSwitch || (reset == Reset::IfSessionOpen && wasOpen))
         resetToDisconnected();

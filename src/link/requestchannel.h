@@ -60,6 +60,8 @@ public:
     bool tickWentSilent();
 
     QString awaited() const { return m_awaited; }
+    // The transport every send goes to is the TCP link (the sender decides).
+    bool remote() const { return m_sender.remote(); }
     // A request, the handshake included, is under way and awaits its reply.
     bool awaitingReply() const { return m_current || m_handshake; }
 

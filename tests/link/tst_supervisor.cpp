@@ -229,8 +229,8 @@ void TestSupervisor::unlistedPortGetsNoHandshake()
 void TestSupervisor::overTcp()
 {
     Rig r;
-    r.supervisor.switchTransport(true);
     r.sender.setRemote(true);
+    r.supervisor.switchTransport();
     r.requests.sendHandshake();
     r.tcpSent.clear();
     r.tick();
