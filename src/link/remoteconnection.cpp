@@ -17,8 +17,9 @@ RemoteConnection::RemoteConnection(Transport *transport, SessionClock &clock, QO
     connect(m_bound, &ClockTimer::timeout, this, [this] { attemptEnded(false); });
     // Replies are taken as they arrive: a poll would hold an echo back until its
     // next turn, seconds on a module answering over GPRS.
-    connect(m_transport, &Transport::bytesReceived, this,
-            [this](const QByteArray &bytes) { m_splitter.textArrived(protocol::decodeTcp(bytes)); });
+    connect(m_transport, &Transport::bytesReceived, this, [this](const QByteArray &bytes) {
+        m_splitter.textArrived(protocol::decodeTcp(bytes));
+    });
     connect(m_transport, &Transport::lost, this, [this] {
         if (!std::exchange(m_lossReported, true))
             emit lost(m_transport->errorText());
