@@ -433,13 +433,6 @@ void ModuleSession::connectTcp(const QString &host, quint16 port)
         connectToModule(host, QString::number(port));
 }
 
-void ModuleSession::disconnectTcp()
-{
-    if (m_linkPhase != Link::None && m_linkPhase != Link::Serial
-        && m_linkPhase != Link::TcpConnecting)
-        disconnectFromModule();
-}
-
 void ModuleSession::connectToModule(const QString &host, const QString &portText)
 {
     if (m_supervisor.linked()) {

@@ -225,9 +225,6 @@ private:
     // change is not taken.
     void holdSerialSide(bool hold);
     bool serialSideHeld() const { return m_sender.held(); }
-    // Ends the open TCP connection (as "Desconectar" does): reports off, the
-    // connection closed, back to the serial side. Nothing happens without one.
-    void disconnectTcp();
     // When the switch resets the window: the reset sees the transport that was in
     // use before it, or the one after it; or only if a session was open.
     enum class Reset { IfSessionOpen, BeforeSwitch, AfterSwitch };

@@ -198,6 +198,10 @@ void TestTcp::silentModuleEndsTheSessionNotTheConnection()
 void TestTcp::userDisconnects()
 {
     linkOverTcp();
+    // Once the read-back is over: a module still sending when the connection closes
+    // answers the close with a reset, and the reset may take the farewell still
+    // unread in its buffer with it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectionFinished});
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);

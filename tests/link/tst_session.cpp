@@ -7,7 +7,6 @@
 #include "modulesession.h"
 #include "programmingsession.h"
 #include "protocol.h"
-#include "sessionprobe.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +25,8 @@ struct Rig {
           interrupted(&session, &ModuleSession::writeInterrupted),
           notices(&session, &ModuleSession::noticeRaised)
     {
+        QObject::connect(&session, &ModuleSession::linkChanged,
+                         [this](ModuleSession::Link now) { link = now; });
         session.selectPort(Port);
         session.openSavedPort();
     }
@@ -41,7 +42,7 @@ struct Rig {
         clickConnect();
         QVERIFY(remote->pending());
         remote->accept();
-        QCOMPARE(SessionProbe::link(session), ModuleSession::Link::TcpCommunicating);
+        QCOMPARE(link, ModuleSession::Link::TcpCommunicating);
         QCOMPARE(remote->requests(), QStringList{Handshake});
     }
 
@@ -51,7 +52,7 @@ struct Rig {
         connectTcp();
         remote->feed(RemoteVersion);
         tick();
-        QCOMPARE(SessionProbe::link(session), ModuleSession::Link::TcpLinked);
+        QCOMPARE(link, ModuleSession::Link::TcpLinked);
         QCOMPARE(opened.count(), 1);
         opened.clear();
         linked.clear();
@@ -80,6 +81,7 @@ struct Rig {
     QSignalSpy resets;
     QSignalSpy interrupted;
     QSignalSpy notices;
+    ModuleSession::Link link = ModuleSession::Link::None; // as last said
 };
 
 ModuleSession::Notice noticeAt(const QSignalSpy &spy, int i)
@@ -138,7 +140,7 @@ void TestSession::greetingAndSupervisorTiming()
     };
     r.clock.advance(5000);
     QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100}));
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     r.clock.advance(4000);
     QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100, 6100, 9100}));
@@ -164,7 +166,7 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
 
     const qint64 ended = r.clock.now();
     r.endTcp(byUser);
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     if (byUser) {
         QCOMPARE(r.remote->requests(), QStringList{protocol::statusReportsOff()});
@@ -183,31 +185,27 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
     QCOMPARE(r.serial->sent().at(2).at - ended, 5000);
 }
 
-// Unlike the window's one button, the named operations never turn into each other.
+// Unlike the window's one button, connectTcp never turns into a disconnection.
 void TestSession::connectAndDisconnectDoOnlyWhatTheySay()
 {
     Rig r;
     const QString host = QStringLiteral("192.0.2.7");
-    SessionProbe::disconnectTcp(r.session); // nothing to end
-    QCOMPARE(r.remote->openings(), 0);
-    QVERIFY(r.remote->requests().isEmpty());
-
     r.session.connectTcp(host, 5000);
-    r.session.connectTcp(host, 5000);       // one attempt at a time
-    SessionProbe::disconnectTcp(r.session); // an attempt is not a connection
+    r.session.connectTcp(host, 5000); // one attempt at a time
+    r.clickConnect();                 // the button waits for the attempt's outcome
     QCOMPARE(r.remote->openings(), 1);
     QVERIFY(r.remote->pending());
     r.remote->accept();
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.link, ModuleSession::Link::TcpCommunicating);
 
     r.session.connectTcp(host, 5000); // connected already: it stays
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.link, ModuleSession::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
 
-    SessionProbe::disconnectTcp(r.session);
+    r.clickConnect(); // "Desconectar"
     QCOMPARE(r.remote->requests(), (QStringList{Handshake, protocol::statusReportsOff()}));
     QVERIFY(r.remote->finished());
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionFinished);
 }
 
@@ -219,8 +217,8 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QSignalSpy status(&r.session, &ModuleSession::linkStatusChanged);
     QSignalSpy detail(&r.session, &ModuleSession::portUnreachable);
     r.clickConnect();
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpConnecting);
-    QVERIFY(SessionProbe::tcpConnecting(r.session));
+    QCOMPARE(r.link, ModuleSession::Link::TcpConnecting);
+    QVERIFY(r.remote->pending());
     QVERIFY(r.session.busy());
 
     // A USB module answers while the attempt is pending: kept, not routed.
@@ -241,7 +239,7 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QCOMPARE(detail.count(), 0);
 
     r.remote->accept();
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.link, ModuleSession::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
     // The USB reply was routed when the attempt ended, and dropped by the switch: the
     // first tick, 500 ms after the connection, links nothing.
@@ -280,7 +278,7 @@ void TestSession::attemptGivenUpAfterItsBound()
     }
     QCOMPARE(r.notices.count(), 1);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectFailed);
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QVERIFY(!r.session.busy());
     QVERIFY(!r.remote->pending());
     // The serial side's supervisor goes on looking for a module.
@@ -295,13 +293,16 @@ void TestSession::refusedWhileUsbLinked()
     Rig r;
     r.serial->feed(UsbVersion);
     r.tick();
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::Serial);
+    QCOMPARE(r.link, ModuleSession::Link::Serial);
     r.clickConnect();
     QCOMPARE(r.notices.count(), 1);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::UsbLinked);
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::Serial);
-    QVERIFY(!SessionProbe::serialSideHeld(r.session));
+    QCOMPARE(r.link, ModuleSession::Link::Serial);
     QCOMPARE(r.remote->openings(), 0);
+    // Nothing holds the serial side: its supervisor goes on.
+    r.serial->clearSent();
+    r.tick();
+    QCOMPARE(r.serial->requests(), QStringList{Handshake});
 }
 
 void TestSession::failedOpeningWriteOverTcpStopsTheOpening()
@@ -316,7 +317,7 @@ void TestSession::failedOpeningWriteOverTcpStopsTheOpening()
     QCOMPARE(r.linked.count(), 1);
     QCOMPARE(opening.count(), 1);
     QCOMPARE(r.opened.count(), 0);
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QVERIFY(r.serial->sent().isEmpty());
 }
 
@@ -330,9 +331,9 @@ void TestSession::lostConnectionIsSaidOnceAndEndsAtTheNextWrite()
     r.remote->drop();
     QCOMPARE(r.notices.count(), 1);
     QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionError);
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpLinked);
+    QCOMPARE(r.link, ModuleSession::Link::TcpLinked);
     r.clock.advance(3000); // a silent tick: its handshake finds the link gone
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     QCOMPARE(r.notices.count(), 1);
 }
@@ -388,7 +389,7 @@ void TestSession::replugLinksOnlyOnAFreshReply()
     // A reply is waiting for the tick when the cable is pulled.
     r.serial->feed(UsbVersion);
     r.serial->drop();
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QCOMPARE(r.resets.count(), 1);
     QVERIFY(!r.session.serialPort().open);
 
@@ -415,7 +416,7 @@ void TestSession::crlfLinesOverTcp()
     r.remote->feed("lling\r\nruido\r\n");
     QCOMPARE(reports, QStringList{QStringLiteral("+inft:Polling\r")});
     r.tick();
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::TcpLinked);
+    QCOMPARE(r.link, ModuleSession::Link::TcpLinked);
 }
 
 // A module answering over GPRS 0.61 s after the connection: linked when its reply
@@ -430,7 +431,6 @@ void TestSession::lateTcpReplyLinksWhenItComes()
     QCOMPARE(r.remote->requests(), (QStringList{Handshake, Handshake}));
     r.remote->feed(RemoteVersion);
     QCOMPARE(r.linked.count(), 1);
-    QVERIFY(SessionProbe::linked(r.session));
     QCOMPARE(r.session.versionTitle(), QByteArray("Remoto Ver 2.00:x"));
     QCOMPARE(r.opened.count(), 0);
     r.clock.advance(3500 - 610 - 1);
@@ -492,7 +492,7 @@ void TestSession::lostLinkEndsTheReadUnderWay()
     QList<Request::End> ends;
     connect(read, &Request::finished, this, [&ends](Request::End end) { ends << end; });
     r.clock.advance(5000);
-    QCOMPARE(SessionProbe::link(r.session), ModuleSession::Link::None);
+    QCOMPARE(r.link, ModuleSession::Link::None);
     QCOMPARE(ends, QList<Request::End>{Request::End::Cancelled});
     QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(!r.session.busy());

@@ -16,9 +16,6 @@ struct SessionProbe {
     {
         return session.m_internet.connecting();
     }
-    static bool serialSideHeld(const ModuleSession &session) { return session.serialSideHeld(); }
-    // As "Desconectar" would, without the window's toggle.
-    static void disconnectTcp(ModuleSession &session) { session.disconnectTcp(); }
     // A line was heard since the supervisor's last tick.
     static bool heard(const ModuleSession &session) { return session.m_supervisor.heard(); }
     // A version reply was heard since the supervisor's last tick.
