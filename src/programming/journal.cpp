@@ -277,6 +277,16 @@ bool Journal::migrate(QString *error)
 
 bool Journal::begin(QString *error)
 {
+    if (m_pending->inTransaction)
+        return true;
+    if (!beginNow(error))
+        return false;
+    m_pending->inTransaction = true;
+    return true;
+}
+
+bool Journal::beginNow(QString *error)
+{
     QSqlDatabase db = database();
     if (isPostgres()) {
         if (db.transaction())
@@ -306,6 +316,7 @@ bool Journal::begin(QString *error)
 
 bool Journal::commit(QString *error)
 {
+    m_pending->inTransaction = false;
     QSqlDatabase db = database();
     QString why;
     if (isPostgres()) {
@@ -331,6 +342,7 @@ bool Journal::commit(QString *error)
 
 void Journal::rollback()
 {
+    m_pending->inTransaction = false;
     QSqlDatabase db = database();
     if (isPostgres()) {
         db.rollback();
@@ -418,6 +430,28 @@ bool Journal::runPending(QString *error)
     const auto sentOrNull = [](const Pending::Change &change) {
         return change.sent ? QVariant(*change.sent) : QVariant(QMetaType::fromType<QString>());
     };
+    if (isPostgres()) {
+        // A server answers each statement across the network: the items a turn
+        // changed, however many passes they belong to, go in a few statements of many
+        // rows.
+        for (auto it = changes.cbegin(); it != changes.cend();) {
+            QString rows;
+            QVariantList binds;
+            for (int n = 0; n < ServerRowsAStatement && it != changes.cend(); ++n, ++it) {
+                rows += rows.isEmpty() ? QStringLiteral("(?::bigint, ?::integer, ?::text, ?::text)")
+                                       : QStringLiteral(", (?, ?, ?, ?)");
+                binds << it.key().first << it.key().second << it->result << sentOrNull(*it);
+            }
+            if (!run(QStringLiteral("UPDATE items AS i SET result = v.result, "
+                                    "sent = coalesce(v.sent, i.sent) FROM (VALUES %1) AS "
+                                    "v (pass_id, pos, result, sent) WHERE i.pass_id = v.pass_id "
+                                    "AND i.pos = v.pos")
+                         .arg(rows),
+                     binds, error))
+                return false;
+        }
+        return true;
+    }
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         const auto next = std::next(it);
         if (next != changes.cend() && next.key().first == it.key().first) {
@@ -451,7 +485,8 @@ bool Journal::flush(QString *error)
 {
     QString why;
     bool ok = true;
-    if (!m_pending->statements.isEmpty() || !m_pending->changes.isEmpty()) {
+    if (!m_pending->statements.isEmpty() || !m_pending->changes.isEmpty()
+        || m_pending->inTransaction) {
         ok = open(&why) && begin(&why);
         if (ok && !runPending(&why)) {
             rollback();
@@ -511,9 +546,12 @@ bool Journal::runPlan(PassId pass, int firstPosition, const QList<PassItem> &ite
                       bool withResults, QString *error)
 {
     // SQLite's own calls bind at a constant cost: a pass's rows go in one statement.
-    // Qt binds at a cost that grows with the statement's placeholders, so there one
-    // long INSERT costs more than many short ones.
-    const qsizetype perStatement = m_pending->fast ? RowsAStatement : 1;
+    // Qt binds at a cost that grows with the statement's placeholders, so for the
+    // file one long INSERT costs more than many short ones; for a server each
+    // statement is a round trip, which costs more than the binding.
+    const qsizetype perStatement = isPostgres()      ? ServerRowsAStatement
+                                   : m_pending->fast ? RowsAStatement
+                                                     : 1;
     for (qsizetype first = 0; first < items.size(); first += perStatement) {
         const qsizetype rows = qMin(perStatement, items.size() - first);
         QString sql = QStringLiteral(
@@ -564,6 +602,11 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
         settle(false, why);
         return std::nullopt;
     }
+    // Committed with whatever else this turn of the event loop records: a fleet's
+    // thousand passes that begin together share one commit. No byte of the pass
+    // leaves before it, as each item's bytes wait for a commit of their own record.
+    if (scheduleFlush())
+        return id;
     const bool committed = commit(&why);
     settle(committed, why);
     if (!committed) {

@@ -105,8 +105,10 @@ public:
 
     // --- Writing, ahead of the wire ---
     using PassId = qint64;
-    // A new pass, committed: the entry's time, program and module (its items, end and
-    // code are left out).
+    // A new pass: the entry's time, program and module (its items, end and code are
+    // left out). Committed at the end of this turn of the event loop, with what else
+    // the turn records (at once where no event loop turns), and in any case before
+    // any of its items' bytes may leave.
     std::optional<PassId> beginPass(const JournalEntry &head, QString *error = nullptr);
     // The module said more of itself; recorded with the next commit.
     void identify(PassId pass, const ModuleIdentity &module);
@@ -180,12 +182,16 @@ public:
 private:
     // Item rows in one INSERT, where SQLite's own calls bind them: a full profile's.
     static constexpr qsizetype RowsAStatement = 80;
+    // A server's rows in one statement: each statement is a round trip.
+    static constexpr qsizetype ServerRowsAStatement = 400;
     struct Pending;
     QSqlDatabase database() const;
     bool connect(QString *error);
     bool migrate(QString *error);
     bool importLines(QString *error);
+    // Opens the transaction what follows is recorded in, unless one is open.
     bool begin(QString *error);
+    bool beginNow(QString *error);
     bool commit(QString *error);
     void rollback();
     QSqlQuery &prepared(const QString &sql);

@@ -78,4 +78,6 @@ struct Journal::Pending {
     std::unique_ptr<QTimer> timer;
     QString host;
     QString owner;
+    // A transaction is open: what is recorded goes into it until the next commit.
+    bool inTransaction = false;
 };

@@ -192,7 +192,8 @@ void TestJournal::eachItemIsCommittedBeforeItsBytes()
     const QList<PassItem> plan = head.items;
     const std::optional<Journal::PassId> pass = writer.beginPass(head);
     QVERIFY(pass);
-    QCOMPARE(reader.read().entries.size(), 1);
+    // Committed with whatever else the turn records, once the event loop turns.
+    QTRY_COMPARE(reader.read().entries.size(), 1);
     QVERIFY(reader.read().entries.first().items.isEmpty()); // planned items come with a commit
     writer.planItems(*pass, 0, plan);
     QVERIFY(writer.itemSending(*pass, 0, QStringLiteral("132"), QStringLiteral("111111")));
