@@ -6,7 +6,6 @@
 #include "principal.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
-#include "sessionprobe.h"
 #include "simprocess.h"
 #include "startoptions.h"
 #include "statuspanels.h"
@@ -55,7 +54,12 @@ private:
     void startWindow(const StartOptions &options);
     void connectTo(quint16 port);
     void linkOverTcp();
-    void tick() { QVERIFY(m_clock.advanceToNext()); }
+    // The supervisor's next tick; the version replies counted since start afresh.
+    void tick()
+    {
+        m_versionReplies = 0;
+        QVERIFY(m_clock.advanceToNext());
+    }
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<SimProcess> m_sim;
@@ -64,6 +68,11 @@ private:
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_serial;
     QStringList m_messages;
+    // What the session said: where the link stands, and the version replies that
+    // linked a module (since the last tick, and in all).
+    ModuleSession::Link m_link = ModuleSession::Link::None;
+    int m_versionReplies = 0;
+    int m_linkedTotal = 0;
 };
 
 void TestTcp::init()
@@ -90,6 +99,15 @@ void TestTcp::startWindow(const StartOptions &options)
         options.session ? std::make_unique<TFPrincipal>(options) : windowOnClock(m_clock, options);
     m_serial.clear();
     m_messages.clear();
+    m_link = ModuleSession::Link::None;
+    m_versionReplies = 0;
+    m_linkedTotal = 0;
+    connect(&m_w->session(), &ModuleSession::linkChanged, this,
+            [this](ModuleSession::Link link) { m_link = link; });
+    connect(&m_w->session(), &ModuleSession::linked, this, [this] {
+        ++m_versionReplies;
+        ++m_linkedTotal;
+    });
     connect(&m_w->session(), &ModuleSession::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
@@ -117,7 +135,7 @@ void TestTcp::linkOverTcp()
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
     QCOMPARE(m_clock.untilNext(), 500); // the first tick after the connection
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
 }
@@ -229,7 +247,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
     tick(); // the keep-alive handshake
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
 
     if (byTheUser) {
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
@@ -239,16 +257,17 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         m_w->session().send(protocol::versionHandshake());
     }
     QVERIFY(!m_w->session().remote());
-    QVERIFY(!SessionProbe::versionHeard(m_w->session()));
-    QVERIFY(!SessionProbe::heard(m_w->session()));
+    const int linkedBefore = m_linkedTotal;
 
+    // What the TCP module said counts for nothing on the serial side: no tick opens a
+    // session there.
     m_serial.clear();
     for (int i = 0; i < 3; ++i)
         tick();
     for (const QString &request : std::as_const(m_serial))
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!SessionProbe::linked(m_w->session()));
+    QCOMPARE(m_linkedTotal, linkedBefore);
     QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
@@ -287,7 +306,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
                                  5000);
         tick(); // the keep-alive handshake
-        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 10000);
         if (point == 2)
             tick();
     }
@@ -299,14 +318,15 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         s.send(protocol::versionHandshake());
     }
     QVERIFY(!m_w->session().remote());
-    QCOMPARE(SessionProbe::link(s), ModuleSession::Link::None);
+    QCOMPARE(m_link, ModuleSession::Link::None);
+    const int linkedBefore = m_linkedTotal;
 
     for (int i = 0; i < 3; ++i) {
         tick();
         QTest::qWait(50); // time for an answer that must not come
     }
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!SessionProbe::linked(m_w->session()));
+    QCOMPARE(m_linkedTotal, linkedBefore);
     QVERIFY(!m_w->session().sessionOpen());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -322,7 +342,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
 void TestTcp::serialSideWaitsForTheAttempt()
 {
     connectTo(m_port);
-    QVERIFY(SessionProbe::tcpConnecting(m_w->session()));
+    QCOMPARE(m_link, ModuleSession::Link::TcpConnecting);
     QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
@@ -334,13 +354,13 @@ void TestTcp::serialSideWaitsForTheAttempt()
     emit m_w->session()
         .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
-    QVERIFY(!SessionProbe::heard(m_w->session()));
+    QCOMPARE(m_linkedTotal, 0);                   // kept, not heard
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
 
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
     QVERIFY(!m_w->session().versionTitle().contains("USB"));
     QCOMPARE(m_clock.untilNext(), 500);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
     QVERIFY(!m_w->session().versionTitle().contains("USB"));
@@ -357,7 +377,7 @@ void TestTcp::failedAttemptResumesTheSerialSide()
 
     connectTo(nobodyThere);
     QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
-    QTRY_VERIFY_WITH_TIMEOUT(!SessionProbe::tcpConnecting(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_link != ModuleSession::Link::TcpConnecting, 5000);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
     QCOMPARE(m_clock.untilNext(), 1000); // the supervisor goes on as it was
     m_w->session().send(QStringLiteral("\rsp+tst\r"));
@@ -371,7 +391,7 @@ void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     QCOMPARE(m_sim->stop(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
     m_serial.clear();
@@ -439,10 +459,12 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
     m_w->session().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
     QVERIFY(!m_w->session().remote());
-    QVERIFY(!SessionProbe::linked(m_w->session()));
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().EPort->isEnabled());
+    // Nothing is left linked: the next tick opens no session.
+    tick();
+    QVERIFY(!m_w->session().sessionOpen());
 }
 
 void TestTcp::badPorts_data()
@@ -474,11 +496,11 @@ void TestTcp::refusedWhileUsbLinked()
         .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
-    QVERIFY(SessionProbe::linked(m_w->session()));
+    QVERIFY(m_w->session().sessionOpen());
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
-    QVERIFY(!SessionProbe::tcpConnecting(m_w->session()));
+    QCOMPARE(m_link, ModuleSession::Link::Serial);
 }
 
 void TestTcp::eventLoopRunsWhileConnecting()
@@ -502,7 +524,7 @@ void TestTcp::eventLoopRunsWhileConnecting()
     connectTo(server.serverPort());
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
-    QVERIFY(SessionProbe::tcpConnecting(m_w->session()));
+    QCOMPARE(m_link, ModuleSession::Link::TcpConnecting);
     QVERIFY(m_w->session().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 }
@@ -523,7 +545,7 @@ void TestTcp::serialSupervisedAgainAfterwards()
     lc.selectPort(pty);
     tick();
     QVERIFY(m_w->session().serialPort().open);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
     QVERIFY(m_w->session().sessionOpen());
     QCOMPARE(panelColour(m_w->ui().PUSB), fromToolkitColour(ToolkitColour::Lime));
