@@ -501,8 +501,7 @@ void ModuleJob::check()
 void ModuleJob::takePass(const WritePass &pass)
 {
     m_result.items += pass.items;
-    for (const PassItem &item : pass.items)
-        ++m_result.counts[item.result];
+    m_result.counts += PassItem::counts(pass.items);
 }
 
 void ModuleJob::finish(int code, const char *status, const QString &outcome)

@@ -40,6 +40,12 @@ public:
     // Every result but a confirmation.
     int unconfirmed() const { return total() - (*this)[ItemResult::Confirmed]; }
     int total() const;
+    Counts &operator+=(const Counts &other)
+    {
+        for (std::size_t i = 0; i < m_counts.size(); ++i)
+            m_counts[i] += other.m_counts[i];
+        return *this;
+    }
 
 private:
     static std::size_t index(ItemResult result) { return std::size_t(result); }

@@ -417,9 +417,11 @@ void Journal::settle(bool committed, const QString &why)
 bool Journal::runPending(QString *error)
 {
     for (const Pending::Step &step : std::as_const(m_pending->statements)) {
-        const bool ok = step.statement ? run(step.statement->sql, step.statement->binds, error)
-                                       : runPlan(step.plan->pass, step.plan->firstPosition,
-                                                 step.plan->items, step.plan->withResults, error);
+        const auto *statement = std::get_if<Pending::Statement>(&step);
+        const auto *plan = std::get_if<Pending::Plan>(&step);
+        const bool ok = statement ? run(statement->sql, statement->binds, error)
+                                  : runPlan(plan->pass, plan->firstPosition, plan->items,
+                                            plan->withResults, error);
         if (!ok)
             return false;
     }
@@ -538,8 +540,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
 void Journal::queueItems(PassId pass, int firstPosition, const QList<PassItem> &items,
                          bool withResults)
 {
-    m_pending->statements.append(
-        {std::nullopt, Pending::Plan{pass, firstPosition, items, withResults}});
+    m_pending->statements.append(Pending::Plan{pass, firstPosition, items, withResults});
 }
 
 bool Journal::runPlan(PassId pass, int firstPosition, const QList<PassItem> &items,
@@ -573,13 +574,6 @@ bool Journal::runPlan(PassId pass, int firstPosition, const QList<PassItem> &ite
             return false;
     }
     return true;
-}
-
-bool Journal::insertItems(PassId pass, int firstPosition, const QList<PassItem> &items,
-                          bool withResults, QString *error)
-{
-    queueItems(pass, firstPosition, items, withResults);
-    return runPending(error);
 }
 
 std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QString *error)
@@ -619,10 +613,9 @@ std::optional<Journal::PassId> Journal::beginPass(const JournalEntry &head, QStr
 void Journal::identify(PassId pass, const ModuleIdentity &module)
 {
     m_pending->statements.append(
-        {Pending::Statement{QStringLiteral("UPDATE passes SET module_version = ?, imei = ? "
-                                           "WHERE id = ?"),
-                            {textOrNull(module.version), textOrNull(module.imei), pass}},
-         std::nullopt});
+        Pending::Statement{QStringLiteral("UPDATE passes SET module_version = ?, imei = ? "
+                                          "WHERE id = ?"),
+                           {textOrNull(module.version), textOrNull(module.imei), pass}});
     scheduleFlush();
 }
 
@@ -667,14 +660,11 @@ void Journal::itemEnded(PassId pass, int position, ItemResult result)
 bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &status,
                       const QString &end, std::optional<int> code, QString *error)
 {
-    m_pending->statements.append(
-        {Pending::Statement{
-             QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, "
-                            "status = ?, end_text = ?, code = ? WHERE id = ?"),
-             {textOrNull(module.version), textOrNull(module.imei), textOrNull(status),
-              textOrNull(end), code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()),
-              pass}},
-         std::nullopt});
+    m_pending->statements.append(Pending::Statement{
+        QStringLiteral("UPDATE passes SET module_version = ?, imei = ?, ended = 1, "
+                       "status = ?, end_text = ?, code = ? WHERE id = ?"),
+        {textOrNull(module.version), textOrNull(module.imei), textOrNull(status), textOrNull(end),
+         code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()), pass}});
     return flush(error);
 }
 
@@ -692,7 +682,7 @@ bool Journal::append(const QList<JournalEntry> &entries, QString *error)
     for (qsizetype i = 0; ok && i < entries.size(); ++i) {
         PassId id = 0;
         ok = insertPass(entries.at(i), true, &id, &why)
-             && insertItems(id, 0, entries.at(i).items, true, &why);
+             && runPlan(id, 0, entries.at(i).items, true, &why);
     }
     if (!ok) {
         rollback();

@@ -211,8 +211,6 @@ private:
     // A pass's item rows, inserted now.
     bool runPlan(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,
                  QString *error);
-    bool insertItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,
-                     QString *error);
     bool runEach(const QString &where, const QVariantList &binds,
                  const std::function<bool(const JournalEntry &, qint64)> &take,
                  const QString &order, int limit, bool resultsOnly, QString *error);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 // The journal's schema and the little that differs between SQLite and PostgreSQL.
 namespace journaldb {
@@ -58,10 +59,7 @@ struct Journal::Pending {
         bool withResults;
     };
     // In the order recorded: a statement or a plan.
-    struct Step {
-        std::optional<Statement> statement;
-        std::optional<Plan> plan;
-    };
+    using Step = std::variant<Statement, Plan>;
     QList<Step> statements;
     // Items sent and ended since the last commit, the last change of each, written
     // after the statements in one statement.

@@ -252,8 +252,7 @@ bool Journal::importLines(QString *error)
             }
             entry->interrupted = false;
             PassId id = 0;
-            if (!insertPass(*entry, true, &id, &why)
-                || !insertItems(id, 0, entry->items, true, &why))
+            if (!insertPass(*entry, true, &id, &why) || !runPlan(id, 0, entry->items, true, &why))
                 return abandon(why);
             ++passes;
         }

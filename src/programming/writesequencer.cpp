@@ -112,7 +112,6 @@ bool WriteSequencer::write(const QString &value)
         itemEnds(index, ItemResult::NotValid);
         return false;
     }
-    emit itemSent(index, value);
     m_disagreementsLeft = Disagreements;
     if (!m_running) {
         item->cancel(); // the pass ended with the transport this send found gone

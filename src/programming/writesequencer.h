@@ -67,8 +67,8 @@ public:
     // A pass to `module` through the plans of `stages`, in order: the supervisor
     // waits, the first item goes out after 100 ms, each next one as soon as the one
     // before has ended. `busy`: the session shows itself busy until the pass ends.
-    // The pass and its plan are the sequencer's (pass()); itemSent and itemEnded name
-    // its items by their place in the plan, and passEnded says when it is over.
+    // The pass and its plan are the sequencer's (pass()); itemEnded names its items by
+    // their place in the plan, and passEnded says when it is over.
     void startPass(const QList<WriteStage *> &stages, bool busy, const ModuleIdentity &module);
     // The pass under way, its items as sent and ended so far; none between passes.
     const std::optional<WritePass> &pass() const { return m_pass; }
@@ -107,9 +107,6 @@ signals:
     // Each item's end as it happens, for the record of the pass: `index` is its place
     // in the plan.
     void itemEnded(qsizetype index, ItemResult result);
-    // An item's bytes (carrying `value`) were handed to the transport: from now on the
-    // module may hold it, whatever becomes of the pass.
-    void itemSent(qsizetype index, const QString &value);
     // The pass is over, every item of its plan with its end; said once the session
     // has left the writing activity.
     void passEnded(const WritePass &pass);
