@@ -1,6 +1,7 @@
 // Throughput of the serial line assembler and the reply router on a realistic mix
 // of module traffic. At 115200 baud the wire carries at most 11,520 bytes/s.
 #include "lineassembler.h"
+#include "recordingside.h"
 #include "replyrouter.h"
 #include "requestchannel.h"
 
@@ -38,8 +39,8 @@ void BM_AssembleAndRoute(benchmark::State &bs)
 {
     const QByteArray traffic = trafficMix();
     const int chunk = static_cast<int>(bs.range(0));
-    RequestSender sender;
-    sender.setSerialWriter([](const QString &) {});
+    RecordingSide side; // nothing is sent: the module only talks
+    RequestSender sender(&side);
     RequestChannel requests(sender, SessionClock::system());
     long consumed = 0;
     QObject::connect(&requests, &RequestChannel::statusReport,

@@ -247,8 +247,8 @@ int main(int argc, char *argv[])
     QObject::connect(&step, &QTimer::timeout, [&] {
         const bool linked =
             floor
-            || (window->session().sessionOpen()
-                && window->session().activity().kind() == SessionActivity::Kind::Idle);
+            || (window->session().moduleLink().state().sessionOpen()
+                && window->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
         if (phase == 0 && linked) {
             if (window)
                 window->ui().BBUSB->click(); // "COM": the console page in front

@@ -11,7 +11,7 @@
 //                                        N passes or until it is killed
 #include "journal.h"
 #include "journaltools.h"
-#include "modulesession.h"
+#include "linkselector.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "programmingsession.h"
@@ -171,8 +171,8 @@ int windowWrite(const QString &pty, int passes)
                      [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     if (!waitFor(
             [&] {
-                return w.session().sessionOpen()
-                       && w.session().activity().kind() == SessionActivity::Kind::Idle;
+                return w.session().moduleLink().state().sessionOpen()
+                       && w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
             },
             10000))
         return 1;
@@ -183,7 +183,10 @@ int windowWrite(const QString &pty, int passes)
         std::printf("pass %d\n", pass);
         std::fflush(stdout);
         if (!waitFor(
-                [&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; },
+                [&] {
+                    return w.session().moduleLink().activity().kind()
+                           != SessionActivity::Kind::Writing;
+                },
                 60000))
             return 1;
     }

@@ -18,6 +18,7 @@
 #include "gauge.h"
 #include "lineassembler.h"
 #include "moduletraffic.h"
+#include "recordingside.h"
 #include "replyrouter.h"
 #include "requestchannel.h"
 #include "statusscreen.h"
@@ -153,7 +154,8 @@ Run measure(const QByteArray &round, int minutes, bool withTrace, const QString 
         log.start(logPath);
         QObject::connect(page.trace, &TraceView::recorded, &log, &TraceLog::add);
     }
-    RequestSender sender;
+    RecordingSide side; // nothing is sent: the module only talks
+    RequestSender sender(&side);
     RequestChannel requests(sender, SessionClock::system());
     QObject::connect(&requests, &RequestChannel::statusReport,
                      [&](const QString &line) { page.screen->Llegir_Inf(line); });

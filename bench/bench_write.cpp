@@ -2,7 +2,7 @@
 // against the simulated module on a pseudo-terminal answering at once. Compared with
 // the floor: the 100 ms first tick plus the wire time of the twelve commands and
 // their echoes at 115200 baud (11,520 bytes/s).
-#include "modulesession.h"
+#include "linkselector.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "twelveparameters.h"
@@ -64,13 +64,13 @@ int main(int argc, char *argv[])
     options.port = pty;
     QStringList commands; // outlives the window, which says goodbye on its way out
     TFPrincipal w(options);
-    ModuleSession &lc = w.session();
-    QObject::connect(&lc, &ModuleSession::requestSent,
+    LinkSelector &lc = w.session();
+    QObject::connect(&lc, &LinkSelector::requestSent,
                      [&](const QString &r, bool) { commands << r; });
     // The supervisor's first tick, 100 ms in, links the module and reads it back.
     if (!waitFor([&] {
-            return w.session().sessionOpen()
-                   && w.session().activity().kind() == SessionActivity::Kind::Idle;
+            return w.session().moduleLink().state().sessionOpen()
+                   && w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
         }))
         return 1;
 
@@ -85,7 +85,10 @@ int main(int argc, char *argv[])
         t.start();
         w.programming().writeParameters();
         if (!waitFor(
-                [&] { return w.session().activity().kind() != SessionActivity::Kind::Writing; },
+                [&] {
+                    return w.session().moduleLink().activity().kind()
+                           != SessionActivity::Kind::Writing;
+                },
                 20000))
             return 1;
         times << t.elapsed();

@@ -7,10 +7,11 @@
 // moves the clock.
 
 #include "faketransport.h"
+#include "linkselector.h"
 #include "manualclock.h"
-#include "modulesession.h"
 #include "principal.h"
 #include "protocol.h"
+#include "serialside.h"
 #include "serialtransport.h"
 #include "startoptions.h"
 #include "tcptransport.h"
@@ -19,6 +20,13 @@
 
 #include <memory>
 #include <utility>
+
+// What the serial side holds back for its next batch is taken now, as the batch's
+// beat would take it a moment later on a clock that moved.
+inline void takeWaitingReads(TFPrincipal &window)
+{
+    window.session().findChild<SerialSide *>()->takeWaiting();
+}
 
 struct FakeModule {
     // The clock must outlive the window made on it.
@@ -29,7 +37,7 @@ struct FakeModule {
 
     std::unique_ptr<TFPrincipal> makeWindow(ManualClock &clock, StartOptions options = {})
     {
-        options.session = new ModuleSession(serial, remote, clock);
+        options.session = new LinkSelector(serial, remote, clock);
         if (options.port.isEmpty())
             options.port = QStringLiteral("/dev/pts/fake");
         return std::make_unique<TFPrincipal>(options);
@@ -53,8 +61,8 @@ struct FakeModule {
 inline std::unique_ptr<TFPrincipal> windowOnClock(ManualClock &clock, StartOptions options = {})
 {
     SerialTransport *greeted = std::exchange(options.greetedPort, nullptr);
-    options.session = new ModuleSession(greeted ? greeted : new SerialTransport, new TcpTransport,
-                                        clock, greeted != nullptr);
+    options.session = new LinkSelector(greeted ? greeted : new SerialTransport, new TcpTransport,
+                                       clock, greeted != nullptr);
     return std::make_unique<TFPrincipal>(options);
 }
 

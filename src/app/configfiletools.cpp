@@ -1,7 +1,7 @@
 #include "configfiletools.h"
 
+#include "linkselector.h"
 #include "moduleconfig.h"
-#include "modulesession.h"
 #include "programmingsession.h"
 #include "userfolders.h"
 
@@ -31,7 +31,7 @@ QString withExtension(const QString &path)
 
 } // namespace
 
-ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSession &session,
+ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, LinkSelector &session,
                                  ProgrammingSession &programming, QObject *parent)
     : QObject(parent), m_session(session), m_config(programming.config()),
       m_programming(programming),
@@ -70,14 +70,17 @@ ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSessi
     connect(m_open, &QAction::triggered, this, &ConfigFileTools::openConfiguration);
     connect(m_compare, &QAction::triggered, this, &ConfigFileTools::compareWithFile);
 
-    connect(&session, &ModuleSession::activityChanged, this, [this](SessionActivity::Kind kind) {
-        if (kind == SessionActivity::Kind::Idle && m_afterList != AfterList::Nothing)
-            listReadEnded();
-        updateActions();
-    });
-    connect(&session, &ModuleSession::linkChanged, this, &ConfigFileTools::updateActions);
-    connect(&session, &ModuleSession::sessionOpened, this, &ConfigFileTools::updateActions);
-    connect(&session, &ModuleSession::resetRequested, this, &ConfigFileTools::updateActions);
+    connect(&session.moduleLink().activity(), &SessionActivity::kindChanged, this,
+            [this](SessionActivity::Kind kind) {
+                if (kind == SessionActivity::Kind::Idle && m_afterList != AfterList::Nothing)
+                    listReadEnded();
+                updateActions();
+            });
+    connect(&session, &LinkSelector::linkChanged, this, &ConfigFileTools::updateActions);
+    connect(&session.moduleLink(), &ModuleLink::sessionOpened, this,
+            &ConfigFileTools::updateActions);
+    connect(&session.moduleLink(), &ModuleLink::resetRequested, this,
+            &ConfigFileTools::updateActions);
     connect(&m_config, &ModuleConfig::readBackCompleteChanged, this,
             &ConfigFileTools::updateActions);
     updateActions();
@@ -85,8 +88,9 @@ ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSessi
 
 void ConfigFileTools::updateActions()
 {
-    const bool idle = m_session.sessionOpen()
-                      && m_session.activity().kind() == SessionActivity::Kind::Idle
+    const ModuleLink &link = m_session.moduleLink();
+    const bool idle = link.state().sessionOpen()
+                      && link.activity().kind() == SessionActivity::Kind::Idle
                       && m_afterList == AfterList::Nothing;
     m_open->setEnabled(idle);
     m_compare->setEnabled(idle);
@@ -115,7 +119,7 @@ void ConfigFileTools::saveConfiguration()
         return;
 
     ConfigProfile profile = configfile::fromConfig(m_config, withPasswords);
-    profile.module = ConfigProfile::ModuleInfo{QString::fromLatin1(m_session.versionTitle()), imei,
+    profile.module = ConfigProfile::ModuleInfo{m_programming.identity().version, imei,
                                                QDateTime::currentDateTime()};
     QString error;
     if (!configfile::save(path, profile, &error)) {

@@ -9,7 +9,7 @@
 #include <functional>
 
 class ModuleConfig;
-class ModuleSession;
+class LinkSelector;
 class ProgrammingSession;
 class QAction;
 class QMenu;
@@ -26,7 +26,7 @@ class QWidget;
 class ConfigFileTools : public QObject {
     Q_OBJECT
 public:
-    ConfigFileTools(QMenu *menu, QWidget *dialogParent, ModuleSession &session,
+    ConfigFileTools(QMenu *menu, QWidget *dialogParent, LinkSelector &session,
                     ProgrammingSession &programming, QObject *parent);
 
     // The file dialogs and questions; tests replace them. A path is empty when the
@@ -56,7 +56,7 @@ private:
     void applyProfile(const ConfigProfile &profile);
     void showDifferences(const ConfigProfile &profile);
 
-    ModuleSession &m_session;
+    LinkSelector &m_session;
     ModuleConfig &m_config;
     ProgrammingSession &m_programming;
     QAction *m_save;

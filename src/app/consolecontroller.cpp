@@ -1,5 +1,6 @@
 #include "consolecontroller.h"
 
+#include "linkselector.h"
 #include "smscode.h"
 
 #include <QApplication>
@@ -20,10 +21,10 @@ void showInformationBox(const QString &text)
 
 ConsoleController::ConsoleController(const StatusScreenWidgets &screen,
                                      const TrafficConsoleWidgets &console,
-                                     const ModuleStatus &status, ModuleSession &session,
+                                     const ModuleStatus &status, LinkSelector &session,
                                      QObject *parent)
     : QObject(parent), showInformation(showInformationBox), m_statusScreen(screen, status),
-      m_console(console, session)
+      m_console(console, session.moduleLink())
 {
     setObjectName(QStringLiteral("ConsoleController"));
 }

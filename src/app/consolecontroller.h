@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class ModuleSession;
+class LinkSelector;
 
 // The status screen and the console page of one window, with how the SMS help is
 // shown. Found by tests as the window's child of this type.
@@ -17,7 +17,7 @@ class ConsoleController : public QObject {
     Q_OBJECT
 public:
     ConsoleController(const StatusScreenWidgets &screen, const TrafficConsoleWidgets &console,
-                      const ModuleStatus &status, ModuleSession &session, QObject *parent);
+                      const ModuleStatus &status, LinkSelector &session, QObject *parent);
 
     StatusScreen &statusScreen() { return m_statusScreen; }
     SignalHistory &signalHistory() { return m_signals; }

@@ -1,6 +1,6 @@
 #include "consoletools.h"
 
-#include "modulesession.h"
+#include "linkselector.h"
 #include "settingsstore.h"
 #include "traceview.h"
 #include "userfolders.h"
@@ -40,7 +40,7 @@ const char ConsoleTools::LogKeepKey[] = "Copias del registro";
 const char ConsoleTools::ModuleHistoryKey[] = "Historial ArdeloTex";
 const char ConsoleTools::GsmHistoryKey[] = "Historial GSM";
 
-ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObject *parent)
+ConsoleTools::ConsoleTools(const Widgets &widgets, LinkSelector &session, QObject *parent)
     : QObject(parent), m_w(widgets), m_settings(openSettingsStore()),
       m_moduleHistory(m_settings->value(QLatin1String(ModuleHistoryKey)).toStringList(),
                       QStringLiteral("sp+")),
@@ -122,12 +122,12 @@ ConsoleTools::ConsoleTools(const Widgets &widgets, ModuleSession &session, QObje
 
     // What the log records: the trace's lines, every request, every TCP line.
     connect(m_w.trace, &TraceView::recorded, &m_traceLog, &TraceLog::add);
-    connect(&session, &ModuleSession::requestSent, this, [this](const QString &request, bool tcp) {
+    connect(&session, &LinkSelector::requestSent, this, [this](const QString &request, bool tcp) {
         m_traceLog.add({QDateTime::currentMSecsSinceEpoch(),
                         tcp ? TraceRecord::Direction::TcpOut : TraceRecord::Direction::SerialOut,
                         request});
     });
-    connect(&session, &ModuleSession::tcpLineReceived, this, [this](const QString &line) {
+    connect(&session, &LinkSelector::tcpLineReceived, this, [this](const QString &line) {
         m_traceLog.add({QDateTime::currentMSecsSinceEpoch(), TraceRecord::Direction::TcpIn, line});
     });
     connect(&m_traceLog, &TraceLog::failed, this, [this](const QString &path, const QString &why) {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class ModuleSession;
+class LinkSelector;
 class QAction;
 class QLineEdit;
 class LineView;
@@ -41,7 +41,7 @@ public:
         QPushButton *gsmSend = nullptr;
     };
 
-    ConsoleTools(const Widgets &widgets, ModuleSession &session, QObject *parent);
+    ConsoleTools(const Widgets &widgets, LinkSelector &session, QObject *parent);
     ~ConsoleTools() override;
 
     // The file dialogs; tests replace them. Each returns the chosen path, or an

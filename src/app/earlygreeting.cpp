@@ -1,6 +1,6 @@
 #include "earlygreeting.h"
 
-#include "modulesession.h"
+#include "portchoice.h"
 #include "protocol.h"
 #include "serialtransport.h"
 #include "settingsstore.h"

@@ -15,7 +15,6 @@ inline const QString ConnectingDetail =
 inline const QString Communicating = QStringLiteral("Comunicando");
 inline const QString CommunicatingDetail =
     QStringLiteral("Estableciendo la comunicación con el circuito. Un momento, por favor");
-inline const QString PortUnreachable = QStringLiteral(" No se puede acceder al puerto :");
 
 inline const QString ConnectFailed =
     QStringLiteral("No se puede conectar con el circuito\r\nCompruebe la IP y el puerto.");

@@ -41,7 +41,7 @@ void showHourglass(bool busy)
 
 TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent),
-      m_session(options.session ? options.session : new ModuleSession(options.greetedPort, this))
+      m_session(options.session ? options.session : new LinkSelector(options.greetedPort, this))
 {
     m_session->setParent(this);
     setObjectName(QStringLiteral("FPrincipal"));
@@ -69,10 +69,10 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     setCentralWidget(m_ui.ClientArea);
 
     // The module's configuration exists before the fields and the grid that show it.
-    m_programming = std::make_unique<ProgrammingParts>(*m_session);
+    m_programming = std::make_unique<ProgrammingParts>(m_session->moduleLink());
     // Before the window binds its reset to the session: the keeper saves what is
     // marked before the fields are emptied.
-    m_drafts = std::make_unique<DraftKeeper>(*m_session, *m_programming,
+    m_drafts = std::make_unique<DraftKeeper>(m_session->moduleLink(), *m_programming,
                                              DraftStore(options.draftsFolder.isEmpty()
                                                             ? DraftStore::defaultFolder()
                                                             : options.draftsFolder));
@@ -90,7 +90,8 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     connectWindowCommands();
 
     // The session's busy flag is the hourglass here.
-    connect(m_session, &ModuleSession::busyChanged, this, showHourglass);
+    connect(&m_session->moduleLink().activity(), &SessionActivity::busyChanged, this,
+            showHourglass);
     attachSession();
     attachStatusAndConsole();
     attachProgramming();
@@ -105,7 +106,7 @@ TFPrincipal::~TFPrincipal()
 {
     FormDestroy();
     // The hourglass belongs to the application, not the window: take it down with us.
-    if (m_session->busy())
+    if (m_session->moduleLink().activity().busy())
         showHourglass(false);
 }
 
@@ -116,8 +117,7 @@ void TFPrincipal::FormCreate(const StartOptions &options)
     Esborra_Camps();
 
     m_settings = openSettingsStore();
-    m_session->setSettingsStore(m_settings.get());
-    m_session->loadPortAtStartUp();
+    m_session->loadPortAtStartUp(m_settings.get());
     if (!options.port.isEmpty())
         m_session->selectPort(options.port);
 

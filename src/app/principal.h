@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulesession.h"
+#include "linkselector.h"
 #include "operatortable.h"
 #include "principalui.h"
 #include "startoptions.h"
@@ -35,7 +35,7 @@ public:
     ~TFPrincipal() override;
 
     const PrincipalUi &ui() const { return m_ui; }
-    ModuleSession &session() { return *m_session; }
+    LinkSelector &session() { return *m_session; }
 
     ProgrammingParts &programming() { return *m_programming; }
     // The journal's part of the "Programación" menu.
@@ -111,18 +111,18 @@ private:
 
     void FormCreate(const StartOptions &options);
     // Behaviour that other subsystems attach to the controls, each in a file of its own.
-    void attachSession();                         // principal_link.cpp
-    void BBLlegirEstatClick();                    // principal_link.cpp
-    void showPermissionHint();                    // principal_link.cpp
-    void showLinkPhase(ModuleSession::Link link); // principal_link.cpp
-    void attachStatusAndConsole();                // principal_status.cpp
-    void attachDriverInstaller();                 // principal_driver.cpp
-    void attachProgramming();                     // principal_params.cpp
-    void attachWizards();                         // principal_wizards.cpp
-    void attachOperatorList();                    // principal_operators.cpp
+    void attachSession();                        // principal_link.cpp
+    void BBLlegirEstatClick();                   // principal_link.cpp
+    void showPermissionHint();                   // principal_link.cpp
+    void showLinkPhase(LinkSelector::Link link); // principal_link.cpp
+    void attachStatusAndConsole();               // principal_status.cpp
+    void attachDriverInstaller();                // principal_driver.cpp
+    void attachProgramming();                    // principal_params.cpp
+    void attachWizards();                        // principal_wizards.cpp
+    void attachOperatorList();                   // principal_operators.cpp
 
     PrincipalUi m_ui;
-    ModuleSession *m_session = nullptr;
+    LinkSelector *m_session = nullptr;
     StatusScreen *m_statusScreen = nullptr; // the console controller's
     JournalTools *m_journal = nullptr;
     std::unique_ptr<QSettings> m_settings;

@@ -1,6 +1,6 @@
-// The module session bound to the window: what the session says becomes texts,
+// The link to the module bound to the window: what the link says becomes texts,
 // colours and enabled flags; what the user does with the link's controls becomes
-// calls on the session.
+// calls on it.
 #include "principal.h"
 #include "tracecolours.h"
 
@@ -10,6 +10,7 @@
 #include "operatorgrid.h"
 #include "portcombobox.h"
 #include "programmingparts.h"
+#include "protocol.h"
 #include "serialtransport.h"
 #include "statuspanels.h"
 #include "traceview.h"
@@ -25,11 +26,11 @@ const QString TFPrincipal::PortBusyText =
 
 void TFPrincipal::attachSession()
 {
-    ModuleSession &s = *m_session;
+    LinkSelector &s = *m_session;
     const PrincipalUi &u = m_ui;
 
-    connect(&s, &ModuleSession::linkStatusChanged, this, [this](ModuleSession::LinkStatus status) {
-        using Status = ModuleSession::LinkStatus;
+    connect(&s, &LinkSelector::linkStatusChanged, this, [this](LinkSelector::LinkStatus status) {
+        using Status = LinkSelector::LinkStatus;
         const auto [panel0, panel1] = [status]() -> std::pair<QString, QString> {
             switch (status) {
             case Status::Connecting:
@@ -47,9 +48,6 @@ void TFPrincipal::attachSession()
         m_ui.SBEstat->setPanelText(1, panel1);
         m_ui.SBEstat->repaint();
     });
-    connect(&s, &ModuleSession::portUnreachable, this, [this](const QString &port) {
-        m_ui.SBEstat->setPanelText(1, linktexts::PortUnreachable + port);
-    });
     const auto showPorts = [this](const QStringList &names, const QString &current) {
         QComboBox *list = m_ui.CCBPort;
         const QSignalBlocker quiet(list);
@@ -57,8 +55,8 @@ void TFPrincipal::attachSession()
         list->addItems(names);
         list->setCurrentIndex(list->findText(current));
     };
-    connect(&s, &ModuleSession::portListChanged, this, showPorts);
-    connect(&s, &ModuleSession::portAccessChecked, this, [this](const QString &refusedPort) {
+    connect(&s, &LinkSelector::portListChanged, this, showPorts);
+    connect(&s, &LinkSelector::portAccessChecked, this, [this](const QString &refusedPort) {
         // The usual first-day problem on Linux: the port belongs to a group the user is
         // not in. With our rule already in place the user is not at the machine's seat
         // (SSH, no logind), and only the device's group helps.
@@ -70,7 +68,7 @@ void TFPrincipal::attachSession()
         }
     });
     // A port another program holds is said as such, never as a rights problem.
-    connect(&s, &ModuleSession::portOpenFailed, this,
+    connect(&s, &LinkSelector::portOpenFailed, this,
             [this](const QString &port, Transport::OpenFailure failure, const QString &holder) {
                 if (failure != Transport::OpenFailure::Busy)
                     return;
@@ -78,13 +76,13 @@ void TFPrincipal::attachSession()
                 if (!holder.isEmpty())
                     m_portBusy += QStringLiteral(" (%1)").arg(holder);
             });
-    connect(&s, &ModuleSession::permissionHintDue, this, [this] { showPermissionHint(); });
-    connect(&s, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
+    connect(&s, &LinkSelector::permissionHintDue, this, [this] { showPermissionHint(); });
+    connect(&s.moduleLink(), &ModuleLink::linked, this, [this](const QByteArray &versionTitle) {
         m_ui.LTitol->setText(QString::fromLatin1(versionTitle));
         setWindowTitle(linkedTitle(versionTitle));
     });
-    connect(&s, &ModuleSession::linkChanged, this, &TFPrincipal::showLinkPhase);
-    connect(&s, &ModuleSession::sessionOpening, this, [this] {
+    connect(&s, &LinkSelector::linkChanged, this, &TFPrincipal::showLinkPhase);
+    connect(&s, &LinkSelector::sessionOpening, this, [this] {
         const PrincipalUi &u = m_ui;
         for (QWidget *w : {static_cast<QWidget *>(u.BBLlegir), static_cast<QWidget *>(u.BBGravar)})
             w->setEnabled(true);
@@ -98,15 +96,15 @@ void TFPrincipal::attachSession()
             w->setEnabled(true);
         Inicialitza_PEstat();
     });
-    connect(&s, &ModuleSession::sessionOpened, this,
+    connect(&s.moduleLink(), &ModuleLink::sessionOpened, this,
             [this] { setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red)); });
-    connect(&s, &ModuleSession::resetRequested, this, [this] { Esborra_Camps(); });
-    connect(&s, &ModuleSession::traceLine, this, [this](TraceKind kind, const QString &text) {
+    connect(&s.moduleLink(), &ModuleLink::resetRequested, this, [this] { Esborra_Camps(); });
+    connect(&s, &LinkSelector::traceLine, this, [this](TraceKind kind, const QString &text) {
         Escriure_REPortserie(m_ui.REPortserie, traceColour(kind), text);
     });
-    connect(&s, &ModuleSession::noticeRaised, this,
-            [this](ModuleSession::Notice notice, const QString &detail) {
-                using Notice = ModuleSession::Notice;
+    connect(&s, &LinkSelector::noticeRaised, this,
+            [this](LinkSelector::Notice notice, const QString &detail) {
+                using Notice = LinkSelector::Notice;
                 switch (notice) {
                 case Notice::UsbLinked:
                     showMessage(QMessageBox::Warning, linktexts::UsbLinked);
@@ -140,7 +138,7 @@ void TFPrincipal::attachSession()
 void TFPrincipal::BBLlegirEstatClick()
 {
     bringToFront(m_ui.PEstat);
-    m_session->switchReportsOn();
+    m_session->moduleLink().send(protocol::statusReportsOn());
     setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red));
     m_ui.BBLlegirEstat->setFocus();
 }
@@ -155,9 +153,9 @@ void TFPrincipal::showPermissionHint()
                                                                  m_ruleInstalled, m_deviceGroup));
 }
 
-void TFPrincipal::showLinkPhase(ModuleSession::Link link)
+void TFPrincipal::showLinkPhase(LinkSelector::Link link)
 {
-    using Link = ModuleSession::Link;
+    using Link = LinkSelector::Link;
     const PrincipalUi &u = m_ui;
     switch (link) {
     case Link::None:

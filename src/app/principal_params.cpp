@@ -27,10 +27,10 @@ void TFPrincipal::attachProgramming()
 {
     ProgrammingParts &p = *m_programming;
     const PrincipalUi &u = m_ui;
-    ModuleSession &session = *m_session;
+    LinkSelector &session = *m_session;
 
     ModuleConfig &config = p.config();
-    p.rules = std::make_unique<FieldRules>(session.activity(), config);
+    p.rules = std::make_unique<FieldRules>(session.moduleLink().activity(), config);
     p.rules->showError = [this](const QString &text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
                         QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),

@@ -88,7 +88,7 @@ void TFPrincipal::attachStatusAndConsole()
     m_ui.GHistorial->setGeometry(10, 28, 508, 228);
     m_ui.PHistorial->setProperty(FloatingPanelProperty, true);
 
-    connect(m_session, &ModuleSession::statusReport, controller,
+    connect(&m_session->moduleLink(), &ModuleLink::statusReport, controller,
             [this, &screen, controller](const QString &line) {
                 controller->signalHistory().add(signalReading(line),
                                                 QDateTime::currentMSecsSinceEpoch());

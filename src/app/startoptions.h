@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class ModuleSession;
+class LinkSelector;
 class SerialTransport;
 
 // What the command line may change for one run.
@@ -13,7 +13,7 @@ struct StartOptions {
     SerialTransport *greetedPort = nullptr;
     // A session made elsewhere (a test's, on fake transports and its own clock); the
     // window takes it over. Without one the window makes its own.
-    ModuleSession *session = nullptr;
+    LinkSelector *session = nullptr;
     // Where the changes not yet programmed are kept; empty: the user's state folder.
     QString draftsFolder;
 };

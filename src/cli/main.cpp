@@ -7,8 +7,8 @@
 #include "journal.h"
 #include "moduleconfig.h"
 #include "modulejob.h"
-#include "modulesession.h"
 #include "portchoice.h"
+#include "protocol.h"
 #include "serialtransport.h"
 #include "settingsstore.h"
 

@@ -2,9 +2,13 @@
 
 #include "journalrecorder.h"
 #include "moduleconfig.h"
-#include "modulesession.h"
+#include "modulelink.h"
 #include "programmingsession.h"
+#include "protocol.h"
+#include "remoteconnection.h"
+#include "serialside.h"
 #include "serialtransport.h"
+#include "tcptransport.h"
 
 #include <QDateTime>
 #include <QSerialPort>
@@ -12,14 +16,14 @@
 namespace {
 
 // Why a port could not be opened, in our own words.
-QString openFailureText(const ModuleSession &session)
+QString openFailureText(const Transport &port)
 {
-    switch (session.serialPort().failure) {
+    switch (port.openFailure()) {
     case Transport::OpenFailure::Busy:
-        return session.serialPort().holder.isEmpty()
+        return port.holder().isEmpty()
                    ? QStringLiteral("el puerto está en uso por otro programa")
                    : QStringLiteral("el puerto está en uso por otro programa (%1)")
-                         .arg(session.serialPort().holder);
+                         .arg(port.holder());
     case Transport::OpenFailure::NotPermitted:
         return QStringLiteral("sin permiso para abrir el puerto (añada su usuario al grupo "
                               "del puerto, o instale la regla udev)");
@@ -37,12 +41,12 @@ QString openFailureText(const ModuleSession &session)
 
 // Why a connection could not be made (`attempt`) or failed once open, in our own
 // words by kind; the system's text, often in English, only as a detail in brackets.
-QString connectionFailureText(const ModuleSession::ConnectionFailure &failure, bool attempt)
+QString connectionFailureText(const RemoteConnection &connection, bool attempt)
 {
     using F = Transport::NetFailure;
     QString text;
     bool detail = false;
-    switch (failure.kind) {
+    switch (connection.failure()) {
     case F::Refused:
         text = QStringLiteral("el módulo no acepta la conexión: nadie escucha en ese puerto");
         break;
@@ -71,8 +75,8 @@ QString connectionFailureText(const ModuleSession::ConnectionFailure &failure, b
         detail = true;
         break;
     }
-    if (detail && !failure.systemText.isEmpty())
-        text += QStringLiteral(" (%1)").arg(failure.systemText);
+    if (detail && !connection.errorText().isEmpty())
+        text += QStringLiteral(" (%1)").arg(connection.errorText());
     return text;
 }
 
@@ -88,8 +92,19 @@ constexpr int MaxNamedItems = 5;
 } // namespace
 
 ModuleJob::ModuleJob(const Options &options, QObject *parent)
-    : QObject(parent), m_options(options), m_session(std::make_unique<ModuleSession>()),
-      m_programming(std::make_unique<ProgrammingSession>(*m_session)),
+    : QObject(parent), m_options(options),
+      // The module's one way to it: a TCP module has no serial port, and a serial one
+      // no connection; neither has a port list or settings.
+      m_internet(options.tcpHost.isEmpty() ? nullptr
+                                           : std::make_unique<RemoteConnection>(
+                                               new TcpTransport, SessionClock::system())),
+      m_serial(m_internet
+                   ? nullptr
+                   : std::make_unique<SerialSide>(new SerialTransport, SessionClock::system())),
+      m_link(std::make_unique<ModuleLink>(m_internet ? static_cast<LinkSide *>(m_internet.get())
+                                                     : m_serial.get(),
+                                          SessionClock::system())),
+      m_programming(std::make_unique<ProgrammingSession>(*m_link)),
       m_watchdog(SessionClock::system().createTimer(this)),
       m_imeiWait(SessionClock::system().createTimer(this)), m_result(startingResult(options))
 {
@@ -145,7 +160,7 @@ bool ModuleJob::awaitsReplies() const
 
 void ModuleJob::start()
 {
-    ModuleSession &session = *m_session;
+    ModuleLink &link = *m_link;
     ProgrammingSession &programming = *m_programming;
     connect(m_imeiWait, &ClockTimer::timeout, this, [this] {
         finish(LinkFailed, "no_imei",
@@ -167,9 +182,7 @@ void ModuleJob::start()
                    QStringLiteral("el módulo acepta la conexión pero no responde en %1 s")
                        .arg(seconds));
         else if (m_step == Step::Linking)
-            finish(LinkFailed,
-                   m_options.tcpHost.isEmpty() && m_session->serialPort().open ? "silent"
-                                                                               : "unreachable",
+            finish(LinkFailed, m_serial && m_serial->port().isOpen() ? "silent" : "unreachable",
                    QStringLiteral("sin respuesta del módulo en %1 s").arg(seconds));
         else
             finish(LinkFailed, "stopped_answering",
@@ -188,7 +201,7 @@ void ModuleJob::start()
         }
     });
     // A read that heard nothing for its whole deadline.
-    connect(&session, &ModuleSession::readTimedOut, this, [this] {
+    connect(&link, &ModuleLink::readTimedOut, this, [this] {
         if (m_step != Step::Ended)
             finish(LinkFailed, "stopped_answering",
                    QStringLiteral("el módulo ha dejado de responder"));
@@ -219,7 +232,7 @@ void ModuleJob::start()
         else
             readAgain();
     });
-    connect(&session, &ModuleSession::linked, this, [this](const QByteArray &versionTitle) {
+    connect(&link, &ModuleLink::linked, this, [this](const QByteArray &versionTitle) {
         // The module has answered: what is left of linking is the supervisor's next
         // tick, which opens the session; that wait is not the module's to keep.
         if (m_step == Step::Linking)
@@ -229,37 +242,47 @@ void ModuleJob::start()
         m_result.module.version = QString::fromLatin1(versionTitle);
         emit linked(m_result.module.version);
     });
-    connect(&session, &ModuleSession::sessionOpened, this, [this] {
+    connect(&link, &ModuleLink::sessionOpened, this, [this] {
         // The programming session has just started the read-back.
         if (m_step == Step::Linking)
             setStep(Step::ReadingBack, QStringLiteral("leyendo la programación"));
     });
-    connect(&session, &ModuleSession::activityChanged, this, [this] {
+    connect(&link.activity(), &SessionActivity::kindChanged, this, [this] {
         // As it is now: what another slot started meanwhile is not over.
-        if (m_session->activity().kind() == SessionActivity::Kind::Idle)
+        if (m_link->activity().kind() == SessionActivity::Kind::Idle)
             activityEnded();
     });
-    connect(&session, &ModuleSession::linkChanged, this, [this](ModuleSession::Link link) {
-        if (link == ModuleSession::Link::TcpCommunicating || link == ModuleSession::Link::TcpLinked)
-            m_connected = true;
-        const bool gone =
-            link == ModuleSession::Link::None || link == ModuleSession::Link::TcpSilent;
-        if (gone && m_step != Step::Linking)
+    // The module gone once linked: its silence, a pulled cable, a refused write.
+    const auto lost = [this] {
+        if (m_step != Step::Linking)
             finish(LinkFailed, "lost", QStringLiteral("se ha perdido la conexión con el módulo"));
-    });
-    // A TCP connection refused or dropped says why.
-    connect(&session, &ModuleSession::noticeRaised, this, [this](ModuleSession::Notice notice) {
-        using Notice = ModuleSession::Notice;
-        if (notice == Notice::ConnectFailed || notice == Notice::ConnectionError) {
-            const ModuleSession::ConnectionFailure failure = m_session->connectionFailure();
-            const bool attempt = notice == Notice::ConnectFailed;
-            finish(LinkFailed,
-                   failure.kind == Transport::NetFailure::NoResources ? "local_error"
-                   : attempt                                          ? "unreachable"
-                                                                      : "lost",
-                   connectionFailureText(failure, attempt));
-        }
-    });
+    };
+    connect(&link, &ModuleLink::sessionClosed, this, lost);
+    connect(&link, &ModuleLink::dropped, this, lost);
+    if (m_serial) {
+        connect(m_serial.get(), &LinkSide::failed, this, [this] {
+            if (m_step != Step::Ended)
+                m_link->drop(ModuleLink::EndReason::SerialPortFailed);
+        });
+    } else {
+        connect(m_internet.get(), &RemoteConnection::connected, this, [this] {
+            m_connected = true;
+            m_link->supervise(ModuleLink::NewWayTick, ModuleLink::Greeting::Send);
+        });
+        // A TCP connection refused or dropped says why.
+        connect(m_internet.get(), &RemoteConnection::attemptFailed, this,
+                [this] { connectionFailed(true); });
+        connect(m_internet.get(), &RemoteConnection::lost, this,
+                [this] { connectionFailed(false); });
+        connect(m_internet.get(), &LinkSide::failed, this, [this] {
+            if (m_step == Step::Ended)
+                return; // the goodbye's failure changes nothing
+            m_internet->close();
+            m_link->drop(ModuleLink::EndReason::TcpWriteFailed);
+            // Nothing more goes out on a connection that is gone.
+            m_link->end();
+        });
+    }
 
     if (m_options.mode == Mode::Write && m_options.needsRow() && !m_options.row
         && m_options.rowsByImei.isEmpty()) {
@@ -270,17 +293,50 @@ void ModuleJob::start()
     }
     emit progress(QStringLiteral("enlazando"));
     watch(m_options.timeoutMs);
-    if (!m_options.tcpHost.isEmpty()) {
-        session.connectTcp(m_options.tcpHost, m_options.tcpPort);
+    if (m_internet) {
+        if (!m_internet->connectTo(m_options.tcpHost, QString::number(m_options.tcpPort)))
+            connectionFailed(true);
         return;
     }
-    session.selectPort(m_options.port);
-    session.openSavedPort();
-    if (!session.serialPort().open)
+    const Transport &port = m_serial->port();
+    if (!m_serial->open(m_options.port)) {
         finish(LinkFailed,
-               session.serialPort().failure == Transport::OpenFailure::NoResources ? "local_error"
-                                                                                   : "unreachable",
-               openFailureText(session));
+               port.openFailure() == Transport::OpenFailure::NoResources ? "local_error"
+                                                                         : "unreachable",
+               openFailureText(port));
+        return;
+    }
+    m_link->supervise(ModuleLink::FirstTick, ModuleLink::Greeting::Send);
+}
+
+void ModuleJob::connectionFailed(bool attempt)
+{
+    finish(LinkFailed,
+           m_internet->failure() == Transport::NetFailure::NoResources ? "local_error"
+           : attempt                                                   ? "unreachable"
+                                                                       : "lost",
+           connectionFailureText(*m_internet, attempt));
+}
+
+void ModuleJob::endConversation()
+{
+    // Failures ignored: this module is done with.
+    if (m_serial) {
+        Transport &port = m_serial->port();
+        if (port.isOpen()) {
+            m_serial->write(protocol::statusReportsOff());
+            port.flush();
+        }
+        port.close();
+    }
+    if (m_internet) {
+        if (m_internet->isOpen()) {
+            m_internet->write(protocol::statusReportsOff());
+            m_internet->finish();
+        }
+        m_internet->close();
+    }
+    m_link->end();
 }
 
 void ModuleJob::watch(int allowedMs)
@@ -521,7 +577,7 @@ void ModuleJob::finish(int code, const char *status, const QString &outcome)
     m_result.status = QLatin1StringView(status);
     m_result.outcome = outcome;
     // The opened session switched the module's reports on; nothing is sent after this.
-    m_session->endConversation();
+    endConversation();
     if (m_recorder) {
         QString why;
         if (!m_recorder->finishRun(m_result.module, m_result.status, outcome, code, m_result.items,

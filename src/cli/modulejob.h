@@ -18,8 +18,11 @@
 
 class Journal;
 class JournalRecorder;
-class ModuleSession;
+class LinkSide;
+class ModuleLink;
 class ProgrammingSession;
+class RemoteConnection;
+class SerialSide;
 
 // One module handled from the command line, on its own port, in the shared event
 // loop: link, read the parameters (and the operator table when it is needed), then
@@ -134,7 +137,15 @@ private:
     bool awaitsReplies() const;
 
     Options m_options;
-    std::unique_ptr<ModuleSession> m_session;
+    // A connection refused (`attempt`) or dropped: the module ends saying why.
+    void connectionFailed(bool attempt);
+    // The goodbye on the module's way (reports off), then nothing more.
+    void endConversation();
+
+    // One of the two, and the link on it; each goes after what uses it.
+    std::unique_ptr<RemoteConnection> m_internet;
+    std::unique_ptr<SerialSide> m_serial;
+    std::unique_ptr<ModuleLink> m_link;
     std::unique_ptr<ProgrammingSession> m_programming;
     std::unique_ptr<JournalRecorder> m_recorder;
     // The time allowed between two replies that belong to the step under way.

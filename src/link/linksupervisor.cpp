@@ -6,20 +6,15 @@ void LinkSupervisor::tick()
 {
     m_timer.setInterval(NormalInterval);
 
-    bool lost = false;
     if (!heard())
-        lost = !silentTick();
+        silentTick();
     // Any line heard only proves the module is alive; a version reply linked it when
     // it came.
     m_heard = false;
     m_versionHeard = false;
 
     if (m_retries == 0) {
-        lost = true;
         m_host.showLinkLost();
-    }
-
-    if (lost) {
         const bool wasOpen = m_standing == Standing::SessionOpen;
         m_standing = Standing::Unlinked;
         if (wasOpen) {
@@ -32,7 +27,7 @@ void LinkSupervisor::tick()
     }
 }
 
-bool LinkSupervisor::silentTick()
+void LinkSupervisor::silentTick()
 {
     // A miss counts only while something is awaited: a read-back awaits nothing.
     if (m_requests.tickWentSilent() && m_retries > 0) {
@@ -42,26 +37,18 @@ bool LinkSupervisor::silentTick()
     }
     m_host.endBusy();
 
-    if (remote()) {
-        m_requests.sendHandshake();
-        return true;
-    }
-
-    QString portText;
-    if (!m_host.refreshPortList(portText)) {
-        m_host.showPortUnreachable();
-        return false;
-    }
-    if (portText.isEmpty())
-        return true;
-    if (!m_host.serialPortOpen()) {
-        m_host.openSerialPort();
+    switch (m_host.readyToGreet()) {
+    case LinkSide::Readiness::NoPort:
+        return;
+    case LinkSide::Readiness::Reopened:
         // A session on the reopened port opens anew once its module answers.
         if (m_standing == Standing::SessionOpen)
             m_standing = Standing::Linked;
+        break;
+    case LinkSide::Readiness::Ready:
+        break;
     }
     m_requests.sendHandshake();
-    return true;
 }
 
 void LinkSupervisor::lineHeard(ReplyRule rule, const QString &line)

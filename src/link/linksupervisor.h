@@ -1,25 +1,22 @@
 #pragma once
 
 #include "intervaltimer.h"
+#include "linkside.h"
 #include "replyrouter.h"
 #include "requestchannel.h"
 
 #include <QByteArray>
 #include <QString>
 
-// What the supervisor needs from the session and the serial port. The session owns
-// the port and tells the front ends; the supervisor owns the decisions and their
-// order.
+// What the supervisor needs from the link that owns it: the link owns the side and
+// tells its owner; the supervisor owns the decisions and their order.
 class SupervisorHost {
 public:
     virtual ~SupervisorHost() = default;
     virtual void endBusy() = 0;
-    // Enumerates the serial ports again; `text` becomes the list's text (the
-    // selected port, or empty). False if the list could not be refreshed.
-    virtual bool refreshPortList(QString &text) = 0;
-    virtual bool serialPortOpen() = 0;
-    virtual void openSerialPort() = 0; // a failure to open is not reported
-    virtual void showPortUnreachable() = 0;
+    // Before a silent tick's handshake: the side looks for its way (the serial side
+    // reopens its port).
+    virtual LinkSide::Readiness readyToGreet() = 0;
     virtual void showLinked(const QByteArray &versionTitle) = 0; // titles
     virtual void showLinkLost() = 0;                             // nothing linked
     virtual void openSession() = 0;  // the connected state, reports on, read-back
@@ -84,8 +81,7 @@ public:
     const QByteArray &versionTitle() const { return m_versionTitle; }
 
 private:
-    // Returns false when the link is found gone (the port list cannot be read).
-    bool silentTick();
+    void silentTick();
     void versionReply(const QString &line);
 
     IntervalTimer &m_timer;

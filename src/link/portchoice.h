@@ -10,7 +10,7 @@ class QSettings;
 // Which serial port the module is looked for on: the system's ports as listed (and
 // ports named by path, which the system does not list), the one selected, the name
 // kept between runs, and which ports carry the module's USB IDs. It opens nothing:
-// the session opens the port it names.
+// the serial side opens the port it names.
 class PortChoice : public QObject {
     Q_OBJECT
 public:

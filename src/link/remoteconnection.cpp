@@ -5,7 +5,7 @@
 #include <utility>
 
 RemoteConnection::RemoteConnection(Transport *transport, SessionClock &clock, QObject *parent)
-    : QObject(parent), m_transport(transport), m_bound(clock.createTimer(this)),
+    : LinkSide(parent), m_transport(transport), m_bound(clock.createTimer(this)),
       m_splitter([this](const QString &line) { emit lineReceived(line); },
                  [this](const QString &line) { emit replyLine(line); }, [this] { emit heard(); })
 {
@@ -60,6 +60,14 @@ void RemoteConnection::attemptEnded(bool opened)
     // A new connection starts with nothing carried over.
     m_splitter.reset();
     emit connected();
+}
+
+bool RemoteConnection::writeBytes(const QString &request)
+{
+    if (m_transport->write(request))
+        return true;
+    emit failed();
+    return false;
 }
 
 bool RemoteConnection::finishWith(const QString &farewell)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkside.h"
 #include "sessionclock.h"
 #include "tcplinesplitter.h"
 #include "transport.h"
@@ -11,8 +12,8 @@
 // attempt within ConnectBound, says how the attempt ended, writes, splits what comes
 // in into lines, tells once that the connection was lost, and ends it. What the
 // connection means for the link (the serial side waiting, the switch and the way
-// back) is the session's. Nothing here waits: the attempt runs in the event loop.
-class RemoteConnection : public QObject {
+// back) is the desktop link's. Nothing here waits: the attempt runs in the event loop.
+class RemoteConnection : public LinkSide {
     Q_OBJECT
 public:
     // ms before an attempt is given up
@@ -33,7 +34,8 @@ public:
     // The system's words for the last failure, if any.
     QString errorText() const { return m_transport->errorText(); }
     Transport::NetFailure failure() const { return m_transport->netFailure(); }
-    bool write(const QString &request) { return m_transport->write(request); }
+    LinkKind kind() const override { return LinkKind::Tcp; }
+    QString place() const override { return isOpen() ? address() : QString(); }
     // Ends the connection in good order once `farewell` has gone out; false, the
     // connection left as it is, when it is not open or the farewell was refused.
     bool finishWith(const QString &farewell);
@@ -47,11 +49,12 @@ signals:
     void attemptFailed();
     // The open connection failed by itself; said once per connection.
     void lost(const QString &detail);
-    // Each CR-terminated line as it came (the console's and the log's), then each
-    // from its first '+' for the link to route, and every CR: the module is alive.
+    // Each CR-terminated line as it came (the console's and the log's); then each
+    // from its first '+' goes to the link (replyLine), and every CR says heard().
     void lineReceived(const QString &line);
-    void replyLine(const QString &line);
-    void heard();
+
+protected:
+    bool writeBytes(const QString &request) override;
 
 private:
     void attemptEnded(bool opened);

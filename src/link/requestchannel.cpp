@@ -93,7 +93,7 @@ Request *RequestChannel::writeItem(const QString &name, const QString &value)
     return request;
 }
 
-Request *RequestChannel::handshake(bool serialOnly, bool write)
+Request *RequestChannel::handshake(bool write)
 {
     if (write && m_sender.held())
         return nullptr;
@@ -107,27 +107,19 @@ Request *RequestChannel::handshake(bool serialOnly, bool write)
     request->noteSent();
     if (write) {
         const Dispatch dispatch(*this);
-        if (serialOnly)
-            m_sender.sendOn(false, request->bytes());
-        else
-            m_sender.send(request->bytes());
+        m_sender.send(request->bytes());
     }
     return request;
 }
 
 Request *RequestChannel::sendHandshake()
 {
-    return handshake(false, true);
-}
-
-Request *RequestChannel::greetSerialPort()
-{
-    return handshake(true, true);
+    return handshake(true);
 }
 
 Request *RequestChannel::awaitVersionReply()
 {
-    return handshake(false, false);
+    return handshake(false);
 }
 
 bool RequestChannel::tickWentSilent()

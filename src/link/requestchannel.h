@@ -33,22 +33,14 @@ public:
     // "\rsp+NAME=VALUE\r". Null when the value cannot be sent (it holds a line
     // break): nothing goes out.
     Request *writeItem(const QString &name, const QString &value);
-    // "\rsp+ver\r", awaited as "+ver", on the transport in use; or on the serial port
-    // whatever the transport (a port just chosen is greeted). Null while the serial
-    // side is held: nothing goes out. The handshake before it, if still open, is
-    // cancelled.
+    // "\rsp+ver\r", awaited as "+ver". Null while the serial side is held: nothing
+    // goes out. The handshake before it, if still open, is cancelled.
     Request *sendHandshake();
-    Request *greetSerialPort();
-    // The handshake left by other means (a port greeted before the session
+    // The handshake left by other means (a port greeted before the link
     // existed): its answer is awaited as if it had been sent here.
     Request *awaitVersionReply();
-    // A request that awaits nothing, on the transport in use.
+    // A request that awaits nothing.
     void send(const QString &request) { m_sender.send(request); }
-    // Bytes for one transport, whichever is in use (the goodbye).
-    void sendOn(LinkKind kind, const QString &request)
-    {
-        m_sender.sendOn(kind == LinkKind::Tcp, request);
-    }
 
     // The transport changed or a write pass begins: nothing is awaited.
     void forgetAwaited() { m_awaited.clear(); }
@@ -60,7 +52,7 @@ public:
     bool tickWentSilent();
 
     QString awaited() const { return m_awaited; }
-    // The transport every send goes to is the TCP link (the sender decides).
+    // The side every send goes to is the TCP link (the sender's side).
     bool remote() const { return m_sender.remote(); }
     // A request, the handshake included, is under way and awaits its reply.
     bool awaitingReply() const { return m_current || m_handshake; }
@@ -104,7 +96,7 @@ private:
     Request *make(Request::Kind kind, const QString &name, const QString &bytes,
                   const QString &awaited);
     Request *start(Request *request);
-    Request *handshake(bool serialOnly, bool write);
+    Request *handshake(bool write);
     void send(Request &request);
     void ended(Request &request);
     // One deadline serves every request but the handshake: only one awaits a reply

@@ -1,37 +1,24 @@
 #pragma once
 
+#include "linkside.h"
+
 #include <QString>
 
-#include <functional>
-
-// The one place that decides the active transport: every request, awaited or not,
-// is handed here complete, through the request channel. Neither transport reports a
-// failure back; each handles its own.
+// Where every request goes, awaited or not, handed here complete through the request
+// channel: the side the link is attached to. The side handles its own failure.
 class RequestSender {
 public:
-    using Writer = std::function<void(const QString &request)>;
-
-    RequestSender() = default;
-
-    void setSerialWriter(Writer writer) { m_serial = std::move(writer); }
-    void setTcpWriter(Writer writer) { m_tcp = std::move(writer); }
-    // Told of every request handed to a transport, and which one (the log file).
-    void setObserver(std::function<void(const QString &request, bool tcp)> observer)
-    {
-        m_observer = std::move(observer);
-    }
+    explicit RequestSender(LinkSide *side) : m_side(side) {}
 
     void send(const QString &request)
     {
         if (!m_held)
-            sendOn(m_remote, request);
+            m_side->write(request);
     }
-    // To one transport, whichever is in use and held or not: the serial port's
-    // greeting after a port change, the goodbye on both.
-    void sendOn(bool remote, const QString &request);
-    // The transport every send goes to: the TCP link, or the serial port.
-    void setRemote(bool remote) { m_remote = remote; }
-    bool remote() const { return m_remote; }
+    void setSide(LinkSide *side) { m_side = side; }
+    LinkSide *side() const { return m_side; }
+    // The side every send goes to is the TCP link.
+    bool remote() const { return m_side->kind() == LinkKind::Tcp; }
 
     // While a TCP connection attempt is pending nothing is sent: the attempt stands
     // for one blocking step, during which no handler could have run.
@@ -39,9 +26,6 @@ public:
     bool held() const { return m_held; }
 
 private:
-    bool m_remote = false;
+    LinkSide *m_side;
     bool m_held = false;
-    Writer m_serial;
-    Writer m_tcp;
-    std::function<void(const QString &, bool)> m_observer;
 };

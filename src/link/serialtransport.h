@@ -12,7 +12,7 @@
 // The module's USB serial port with its fixed settings: 115200 baud, 8N1, no flow
 // control, DTR and RTS off. Writing never blocks the UI thread: the bytes go to
 // QSerialPort's buffer and a failure shows at once as a refused write.
-// Every chunk is read as Qt delivers it (the session decides when to take it).
+// Every chunk is read as Qt delivers it (its side decides when to take it).
 class SerialTransport : public Transport {
     Q_OBJECT
 public:

@@ -7,7 +7,7 @@
 // modified while it is set, and a front end shows it (the window as the hourglass).
 // The two are kept apart because they do not move together: a silent supervisor
 // tick clears busy while a read-back goes on, and the read-back's next reply sets
-// it again. Owned by the module session; the programming code reports through it.
+// it again. Owned by the module link; the programming code reports through it.
 class SessionActivity : public QObject {
     Q_OBJECT
 public:

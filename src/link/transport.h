@@ -5,8 +5,8 @@
 #include <QString>
 
 // One way of reaching the module: its USB serial port, or a TCP connection over the
-// Internet. The session drives both through this face alone, and a test hands it a
-// fake. A transport reports, and never decides: what a loss means is the session's.
+// Internet. Its side drives each through this face alone, and a test hands it a
+// fake. A transport reports, and never decides: what a loss means is its owner's.
 class Transport : public QObject {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "draftkeeper.h"
 
 #include "moduleconfig.h"
-#include "modulesession.h"
+#include "modulelink.h"
 #include "operatortable.h"
 #include "programmingsession.h"
 #include "protocol.h"
@@ -15,18 +15,18 @@ constexpr int PasswordColumn = 3;
 
 } // namespace
 
-DraftKeeper::DraftKeeper(ModuleSession &session, ProgrammingSession &programming, DraftStore store,
+DraftKeeper::DraftKeeper(ModuleLink &session, ProgrammingSession &programming, DraftStore store,
                          SessionClock &clock, QObject *parent)
     : QObject(parent), m_programming(programming), m_config(programming.config()),
       m_store(std::move(store)), m_saveTimer(clock.createTimer(this))
 {
     connect(m_saveTimer, &ClockTimer::timeout, this, &DraftKeeper::saveNow);
     // Before the window empties the fields: this was made before it was bound.
-    connect(&session, &ModuleSession::resetRequested, this, &DraftKeeper::moduleGone);
+    connect(&session, &ModuleLink::resetRequested, this, &DraftKeeper::moduleGone);
     connect(&programming, &ProgrammingSession::identified, this, &DraftKeeper::moduleIdentified);
     // Kept here: the module's identity is forgotten before a draft is saved on the
     // link's loss.
-    connect(&session, &ModuleSession::linked, this,
+    connect(&session, &ModuleLink::linked, this,
             [this](const QByteArray &title) { m_version = QString::fromLatin1(title); });
     connect(&m_config, &ModuleConfig::readBackCompleteChanged, this, [this](bool complete) {
         if (complete)
@@ -40,10 +40,11 @@ DraftKeeper::DraftKeeper(ModuleSession &session, ProgrammingSession &programming
     connect(&m_config.operators(), &QAbstractItemModel::dataChanged, this,
             &DraftKeeper::marksChanged);
     // A list read asked for by a recovery has ended.
-    connect(&session, &ModuleSession::activityChanged, this, [this](SessionActivity::Kind kind) {
-        if (kind == SessionActivity::Kind::Idle && std::exchange(m_applyAfterList, false))
-            apply();
-    });
+    connect(&session.activity(), &SessionActivity::kindChanged, this,
+            [this](SessionActivity::Kind kind) {
+                if (kind == SessionActivity::Kind::Idle && std::exchange(m_applyAfterList, false))
+                    apply();
+            });
 }
 
 DraftKeeper::~DraftKeeper()

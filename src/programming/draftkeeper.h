@@ -9,7 +9,7 @@
 #include <optional>
 
 class ModuleConfig;
-class ModuleSession;
+class ModuleLink;
 class ProgrammingSession;
 
 // Keeps a draft of what is marked to write for the module in hand, so that typed
@@ -26,7 +26,7 @@ public:
 
     // The pause before saving is counted on `clock`: the event loop's by default,
     // whatever clock the session's exchanges run on.
-    DraftKeeper(ModuleSession &session, ProgrammingSession &programming, DraftStore store,
+    DraftKeeper(ModuleLink &session, ProgrammingSession &programming, DraftStore store,
                 SessionClock &clock = SessionClock::system(), QObject *parent = nullptr);
     // Saves what is pending: closing the program loses nothing.
     ~DraftKeeper() override;

@@ -1,6 +1,6 @@
 #include "operatorlist.h"
 
-#include "modulesession.h"
+#include "modulelink.h"
 
 #include "operatortable.h"
 #include "protocol.h"
@@ -71,7 +71,7 @@ void OperatorListRead::start(Marked marked)
     for (int c = 0; c < OperatorColumns; ++c)
         for (int r = 0; r < OperatorRows; ++r)
             m_kept[c][r] = marked == Marked::Keep && r > 0 && m_grid.toWrite(c, r);
-    Request *request = m_session.readOperators();
+    Request *request = m_link.readOperators();
     connect(request, &Request::replied, this, &OperatorListRead::Llegir_LlistaOper);
     connect(request, &Request::finished, this, [this](Request::End end) {
         if (end == Request::End::Answered)

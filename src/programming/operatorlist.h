@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class ModuleSession;
+class ModuleLink;
 
 // One line of the module's operator table, as the list read hands it over.
 struct OperatorLine {
@@ -46,8 +46,8 @@ private:
 class OperatorListRead : public QObject {
     Q_OBJECT
 public:
-    OperatorListRead(ModuleSession &session, OperatorTableModel &grid, QObject *parent = nullptr)
-        : QObject(parent), m_session(session), m_grid(grid)
+    OperatorListRead(ModuleLink &session, OperatorTableModel &grid, QObject *parent = nullptr)
+        : QObject(parent), m_link(session), m_grid(grid)
     {
     }
 
@@ -64,7 +64,7 @@ signals:
 private:
     void closed();
 
-    ModuleSession &m_session;
+    ModuleLink &m_link;
     OperatorTableModel &m_grid;
     // The cells that were marked to write when a read that keeps them began.
     bool m_kept[OperatorColumns][OperatorRows] = {};

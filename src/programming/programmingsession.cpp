@@ -1,9 +1,9 @@
 #include "programmingsession.h"
 
-#include "modulesession.h"
+#include "modulelink.h"
 
-ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
-    : QObject(parent), m_session(session), m_sequencer(std::make_unique<WriteSequencer>(session)),
+ProgrammingSession::ProgrammingSession(ModuleLink &session, QObject *parent)
+    : QObject(parent), m_link(session), m_sequencer(std::make_unique<WriteSequencer>(session)),
       m_parameterRead(std::make_unique<ParameterReadBack>(session, *m_config)),
       m_operatorRead(std::make_unique<OperatorListRead>(session, m_config->operators()))
 {
@@ -23,18 +23,19 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
     connect(m_sequencer.get(), &WriteSequencer::passEnded, context,
             [this](const WritePass &pass) { passEnded(pass); });
     // A line for the read-back, the list read or the item being written.
-    connect(&session, &ModuleSession::requestReplied, this, &ProgrammingSession::replyTaken);
+    connect(&session, &ModuleLink::requestReplied, this, &ProgrammingSession::replyTaken);
 
     // A session that has just opened reads the module's parameters.
-    connect(&session, &ModuleSession::sessionOpened, context, [this](bool remote) {
-        m_identity.transport =
-            remote ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
-        m_identity.place = m_session.modulePlace();
-        m_parameterRead->start();
-    });
-    connect(&session, &ModuleSession::linked, context,
+    connect(&session, &ModuleLink::sessionOpened, context,
+            [this](bool remote, const QString &place) {
+                m_identity.transport =
+                    remote ? ModuleIdentity::Transport::Tcp : ModuleIdentity::Transport::Serial;
+                m_identity.place = place;
+                m_parameterRead->start();
+            });
+    connect(&session, &ModuleLink::linked, context,
             [this](const QByteArray &title) { m_identity.version = QString::fromLatin1(title); });
-    connect(&session, &ModuleSession::statusReport, &m_status, &ModuleStatus::takeReport);
+    connect(&session, &ModuleLink::statusReport, &m_status, &ModuleStatus::takeReport);
     connect(&m_status, &ModuleStatus::imeiChanged, context, [this](const QString &imei) {
         if (!imei.isEmpty())
             emit identified(imei);
@@ -43,17 +44,17 @@ ProgrammingSession::ProgrammingSession(ModuleSession &session, QObject *parent)
     connect(m_parameterRead.get(), &ParameterReadBack::gprsPortRead, &m_status,
             &ModuleStatus::setGprsPort);
     // Another module may be linked next: nothing said by this one stays.
-    connect(&session, &ModuleSession::resetRequested, context, [this] {
+    connect(&session, &ModuleLink::resetRequested, context, [this] {
         m_identity = {};
         m_status.reset();
     });
     // A write or read under way ends with the transport it was running on.
-    connect(&session, &ModuleSession::writeInterrupted, context,
+    connect(&session, &ModuleLink::writeInterrupted, context,
             [this] { m_sequencer->transportLost(); });
     // The link taken for something else while a pass was still going (a list read
     // started meanwhile): its record ends there. A pass that ends by itself says so.
     connect(&session.activity(), &SessionActivity::kindChanged, context, [this] {
-        if (m_session.activity().kind() != SessionActivity::Kind::Writing && m_sequencer->running())
+        if (m_link.activity().kind() != SessionActivity::Kind::Writing && m_sequencer->running())
             m_sequencer->abandon();
     });
 }

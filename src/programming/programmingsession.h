@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-class ModuleSession;
+class ModuleLink;
 
 // The module's programming over one module session: the configuration, the
 // read-back, the write sequencer with its stages (the three parameter tables, then
@@ -31,7 +31,7 @@ class ModuleSession;
 class ProgrammingSession : public QObject, private SendGate {
     Q_OBJECT
 public:
-    explicit ProgrammingSession(ModuleSession &session, QObject *parent = nullptr);
+    explicit ProgrammingSession(ModuleLink &session, QObject *parent = nullptr);
     ~ProgrammingSession() override;
 
     // "Leer": every parameter from the module.
@@ -102,7 +102,7 @@ private:
     void passEnded(const WritePass &pass);
     SendAnswer mayWrite(qsizetype index, const QString &value) override;
 
-    ModuleSession &m_session;
+    ModuleLink &m_link;
     std::unique_ptr<ModuleConfig> m_config = std::make_unique<ModuleConfig>();
     // The connections' context: gone first, so no signal reaches a part being destroyed.
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();

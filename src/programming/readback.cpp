@@ -1,6 +1,6 @@
 #include "readback.h"
 
-#include "modulesession.h"
+#include "modulelink.h"
 #include "writesequencer.h"
 
 #include "moduleconfig.h"
@@ -10,7 +10,7 @@ void ParameterReadBack::start()
 {
     if (m_writer)
         m_writer->endForReadBack();
-    Request *request = m_session.readBack();
+    Request *request = m_link.readBack();
     connect(request, &Request::replied, this, &ParameterReadBack::Llegir_pantalla);
     connect(request, &Request::finished, this, [this](Request::End end) {
         if (end == Request::End::Answered)

@@ -6,7 +6,7 @@
 #include <QString>
 
 class ModuleConfig;
-class ModuleSession;
+class ModuleLink;
 class WriteSequencer;
 
 // Asks the module for all its parameters and puts each reported value into the
@@ -15,8 +15,8 @@ class WriteSequencer;
 class ParameterReadBack : public QObject {
     Q_OBJECT
 public:
-    ParameterReadBack(ModuleSession &session, ModuleConfig &config, QObject *parent = nullptr)
-        : QObject(parent), m_session(session), m_config(config)
+    ParameterReadBack(ModuleLink &session, ModuleConfig &config, QObject *parent = nullptr)
+        : QObject(parent), m_link(session), m_config(config)
     {
     }
 
@@ -33,7 +33,7 @@ signals:
 private:
     void completed();
 
-    ModuleSession &m_session;
+    ModuleLink &m_link;
     ModuleConfig &m_config;
     WriteSequencer *m_writer = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "writesequencer.h"
 
-#include "modulesession.h"
+#include "modulelink.h"
 
-WriteSequencer::WriteSequencer(ModuleSession &session, QObject *parent)
-    : QObject(parent), m_session(session), m_step(session.createTimer(this)),
+WriteSequencer::WriteSequencer(ModuleLink &session, QObject *parent)
+    : QObject(parent), m_link(session), m_step(session.createTimer(this)),
       m_judge(session.createTimer(this))
 {
     connect(m_step, &ClockTimer::timeout, this, &WriteSequencer::step);
@@ -13,7 +13,7 @@ WriteSequencer::WriteSequencer(ModuleSession &session, QObject *parent)
 void WriteSequencer::startPass(const QList<WriteStage *> &stages, bool busy,
                                const ModuleIdentity &module)
 {
-    m_session.beginWritePass(busy);
+    m_link.beginWritePass(busy);
     m_pass = WritePass{module, QDateTime::currentDateTime(), {}};
     m_stages.clear();
     for (WriteStage *stage : stages)
@@ -39,7 +39,7 @@ void WriteSequencer::step()
     if (!m_running)
         return;
     // What was heard before this step answers nothing in it.
-    m_session.forgetHeard();
+    m_link.forgetHeard();
     m_echo.clear();
     if (m_stopping && m_at < planSize()) {
         noteItemsLeft();
@@ -106,7 +106,7 @@ bool WriteSequencer::write(const QString &value)
     // Marked before it goes out: a send that takes the transport down ends the pass
     // with this item unanswered.
     m_atSent = true;
-    Request *item = m_session.writeItem(m_pass->items[index].name, value);
+    Request *item = m_link.writeItem(m_pass->items[index].name, value);
     if (!item) {
         m_atSent = false;
         itemEnds(index, ItemResult::NotValid);
@@ -223,7 +223,7 @@ void WriteSequencer::endPass(bool sendHandshake)
     m_judge->stop();
     if (Request *item = std::exchange(m_item, nullptr))
         item->cancel();
-    m_session.endWritePass(sendHandshake);
+    m_link.endWritePass(sendHandshake);
     // The session has left the writing activity: whatever follows may start the
     // next pass.
     closePass();

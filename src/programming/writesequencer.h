@@ -13,7 +13,7 @@
 #include <optional>
 
 class ClockTimer;
-class ModuleSession;
+class ModuleLink;
 class WriteSequencer;
 
 // One kind of item a write pass writes (the parameter tables, the operator grid). A
@@ -62,7 +62,7 @@ public:
     // An item that keeps disagreeing is left after this many echoes.
     static constexpr int Disagreements = 3;
 
-    explicit WriteSequencer(ModuleSession &session, QObject *parent = nullptr);
+    explicit WriteSequencer(ModuleLink &session, QObject *parent = nullptr);
 
     // A pass to `module` through the plans of `stages`, in order: the supervisor
     // waits, the first item goes out after 100 ms, each next one as soon as the one
@@ -134,7 +134,7 @@ private:
     void noteItemsLeft();
     qsizetype planSize() const { return m_pass ? m_pass->items.size() : 0; }
 
-    ModuleSession &m_session;
+    ModuleLink &m_link;
     ClockTimer *m_step;
     ClockTimer *m_judge;
     std::optional<WritePass> m_pass;

@@ -1,7 +1,7 @@
 #include "trafficconsole.h"
 
 #include "colours.h"
-#include "modulesession.h"
+#include "modulelink.h"
 #include "protocol.h"
 #include "traceview.h"
 
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QStringList>
 
-TrafficConsole::TrafficConsole(const TrafficConsoleWidgets &widgets, ModuleSession &session)
-    : m_w(widgets), m_session(session)
+TrafficConsole::TrafficConsole(const TrafficConsoleWidgets &widgets, ModuleLink &session)
+    : m_w(widgets), m_link(session)
 {
 }
 
@@ -24,12 +24,12 @@ void TrafficConsole::bringToFront()
 void TrafficConsole::BEnviarArdeloClick()
 {
     // Sent as typed, empty or not; the box keeps the text for the next try.
-    m_session.send(protocol::typedModuleCommand(m_w.EEnviarArdelo->text()));
+    m_link.send(protocol::typedModuleCommand(m_w.EEnviarArdelo->text()));
 }
 
 void TrafficConsole::BEnviarModulClick()
 {
-    m_session.send(protocol::gsmPassThrough(m_w.EEnviarModul->text()));
+    m_link.send(protocol::gsmPassThrough(m_w.EEnviarModul->text()));
 }
 
 void TrafficConsole::BInfoClick()
@@ -49,7 +49,7 @@ void TrafficConsole::BUartClick()
 
 void TrafficConsole::BTestClick()
 {
-    m_session.send(protocol::testCommand());
+    m_link.send(protocol::testCommand());
 }
 
 void TrafficConsole::BEsborrarREportSerieClick()
@@ -67,10 +67,10 @@ void TrafficConsole::flip(QPushButton *toggle, const QString &switchOff, const Q
     // The colour changes once the command is handed over, whether or not it
     // reaches the module: a failed write is the transport's business.
     if (isOn(toggle)) {
-        m_session.send(switchOff);
+        m_link.send(switchOff);
         setCaptionColour(toggle, windowTextColour());
     } else {
-        m_session.send(switchOn);
+        m_link.send(switchOn);
         setCaptionColour(toggle, fromToolkitColour(ToolkitColour::Red));
     }
 }

@@ -7,7 +7,7 @@ class LineView;
 class QPushButton;
 class TraceView;
 class QWidget;
-class ModuleSession;
+class ModuleLink;
 
 // The members of the console page.
 struct TrafficConsoleWidgets {
@@ -30,7 +30,7 @@ struct TrafficConsoleWidgets {
 // comes back as ordinary reply lines; the console has no reply handling of its own.
 class TrafficConsole {
 public:
-    TrafficConsole(const TrafficConsoleWidgets &widgets, ModuleSession &session);
+    TrafficConsole(const TrafficConsoleWidgets &widgets, ModuleLink &session);
 
     void bringToFront();
     void BEnviarArdeloClick();
@@ -48,7 +48,7 @@ private:
     void flip(QPushButton *toggle, const QString &switchOff, const QString &switchOn);
 
     TrafficConsoleWidgets m_w;
-    ModuleSession &m_session;
+    ModuleLink &m_link;
 };
 
 // What the SMS help says: how to ask the module for its address by SMS, with the

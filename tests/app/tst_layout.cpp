@@ -701,7 +701,7 @@ void TestLayout::statusScreenGauge()
 void TestLayout::nonVisualMembers()
 {
     TFPrincipal &w = *m_window;
-    QVERIFY(w.session().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(w.session().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
     {
         // The supervisor looks for a module once a second from the start.
         ManualClock clock;
@@ -715,8 +715,8 @@ void TestLayout::nonVisualMembers()
     QVERIFY(w.programming().moduleStatus().ip().isEmpty());
     QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
     QVERIFY(!w.programming().config().operators().listRead());
-    QVERIFY(!w.session().remote());
-    QVERIFY(!w.session().sessionOpen());
+    QVERIFY(!w.session().moduleLink().state().remote());
+    QVERIFY(!w.session().moduleLink().state().sessionOpen());
 }
 
 void TestLayout::pictures_data()

@@ -1,7 +1,7 @@
 #include "driverinstall.h"
 #include "fakewindow.h"
+#include "linkselector.h"
 #include "linksupervisor.h"
-#include "modulesession.h"
 #include "principal.h"
 #include "serialtransport.h"
 #include "statuspanels.h"

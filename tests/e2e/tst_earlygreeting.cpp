@@ -1,16 +1,16 @@
 #include "earlygreeting.h"
 #include "fakewindow.h"
+#include "linkselector.h"
 #include "linksupervisor.h"
-#include "modulesession.h"
 #include "principal.h"
 #include "serialtransport.h"
-#include "sessionprobe.h"
 #include "settingsstore.h"
 #include "simprocess.h"
 #include "statuspanels.h"
 
 #include <QComboBox>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,18 +73,18 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     // As at start-up: no event loop turns before the window exists, so the answer
     // waits on the port for the window's reader.
     startWindow(m_pty, early);
+    QSignalSpy linked(&m_w->session().moduleLink(), &ModuleLink::linked);
     QCOMPARE(m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort")), early);
-    QCOMPARE(early->parent(), &m_w->session());
+    QCOMPARE(early->parent(), m_w->session().findChild<SerialSide *>());
     QVERIFY(early->isOpen());
-    QCOMPARE(SessionProbe::awaited(m_w->session()), QStringLiteral("+ver"));
-    QCOMPARE(SessionProbe::retries(m_w->session()), 3);
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
 
-    // The answer that came while the window was being built is read, not lost.
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    // The answer that came while the window was being built is read, not lost, and
+    // taken as the answer to that greeting: the first tick opens the session.
+    QTRY_VERIFY_WITH_TIMEOUT(linked.count() == 1, 5000);
     QCOMPARE(handshakes(*m_sim), 1);
     QVERIFY(m_clock.advanceToNext());
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     QCOMPARE(handshakes(*m_sim), 1);
 }
@@ -128,10 +128,11 @@ void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
 
     // The window chooses another port than the one greeted: it opens and greets that.
     startWindow(m_pty, early);
+    QSignalSpy linked(&m_w->session().moduleLink(), &ModuleLink::linked);
     QVERIFY(m_w->session().serialPort().open);
     QCOMPARE(m_w->session().serialPort().name, m_pty);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(*m_sim), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(linked.count() > 0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(other), 1, 5000);
 }
 

@@ -1,4 +1,5 @@
 #include "lineassembler.h"
+#include "linkside.h"
 #include "protocol.h"
 #include "replyrouter.h"
 #include "requestchannel.h"
@@ -12,6 +13,24 @@
 // The program's link code on one end of a real pseudo-terminal, the simulated module
 // on the other: what the program sends is what the module sees, byte for byte, and
 // what the module answers comes back as routed reply lines.
+namespace {
+
+// The bare port as the sender's side: the bytes go straight to it.
+class PortSide : public LinkSide {
+public:
+    explicit PortSide(SerialTransport &port) : m_port(port) {}
+    LinkKind kind() const override { return LinkKind::Serial; }
+    QString place() const override { return m_port.address(); }
+
+protected:
+    bool writeBytes(const QString &request) override { return m_port.write(request); }
+
+private:
+    SerialTransport &m_port;
+};
+
+} // namespace
+
 class TestSerialHandshake : public QObject {
     Q_OBJECT
 private slots:
@@ -26,6 +45,7 @@ private:
     QString m_heardVersion;
     SerialTransport *m_serial = nullptr;
     LineAssembler *m_assembler = nullptr;
+    PortSide *m_side = nullptr;
     RequestSender *m_sender = nullptr;
     RequestChannel *m_requests = nullptr;
     QStringList m_traces;
@@ -44,8 +64,8 @@ void TestSerialHandshake::init()
     m_parameterLines.clear();
     m_reports.clear();
     m_serial = new SerialTransport;
-    m_sender = new RequestSender;
-    m_sender->setSerialWriter([this](const QString &r) { m_serial->write(r); });
+    m_side = new PortSide(*m_serial);
+    m_sender = new RequestSender(m_side);
     m_requests = new RequestChannel(*m_sender, SessionClock::system());
     connect(m_requests, &RequestChannel::lineHeard, this,
             [this](ReplyRule rule, const QString &line) {
@@ -68,6 +88,7 @@ void TestSerialHandshake::cleanup()
     delete m_assembler;
     delete m_requests;
     delete m_sender;
+    delete m_side;
     delete m_serial;
     QCOMPARE(m_sim->stop(), 0);
     delete m_sim;

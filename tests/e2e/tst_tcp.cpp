@@ -1,8 +1,8 @@
 #include "colours.h"
 #include "faketransport.h"
 #include "fakewindow.h"
+#include "linkselector.h"
 #include "linktexts.h"
-#include "modulesession.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "serialtransport.h"
@@ -12,6 +12,7 @@
 #include "tcptransport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -70,7 +71,7 @@ private:
     QStringList m_messages;
     // What the session said: where the link stands, and the version replies that
     // linked a module (since the last tick, and in all).
-    ModuleSession::Link m_link = ModuleSession::Link::None;
+    LinkSelector::Link m_link = LinkSelector::Link::None;
     int m_versionReplies = 0;
     int m_linkedTotal = 0;
 };
@@ -88,7 +89,7 @@ void TestTcp::init()
     auto *serial = new FakeTransport(m_clock);
     serial->open(QStringLiteral("/dev/pts/fake"));
     StartOptions options;
-    options.session = new ModuleSession(serial, new TcpTransport, m_clock);
+    options.session = new LinkSelector(serial, new TcpTransport, m_clock);
     startWindow(options);
 }
 
@@ -99,16 +100,16 @@ void TestTcp::startWindow(const StartOptions &options)
         options.session ? std::make_unique<TFPrincipal>(options) : windowOnClock(m_clock, options);
     m_serial.clear();
     m_messages.clear();
-    m_link = ModuleSession::Link::None;
+    m_link = LinkSelector::Link::None;
     m_versionReplies = 0;
     m_linkedTotal = 0;
-    connect(&m_w->session(), &ModuleSession::linkChanged, this,
-            [this](ModuleSession::Link link) { m_link = link; });
-    connect(&m_w->session(), &ModuleSession::linked, this, [this] {
+    connect(&m_w->session(), &LinkSelector::linkChanged, this,
+            [this](LinkSelector::Link link) { m_link = link; });
+    connect(&m_w->session().moduleLink(), &ModuleLink::linked, this, [this] {
         ++m_versionReplies;
         ++m_linkedTotal;
     });
-    connect(&m_w->session(), &ModuleSession::requestSent, this,
+    connect(&m_w->session(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
                     m_serial << request;
@@ -132,12 +133,12 @@ void TestTcp::connectTo(quint16 port)
 void TestTcp::linkOverTcp()
 {
     connectTo(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().remote(), 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
     QCOMPARE(m_clock.untilNext(), 500); // the first tick after the connection
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
 }
 
 void TestTcp::connectsAndWorksOverTcpOnly()
@@ -149,7 +150,8 @@ void TestTcp::connectsAndWorksOverTcpOnly()
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(u.BBUSB->isHidden());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
     QVERIFY(m_sim->log().contains(QStringLiteral("<- sp+1xx")));
     QVERIFY(m_serial.isEmpty());
@@ -160,7 +162,8 @@ void TestTcp::connectsAndWorksOverTcpOnly()
 void TestTcp::crlfLineEndsFillEveryField()
 {
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("crlf on"));
     const PrincipalUi &u = m_w->ui();
     const QList<std::pair<QLineEdit *, QString>> expected = {
@@ -170,8 +173,8 @@ void TestTcp::crlfLineEndsFillEveryField()
     for (const auto &[field, text] : expected)
         field->setText(QStringLiteral("x"));
     m_w->programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 10000);
     for (const auto &[field, text] : expected)
         QCOMPARE(field->text(), text);
     QCOMPARE(u.CBBaudrate->currentText(), QStringLiteral("115200"));
@@ -182,13 +185,14 @@ void TestTcp::crlfLineEndsFillEveryField()
 void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
 {
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("split on"));
     m_w->ui().EPort->setText(QStringLiteral("1"));
     m_w->ui().EIPCra->setText(QStringLiteral("x"));
     m_w->programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 10000);
     QCOMPARE(m_w->ui().EPort->text(), QStringLiteral("10001"));
     QCOMPARE(m_w->ui().EIPCra->text(), QStringLiteral("198.51.100.20/9000"));
 }
@@ -196,18 +200,19 @@ void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
 void TestTcp::silentModuleEndsTheSessionNotTheConnection()
 {
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("silent on"));
     QTest::qWait(200);
     int ticks = 0;
-    while (m_w->session().sessionOpen() && ticks < 6) {
+    while (m_w->session().moduleLink().state().sessionOpen() && ticks < 6) {
         tick();
         ++ticks;
     }
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     QVERIFY(ticks <= 4);
-    QVERIFY(m_w->session().remote());
-    QVERIFY(!m_w->session().modulePlace().isEmpty()); // still connected
+    QVERIFY(m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->session().moduleLink().state().side->place().isEmpty()); // still connected
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -219,12 +224,13 @@ void TestTcp::userDisconnects()
     // Once the read-back is over: a module still sending when the connection closes
     // answers the close with a reset, and the reset may take the farewell still
     // unread in its buffer with it.
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectionFinished});
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
-    QVERIFY(!m_w->session().remote());
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
@@ -245,7 +251,8 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
 {
     QFETCH(bool, byTheUser);
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     tick(); // the keep-alive handshake
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
 
@@ -253,10 +260,10 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     } else {
         QCOMPARE(m_sim->stop(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
-        m_w->session().send(protocol::versionHandshake());
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
+        m_w->session().moduleLink().send(protocol::versionHandshake());
     }
-    QVERIFY(!m_w->session().remote());
+    QVERIFY(!m_w->session().moduleLink().state().remote());
     const int linkedBefore = m_linkedTotal;
 
     // What the TCP module said counts for nothing on the serial side: no tick opens a
@@ -268,7 +275,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(m_linkedTotal, linkedBefore);
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -297,14 +304,14 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     QVERIFY(!pty.isEmpty());
     QVERIFY(usb.control("silent on"));
     startWindow({}); // on the real serial port this time
-    ModuleSession &s = m_w->session();
+    LinkSelector &s = m_w->session();
     s.selectPort(pty);
     s.openSavedPort();
 
     linkOverTcp();
     if (point > 0) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
         tick(); // the keep-alive handshake
         QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 10000);
         if (point == 2)
@@ -314,11 +321,11 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     } else {
         QCOMPARE(m_sim->stop(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(s.modulePlace().isEmpty(), 5000);
-        s.send(protocol::versionHandshake());
+        QTRY_VERIFY_WITH_TIMEOUT(s.moduleLink().state().side->place().isEmpty(), 5000);
+        s.moduleLink().send(protocol::versionHandshake());
     }
-    QVERIFY(!m_w->session().remote());
-    QCOMPARE(m_link, ModuleSession::Link::None);
+    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QCOMPARE(m_link, LinkSelector::Link::None);
     const int linkedBefore = m_linkedTotal;
 
     for (int i = 0; i < 3; ++i) {
@@ -327,7 +334,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     }
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(m_linkedTotal, linkedBefore);
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
     QCOMPARE(m_w->windowTitle(), TFPrincipal::defaultTitle());
@@ -342,14 +349,14 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
 void TestTcp::serialSideWaitsForTheAttempt()
 {
     connectTo(m_port);
-    QCOMPARE(m_link, ModuleSession::Link::TcpConnecting);
-    QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
+    QCOMPARE(m_link, LinkSelector::Link::TcpConnecting);
+    QCOMPARE(m_clock.untilNext(), RemoteConnection::ConnectBound); // no tick meanwhile
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Conectándose a internet. Un momento, por favor"));
 
-    m_w->session().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
+    m_w->session().moduleLink().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
     emit m_w->session()
         .findChild<Transport *>(QStringLiteral("ComPort"))
@@ -357,13 +364,13 @@ void TestTcp::serialSideWaitsForTheAttempt()
     QCOMPARE(m_linkedTotal, 0);                   // kept, not heard
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
-    QVERIFY(!m_w->session().versionTitle().contains("USB"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().remote(), 5000);
+    QVERIFY(!m_w->ui().LTitol->text().contains(u"USB"));
     QCOMPARE(m_clock.untilNext(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
-    QVERIFY(m_w->session().sessionOpen());
-    QVERIFY(!m_w->session().versionTitle().contains("USB"));
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->ui().LTitol->text().contains(u"USB"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Lime));
 }
@@ -376,11 +383,11 @@ void TestTcp::failedAttemptResumesTheSerialSide()
     closed.close();
 
     connectTo(nobodyThere);
-    QCOMPARE(m_clock.untilNext(), ModuleSession::ConnectBound); // no tick meanwhile
-    QTRY_VERIFY_WITH_TIMEOUT(m_link != ModuleSession::Link::TcpConnecting, 5000);
+    QCOMPARE(m_clock.untilNext(), RemoteConnection::ConnectBound); // no tick meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(m_link != LinkSelector::Link::TcpConnecting, 5000);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
     QCOMPARE(m_clock.untilNext(), 1000); // the supervisor goes on as it was
-    m_w->session().send(QStringLiteral("\rsp+tst\r"));
+    m_w->session().moduleLink().send(QStringLiteral("\rsp+tst\r"));
     QCOMPARE(m_serial, QStringList{"\rsp+tst\r"});
 }
 
@@ -390,18 +397,18 @@ void TestTcp::failedAttemptResumesTheSerialSide()
 void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().remote(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().remote(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
     m_serial.clear();
     tick(); // links, and opens the session with "sp+Sinf", which fails
 
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->session().remote());
-    QVERIFY(!m_w->session().sessionOpen());
-    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
-    QVERIFY(!m_w->session().busy());
+    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+    QVERIFY(!m_w->session().moduleLink().activity().busy());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -421,29 +428,30 @@ void TestTcp::teardownEndsAWriteOrARead()
 {
     QFETCH(bool, writing);
     linkOverTcp();
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("silent on")); // nothing is echoed or read back
     const PrincipalUi &u = m_w->ui();
     if (writing) {
         QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
         QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-        QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Writing);
+        QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Writing);
         QVERIFY(runUntil(m_clock,
                          [this] { return m_sim->log().contains(QStringLiteral("<- sp+143=")); }));
     } else {
         m_w->programming().readBack();
-        QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::ReadingBack);
+        QCOMPARE(m_w->session().moduleLink().activity().kind(), SessionActivity::Kind::ReadingBack);
     }
-    QVERIFY(m_w->session().busy());
+    QVERIFY(m_w->session().moduleLink().activity().busy());
 
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
     m_serial.clear();
-    m_w->session().send(protocol::versionHandshake()); // fails: the link is torn down
-    QVERIFY(!m_w->session().remote());
-    QVERIFY(m_w->session().activity().kind() != SessionActivity::Kind::Writing);
-    QVERIFY(m_w->session().activity().kind() == SessionActivity::Kind::Idle);
-    QVERIFY(!m_w->session().busy());
+    m_w->session().moduleLink().send(protocol::versionHandshake()); // fails: the link is torn down
+    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(m_w->session().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+    QVERIFY(!m_w->session().moduleLink().activity().busy());
     // Serial supervision resumes; no write is retried on the serial port.
     QCOMPARE(m_clock.untilNext(), 1000);
     for (const QString &request : std::as_const(m_serial))
@@ -454,17 +462,17 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
 {
     linkOverTcp();
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().modulePlace().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
     const QStringList before = m_messages;
-    m_w->session().send(protocol::versionHandshake());
+    m_w->session().moduleLink().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
-    QVERIFY(!m_w->session().remote());
+    QVERIFY(!m_w->session().moduleLink().state().remote());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     // Nothing is left linked: the next tick opens no session.
     tick();
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
 }
 
 void TestTcp::badPorts_data()
@@ -482,11 +490,11 @@ void TestTcp::badPorts()
     m_w->ui().EPortRemot->setText(port);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{linktexts::ConnectFailed}, 5000);
-    QVERIFY(!m_w->session().remote());
+    QVERIFY(!m_w->session().moduleLink().state().remote());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
-    QVERIFY(!m_w->session().busy());
+    QVERIFY(!m_w->session().moduleLink().activity().busy());
 }
 
 void TestTcp::refusedWhileUsbLinked()
@@ -496,11 +504,11 @@ void TestTcp::refusedWhileUsbLinked()
         .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
-    QCOMPARE(m_link, ModuleSession::Link::Serial);
+    QCOMPARE(m_link, LinkSelector::Link::Serial);
 }
 
 void TestTcp::eventLoopRunsWhileConnecting()
@@ -524,8 +532,8 @@ void TestTcp::eventLoopRunsWhileConnecting()
     connectTo(server.serverPort());
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
-    QCOMPARE(m_link, ModuleSession::Link::TcpConnecting);
-    QVERIFY(m_w->session().busy());
+    QCOMPARE(m_link, LinkSelector::Link::TcpConnecting);
+    QVERIFY(m_w->session().moduleLink().activity().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 }
 
@@ -535,19 +543,19 @@ void TestTcp::serialSupervisedAgainAfterwards()
     linkOverTcp();
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_clock.untilNext(), 1000); // the serial side is looked at again
-    QVERIFY(!m_w->session().remote());
+    QVERIFY(!m_w->session().moduleLink().state().remote());
 
     // A module on the serial side is found by the supervisor's next ticks.
     SimProcess serialModule;
     const QString pty = serialModule.start();
     QVERIFY(!pty.isEmpty());
-    ModuleSession &lc = m_w->session();
+    LinkSelector &lc = m_w->session();
     lc.selectPort(pty);
     tick();
     QVERIFY(m_w->session().serialPort().open);
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(panelColour(m_w->ui().PUSB), fromToolkitColour(ToolkitColour::Lime));
     m_w.reset();
 }

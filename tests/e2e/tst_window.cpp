@@ -7,9 +7,9 @@
 #include "faketransport.h"
 #include "fakewindow.h"
 #include "journaltools.h"
+#include "linkselector.h"
 #include "manualclock.h"
 #include "moduleconfig.h"
-#include "modulesession.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "portcombobox.h"
@@ -19,7 +19,6 @@
 #include "protocol.h"
 #include "radiogroup.h"
 #include "serialtransport.h"
-#include "sessionprobe.h"
 #include "simprocess.h"
 #include "statuspanels.h"
 #include "writesequencer.h"
@@ -74,7 +73,7 @@ private:
     bool writeEnds()
     {
         return runUntil(m_clock, [this] {
-            return m_w->session().activity().kind() != SessionActivity::Kind::Writing;
+            return m_w->session().moduleLink().activity().kind() != SessionActivity::Kind::Writing;
         });
     }
     void link();
@@ -89,6 +88,11 @@ private:
     ManualClock m_clock;
     std::unique_ptr<TFPrincipal> m_w;
     QStringList m_wire;
+    // What the link said: version replies the trace showed, modules linked, and
+    // silent ticks that took the last miss.
+    int m_versionLines = 0;
+    int m_linked = 0;
+    int m_lost = 0;
 };
 
 void TestWindow::init()
@@ -117,7 +121,15 @@ void TestWindow::startWindow()
     options.port = m_pty;
     options.draftsFolder = m_config->filePath(QStringLiteral("drafts"));
     m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
-    connect(&m_w->session(), &ModuleSession::requestSent, this,
+    m_versionLines = m_linked = m_lost = 0;
+    connect(&m_w->session(), &LinkSelector::traceLine, this,
+            [this](TraceKind, const QString &text) {
+                if (text.contains(u"+ver:"))
+                    ++m_versionLines;
+            });
+    connect(&m_w->session().moduleLink(), &ModuleLink::linked, this, [this] { ++m_linked; });
+    connect(&m_w->session().moduleLink(), &ModuleLink::linkLost, this, [this] { ++m_lost; });
+    connect(&m_w->session(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
                     m_wire << request;
@@ -128,9 +140,9 @@ void TestWindow::link()
 {
     startWindow();
     QVERIFY(m_w->session().serialPort().open);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_linked > 0, 5000);
     tick();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
 }
 
 void TestWindow::plugInAgain()
@@ -141,14 +153,15 @@ void TestWindow::plugInAgain()
     m_w->session().selectPort(m_pty);
     m_w->session().choosePort(m_pty);
     QVERIFY(runUntil(m_clock, [this] {
-        return m_w->session().sessionOpen()
-               && m_w->session().activity().kind() == SessionActivity::Kind::Idle;
+        return m_w->session().moduleLink().state().sessionOpen()
+               && m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
     }));
 }
 
 void TestWindow::waitForReadBack()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
 }
 
 QStringList TestWindow::writes() const
@@ -167,9 +180,9 @@ void TestWindow::firstRunStoresTheDefaultPort()
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), PortChoice::defaultPortName());
     // The port named on the command line is used but not saved.
     QCOMPARE(m_w->ui().CCBPort->currentText(), m_pty);
-    QCOMPARE(SessionProbe::awaited(m_w->session()), QStringLiteral("+ver"));
-    QCOMPARE(SessionProbe::retries(m_w->session()), 3);
-    QCOMPARE(m_clock.untilNext(), 100); // the first tick
+    // Greeted at once; the first tick looks for its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(u"<- sp+ver"), 5000);
+    QCOMPARE(m_clock.untilNext(), 100);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
 }
 
@@ -205,15 +218,14 @@ void TestWindow::linksAndReadsTheParameters()
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.CBIPCRA),
                        static_cast<QWidget *>(u.RGProtocol)})
         QVERIFY(!FieldState::isModified(f));
-    QVERIFY(!m_w->session().busy());
+    QVERIFY(!m_w->session().moduleLink().activity().busy());
 
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
-    m_w->session().send(protocol::versionHandshake());
+    m_w->session().moduleLink().send(protocol::versionHandshake());
     // Nothing awaits this reply: a talkative module's batch brings it.
-    QTRY_VERIFY_WITH_TIMEOUT((SessionProbe::takeWaitingReads(m_w->session()),
-                              SessionProbe::versionHeard(m_w->session())),
-                             5000);
+    const int versionLines = m_versionLines;
+    QTRY_VERIFY_WITH_TIMEOUT((takeWaitingReads(*m_w), m_versionLines > versionLines), 5000);
     tick();
     QCOMPARE(m_wire, QStringList{"\rsp+ver\r"});
 }
@@ -225,13 +237,14 @@ void TestWindow::versionWithoutVerNeverLinks()
     QVERIFY(!m_pty.isEmpty());
     startWindow();
     for (int i = 0; i < 4; ++i) {
-        m_w->session().send(protocol::versionHandshake());
-        QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(m_w->session()), 5000);
+        const int versionLines = m_versionLines;
+        m_w->session().moduleLink().send(protocol::versionHandshake());
+        QTRY_VERIFY_WITH_TIMEOUT((takeWaitingReads(*m_w), m_versionLines > versionLines), 5000);
         tick();
-        QVERIFY(!SessionProbe::linked(m_w->session()));
+        QCOMPARE(m_linked, 0);
         QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     }
-    QCOMPARE(SessionProbe::retries(m_w->session()), 3);
+    QCOMPARE(m_lost, 0); // each reply was heard: no miss counted
 }
 
 void TestWindow::writesExactlyTheChangedFields()
@@ -313,15 +326,15 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     ManualClock clock;
     auto *serial = new FakeTransport(clock);
     StartOptions options;
-    options.session = new ModuleSession(serial, new FakeTransport(clock, true), clock);
+    options.session = new LinkSelector(serial, new FakeTransport(clock, true), clock);
     options.port = QStringLiteral("/dev/pts/fake");
     m_w = std::make_unique<TFPrincipal>(options);
     const auto say = [&](const char *line) { serial->feed(line); };
     say("+ver:ArdeloTex GPRS Ver 2.07:SIM\r");
     clock.advance(100);
     say("+1xx:ok\r");
-    QVERIFY(m_w->session().sessionOpen());
-    QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QCOMPARE(m_w->session().moduleLink().activity().kind(), SessionActivity::Kind::Idle);
 
     const PrincipalUi &u = m_w->ui();
     u.ETempsXec->clear();
@@ -336,12 +349,13 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
 
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     // The module reports every 100 ms and never echoes.
-    for (int i = 0; i < 100 && m_w->session().activity().kind() == SessionActivity::Kind::Writing;
+    for (int i = 0;
+         i < 100 && m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Writing;
          ++i) {
         say("+inft:Polling\r");
         clock.advance(100);
     }
-    QCOMPARE(m_w->session().activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(m_w->session().moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QCOMPARE(serial->requests().count(QStringLiteral("\rsp+143=45\r")), 4);
     QCOMPARE(serial->requests().last(), QStringLiteral("\rsp+ver\r"));
     QCOMPARE(reports.size(), 1);
@@ -350,7 +364,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     QVERIFY(FieldState::isModified(u.ETempsXec));
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Programación incompleta: 1 datos sin confirmar"));
-    QVERIFY(!m_w->session().busy());
+    QVERIFY(!m_w->session().moduleLink().activity().busy());
     m_w.reset(); // before the clock its session runs on
 }
 
@@ -389,7 +403,7 @@ void TestWindow::readDuringAWriteLeavesTheSupervisorOn()
     // The module goes silent, then the user asks for a read-back.
     QVERIFY(m_sim->control("silent on"));
     QTest::mouseClick(u.BBLlegir, Qt::LeftButton);
-    QVERIFY(m_w->session().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(m_w->session().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
     QCOMPARE(m_clock.untilNext(), 3000); // the supervisor is back
     const qint64 writeEnded = m_clock.now();
     QCOMPARE(m_wire.mid(m_wire.size() - 2),
@@ -410,13 +424,13 @@ void TestWindow::silentModuleClosesTheSession()
     QTest::qWait(100); // let anything already on the way arrive
     const PrincipalUi &u = m_w->ui();
     int ticks = 0;
-    while (m_w->session().sessionOpen() && ticks < 6) {
+    while (m_w->session().moduleLink().state().sessionOpen() && ticks < 6) {
         tick();
         ++ticks;
     }
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     QVERIFY(ticks <= 4);
-    QCOMPARE(SessionProbe::retries(m_w->session()), 0);
+    QVERIFY(m_lost > 0);
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.EPort->isEnabled());
@@ -425,13 +439,14 @@ void TestWindow::silentModuleClosesTheSession()
     // The module answering again links it again with a new session.
     QVERIFY(m_sim->control("silent off"));
     // The simulator takes the command in its own time: ask until it answers.
-    for (int i = 0; i < 50 && !SessionProbe::versionHeard(m_w->session()); ++i) {
-        m_w->session().send(protocol::versionHandshake());
+    const int versionLines = m_versionLines;
+    for (int i = 0; i < 50 && m_versionLines == versionLines; ++i) {
+        m_w->session().moduleLink().send(protocol::versionHandshake());
         QTest::qWait(100);
     }
-    QVERIFY(SessionProbe::versionHeard(m_w->session()));
+    QVERIFY(m_versionLines > versionLines);
     tick();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
 }
 
@@ -446,7 +461,7 @@ void TestWindow::pulledCableResetsTheWindow()
     m_sim.reset(); // the module's end of the cable is gone
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
-    QVERIFY(!SessionProbe::linked(m_w->session()));
+    QCOMPARE(m_w->session().moduleLink().state().standing, ModuleLink::Standing::Unlinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
     // Nothing of the lost module is kept as known: no file to save from it, no file
@@ -569,7 +584,8 @@ void TestWindow::keptChangesDiscardedFromTheHistory()
     m_w->session().selectPort(m_pty);
     m_w->session().choosePort(m_pty);
     QVERIFY(runUntil(m_clock, [this] {
-        return m_w->session().sessionOpen() && !m_w->programming().identity().imei.isEmpty();
+        return m_w->session().moduleLink().state().sessionOpen()
+               && !m_w->programming().identity().imei.isEmpty();
     }));
     QVERIFY(m_w->draftBar().isHidden());
     QVERIFY(!m_w->drafts().offer());
@@ -581,15 +597,15 @@ void TestWindow::failedWriteResetsTheWindow()
     waitForReadBack();
     // As after the device went away.
     m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
-    m_w->session().send(QStringLiteral("\rsp+tst\r"));
-    QVERIFY(!SessionProbe::linked(m_w->session()));
+    m_w->session().moduleLink().send(QStringLiteral("\rsp+tst\r"));
+    QCOMPARE(m_w->session().moduleLink().state().standing, ModuleLink::Standing::Unlinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QVERIFY(m_w->ui().EPort->text().isEmpty());
     // The next silent tick reopens the port and closes the old session.
     tick();
     QVERIFY(m_w->session().serialPort().open);
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
 }
 
 void TestWindow::portChangeEndsTheSession()
@@ -600,21 +616,21 @@ void TestWindow::portChangeEndsTheSession()
     const QString otherPty =
         other.start({QStringLiteral("--version-text"), QStringLiteral("Otro Ver 9:x")});
     QVERIFY(!otherPty.isEmpty());
-    ModuleSession &lc = m_w->session();
+    LinkSelector &lc = m_w->session();
     lc.selectPort(m_pty); // keep the first listed
     PortComboBox *list = m_w->ui().CCBPort;
     lc.selectPort(otherPty);
     list->setCurrentIndex(list->findText(otherPty));
     emit list->activated(list->currentIndex());
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QCOMPARE(m_clock.untilNext(), 500); // the new port's first tick
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("Port USB")).toString(), otherPty);
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().versionTitle().contains("Otro Ver 9"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->ui().LTitol->text().contains(u"Otro Ver 9"), 5000);
     tick();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
     QCOMPARE(m_w->ui().LTitol->text(), QStringLiteral("Otro Ver 9:x"));
     m_w.reset();
     QCOMPARE(other.stop(), 0);
@@ -708,7 +724,8 @@ void TestWindow::fileCellsWaitForTheListsOwnWrite()
     // Opening the list again reads it, and keeps what the file brought.
     m_wire.clear();
     m_w->MIIOperadoresClick();
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->session().activity().kind(), SessionActivity::Kind::Idle, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->session().moduleLink().activity().kind(),
+                              SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_wire.contains(QStringLiteral("\rsp+Axx\r")));
     QCOMPARE(table.cellsToWrite(), 3);
     QCOMPARE(table.cell(1, 1), QStringLiteral("ac.vodafone.es"));
@@ -808,7 +825,7 @@ void TestWindow::configurationFiles()
     QCOMPARE((*saved.profile->operators)[1][1], std::optional<QString>("ac.vodafone.es"));
     QCOMPARE((*saved.profile->operators)[1][3], std::optional<QString>());
     QVERIFY(saved.profile->module);
-    QCOMPARE(saved.profile->module->version, QString::fromLatin1(m_w->session().versionTitle()));
+    QCOMPARE(saved.profile->module->version, m_w->ui().LTitol->text());
 
     // "Programar" writes what the file changed, with the usual echo check.
     m_wire.clear();

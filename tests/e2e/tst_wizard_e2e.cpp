@@ -1,12 +1,11 @@
 #include "colours.h"
 #include "configbinder.h"
 #include "fakewindow.h"
+#include "linkselector.h"
 #include "moduleconfig.h"
-#include "modulesession.h"
 #include "principal.h"
 #include "programmingparts.h"
 #include "radiogroup.h"
-#include "sessionprobe.h"
 #include "simprocess.h"
 
 #include <QAbstractButton>
@@ -14,6 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -44,16 +44,18 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     QStringList wire;  // outlives the window, which says goodbye on its way out
     const std::unique_ptr<TFPrincipal> window = windowOnClock(clock, options);
     TFPrincipal &w = *window;
-    ModuleSession &lc = w.session();
-    QObject::connect(&lc, &ModuleSession::requestSent, [&wire](const QString &r, bool tcp) {
+    LinkSelector &lc = w.session();
+    QSignalSpy linked(&lc.moduleLink(), &ModuleLink::linked);
+    QObject::connect(&lc, &LinkSelector::requestSent, [&wire](const QString &r, bool tcp) {
         if (!tcp)
             wire << r;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(SessionProbe::versionHeard(w.session()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(linked.count() > 0, 5000);
     QVERIFY(clock.advanceToNext());
-    QVERIFY(w.session().sessionOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);
-    QVERIFY(!w.session().busy());
+    QVERIFY(w.session().moduleLink().state().sessionOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QVERIFY(!w.session().moduleLink().activity().busy());
     // Shown once linked: the first activation asks for the status screen.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -85,8 +87,9 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     wire.clear();
 
     QTest::mouseClick(w.ui().BBGravar, Qt::LeftButton);
-    QVERIFY(runUntil(
-        clock, [&w] { return w.session().activity().kind() != SessionActivity::Kind::Writing; }));
+    QVERIFY(runUntil(clock, [&w] {
+        return w.session().moduleLink().activity().kind() != SessionActivity::Kind::Writing;
+    }));
     QStringList writes;
     for (const QString &r : wire)
         if (r.contains(u'='))
@@ -107,7 +110,8 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     u.CBIPCRA->setCurrentIndex(0);
     w.programming().config().setClean(ModuleConfig::CraTypeTag);
     w.programming().readBack();
-    QTRY_VERIFY_WITH_TIMEOUT(w.session().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QCOMPARE(u.CBIPCRA->currentIndex(), 2);
     QCOMPARE(u.RGProtocol->itemIndex(), 0);
     QCOMPARE(u.EIPCra->text(), QStringLiteral("198.51.100.7/6000"));

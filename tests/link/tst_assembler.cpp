@@ -1,4 +1,5 @@
 #include "lineassembler.h"
+#include "recordingside.h"
 #include "replyrouter.h"
 #include "requestchannel.h"
 
@@ -209,7 +210,8 @@ void TestAssembler::halfLineSurvivesBetweenNotifications()
 void TestAssembler::routesThroughTheSharedRuleOrder()
 {
     bool sessionOpen = false;
-    RequestSender sender;
+    RecordingSide side;
+    RequestSender sender(&side);
     RequestChannel requests(sender, SessionClock::system());
     Request *list = requests.readOperators();
     QStringList events;

@@ -1,4 +1,5 @@
 #include "protocol.h"
+#include "recordingside.h"
 #include "requestchannel.h"
 #include "requestsender.h"
 
@@ -135,22 +136,22 @@ void TestProtocol::decoding()
 
 void TestProtocol::sendChoosesTransportByRemoteMode()
 {
-    RequestSender sender;
+    RecordingSide serial;
+    RecordingSide tcp(LinkKind::Tcp);
+    RequestSender sender(&serial);
     RequestChannel requests(sender, SessionClock::system());
-    QStringList serial, tcp;
-    sender.setSerialWriter([&](const QString &r) { serial << r; });
-    sender.setTcpWriter([&](const QString &r) { tcp << r; });
 
     sender.send(statusReportsOn());
-    sender.setRemote(true);
+    sender.setSide(&tcp);
+    QVERIFY(requests.remote());
     requests.readOperators();
     requests.sendHandshake();
     QCOMPARE(requests.awaited(), QStringLiteral("+ver"));
-    sender.setRemote(false);
+    sender.setSide(&serial);
     sender.send(testCommand());
 
-    QCOMPARE(serial, QStringList({"\rsp+Sinf\r", "\rsp+tst\r"}));
-    QCOMPARE(tcp, QStringList({"\rsp+Axx\r", "\rsp+ver\r"}));
+    QCOMPARE(serial.written, QStringList({"\rsp+Sinf\r", "\rsp+tst\r"}));
+    QCOMPARE(tcp.written, QStringList({"\rsp+Axx\r", "\rsp+ver\r"}));
 }
 
 // While a TCP attempt is pending nothing goes out, and nothing is awaited either: a
@@ -158,10 +159,10 @@ void TestProtocol::sendChoosesTransportByRemoteMode()
 // miss.
 void TestProtocol::heldSenderSendsAndAwaitsNothing()
 {
-    RequestSender sender;
+    RecordingSide side;
+    RequestSender sender(&side);
     RequestChannel requests(sender, SessionClock::system());
-    QStringList serial;
-    sender.setSerialWriter([&](const QString &r) { serial << r; });
+    QStringList &serial = side.written;
     requests.writeItem(QStringLiteral("120"), QStringLiteral("10001"));
     serial.clear();
     sender.setHeld(true);

@@ -7,8 +7,8 @@
 // run on a clock the test moves.
 
 #include "faketransport.h"
+#include "linkselector.h"
 #include "manualclock.h"
-#include "modulesession.h"
 #include "ptyfarend.h"
 #include "readbatcher.h"
 #include "serialtransport.h"
@@ -213,16 +213,17 @@ void TestSerialReads::whatWaitedIsRoutedBeforeTheLoss()
 {
     ManualClock clock;
     auto *port = new FakeTransport(clock);
-    ModuleSession session(port, new FakeTransport(clock, true), clock);
+    LinkSelector session(port, new FakeTransport(clock, true), clock);
     session.selectPort(QStringLiteral("/dev/pts/fake"));
     session.openSavedPort();
     port->feed("+ver:USB Ver 1.00:x\r");
     QVERIFY(clock.advanceToNext());
-    QVERIFY(session.sessionOpen());
+    QVERIFY(session.moduleLink().state().sessionOpen());
     QStringList events;
-    connect(&session, &ModuleSession::statusReport, this,
+    connect(&session.moduleLink(), &ModuleLink::statusReport, this,
             [&events](const QString &line) { events << line; });
-    connect(&session, &ModuleSession::resetRequested, this, [&events] { events << "reset"; });
+    connect(&session.moduleLink(), &ModuleLink::resetRequested, this,
+            [&events] { events << "reset"; });
     // Reporting every second, long after the read-back the session opened with gave
     // up: nothing is awaited.
     for (int second = 0; second <= Request::ReadSilence / 1000 + 1; ++second) {

@@ -3,8 +3,8 @@
 // what goes out on each wire, and when, as one transport takes over from the other.
 
 #include "faketransport.h"
+#include "linkselector.h"
 #include "manualclock.h"
-#include "modulesession.h"
 #include "programmingsession.h"
 #include "protocol.h"
 
@@ -20,13 +20,14 @@ const QString Port = QStringLiteral("/dev/pts/fake");
 
 struct Rig {
     Rig()
-        : opened(&session, &ModuleSession::sessionOpened), linked(&session, &ModuleSession::linked),
-          resets(&session, &ModuleSession::resetRequested),
-          interrupted(&session, &ModuleSession::writeInterrupted),
-          notices(&session, &ModuleSession::noticeRaised)
+        : opened(&session.moduleLink(), &ModuleLink::sessionOpened),
+          linked(&session.moduleLink(), &ModuleLink::linked),
+          resets(&session.moduleLink(), &ModuleLink::resetRequested),
+          interrupted(&session.moduleLink(), &ModuleLink::writeInterrupted),
+          notices(&session, &LinkSelector::noticeRaised)
     {
-        QObject::connect(&session, &ModuleSession::linkChanged,
-                         [this](ModuleSession::Link now) { link = now; });
+        QObject::connect(&session, &LinkSelector::linkChanged,
+                         [this](LinkSelector::Link now) { link = now; });
         session.selectPort(Port);
         session.openSavedPort();
     }
@@ -42,7 +43,7 @@ struct Rig {
         clickConnect();
         QVERIFY(remote->pending());
         remote->accept();
-        QCOMPARE(link, ModuleSession::Link::TcpCommunicating);
+        QCOMPARE(link, LinkSelector::Link::TcpCommunicating);
         QCOMPARE(remote->requests(), QStringList{Handshake});
     }
 
@@ -52,7 +53,7 @@ struct Rig {
         connectTcp();
         remote->feed(RemoteVersion);
         tick();
-        QCOMPARE(link, ModuleSession::Link::TcpLinked);
+        QCOMPARE(link, LinkSelector::Link::TcpLinked);
         QCOMPARE(opened.count(), 1);
         opened.clear();
         linked.clear();
@@ -68,25 +69,25 @@ struct Rig {
             clickConnect();
         } else {
             remote->refuseWrites();
-            session.switchReportsOn();
+            session.moduleLink().send(protocol::statusReportsOn());
         }
     }
 
     ManualClock clock;
     FakeTransport *serial = new FakeTransport(clock);
     FakeTransport *remote = new FakeTransport(clock, true);
-    ModuleSession session{serial, remote, clock};
+    LinkSelector session{serial, remote, clock};
     QSignalSpy opened;
     QSignalSpy linked;
     QSignalSpy resets;
     QSignalSpy interrupted;
     QSignalSpy notices;
-    ModuleSession::Link link = ModuleSession::Link::None; // as last said
+    LinkSelector::Link link = LinkSelector::Link::None; // as last said
 };
 
-ModuleSession::Notice noticeAt(const QSignalSpy &spy, int i)
+LinkSelector::Notice noticeAt(const QSignalSpy &spy, int i)
 {
-    return spy.at(i).at(0).value<ModuleSession::Notice>();
+    return spy.at(i).at(0).value<LinkSelector::Notice>();
 }
 
 } // namespace
@@ -140,7 +141,7 @@ void TestSession::greetingAndSupervisorTiming()
     };
     r.clock.advance(5000);
     QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100}));
-    QCOMPARE(r.link, ModuleSession::Link::None);
+    QCOMPARE(r.link, LinkSelector::Link::None);
     QCOMPARE(r.resets.count(), 1);
     r.clock.advance(4000);
     QCOMPARE(times(), (QList<qint64>{3100, 4100, 5100, 6100, 9100}));
@@ -166,12 +167,12 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
 
     const qint64 ended = r.clock.now();
     r.endTcp(byUser);
-    QCOMPARE(r.link, ModuleSession::Link::None);
+    QCOMPARE(r.link, LinkSelector::Link::None);
     QCOMPARE(r.resets.count(), 1);
     if (byUser) {
         QCOMPARE(r.remote->requests(), QStringList{protocol::statusReportsOff()});
         QVERIFY(r.remote->finished());
-        QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionFinished);
+        QCOMPARE(noticeAt(r.notices, 0), LinkSelector::Notice::ConnectionFinished);
     }
 
     // The serial side is looked at again, a second after, and its silence links
@@ -196,30 +197,29 @@ void TestSession::connectAndDisconnectDoOnlyWhatTheySay()
     QCOMPARE(r.remote->openings(), 1);
     QVERIFY(r.remote->pending());
     r.remote->accept();
-    QCOMPARE(r.link, ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.link, LinkSelector::Link::TcpCommunicating);
 
     r.session.connectTcp(host, 5000); // connected already: it stays
-    QCOMPARE(r.link, ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.link, LinkSelector::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
 
     r.clickConnect(); // "Desconectar"
     QCOMPARE(r.remote->requests(), (QStringList{Handshake, protocol::statusReportsOff()}));
     QVERIFY(r.remote->finished());
-    QCOMPARE(r.link, ModuleSession::Link::None);
-    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionFinished);
+    QCOMPARE(r.link, LinkSelector::Link::None);
+    QCOMPARE(noticeAt(r.notices, 0), LinkSelector::Notice::ConnectionFinished);
 }
 
 void TestSession::pendingAttemptHoldsTheSerialSide()
 {
     Rig r;
     r.serial->clearSent();
-    QSignalSpy ports(&r.session, &ModuleSession::portListChanged);
-    QSignalSpy status(&r.session, &ModuleSession::linkStatusChanged);
-    QSignalSpy detail(&r.session, &ModuleSession::portUnreachable);
+    QSignalSpy ports(&r.session, &LinkSelector::portListChanged);
+    QSignalSpy status(&r.session, &LinkSelector::linkStatusChanged);
     r.clickConnect();
-    QCOMPARE(r.link, ModuleSession::Link::TcpConnecting);
+    QCOMPARE(r.link, LinkSelector::Link::TcpConnecting);
     QVERIFY(r.remote->pending());
-    QVERIFY(r.session.busy());
+    QVERIFY(r.session.moduleLink().activity().busy());
 
     // A USB module answers while the attempt is pending: kept, not routed.
     r.serial->feed(UsbVersion);
@@ -228,18 +228,17 @@ void TestSession::pendingAttemptHoldsTheSerialSide()
     QCOMPARE(r.session.portChoice().current(), Port);
     QCOMPARE(ports.count(), 1);
     QCOMPARE(r.resets.count(), 0);
-    r.session.switchReportsOn();
+    r.session.moduleLink().send(protocol::statusReportsOn());
     r.clock.advance(10000);
     QVERIFY(r.serial->sent().isEmpty());
     QCOMPARE(r.serial->openings(), 1);
     // The panels keep saying what is going on.
     QCOMPARE(status.count(), 1);
-    QCOMPARE(status.at(0).at(0).value<ModuleSession::LinkStatus>(),
-             ModuleSession::LinkStatus::Connecting);
-    QCOMPARE(detail.count(), 0);
+    QCOMPARE(status.at(0).at(0).value<LinkSelector::LinkStatus>(),
+             LinkSelector::LinkStatus::Connecting);
 
     r.remote->accept();
-    QCOMPARE(r.link, ModuleSession::Link::TcpCommunicating);
+    QCOMPARE(r.link, LinkSelector::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
     // The USB reply was routed when the attempt ended, and dropped by the switch: the
     // first tick, 500 ms after the connection, links nothing.
@@ -255,7 +254,7 @@ void TestSession::attemptGivenUpAfterItsBound_data()
     QTest::addColumn<QString>("portText");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<qint64>("after");
-    QTest::newRow("no answer: 15 s") << "5000" << false << qint64(ModuleSession::ConnectBound);
+    QTest::newRow("no answer: 15 s") << "5000" << false << qint64(RemoteConnection::ConnectBound);
     QTest::newRow("refused") << "5000" << true << qint64(0);
     QTest::newRow("port not a number") << "50x0" << false << qint64(0);
     QTest::newRow("port out of range") << "70000" << false << qint64(0);
@@ -277,9 +276,9 @@ void TestSession::attemptGivenUpAfterItsBound()
         r.clock.advance(1);
     }
     QCOMPARE(r.notices.count(), 1);
-    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectFailed);
-    QCOMPARE(r.link, ModuleSession::Link::None);
-    QVERIFY(!r.session.busy());
+    QCOMPARE(noticeAt(r.notices, 0), LinkSelector::Notice::ConnectFailed);
+    QCOMPARE(r.link, LinkSelector::Link::None);
+    QVERIFY(!r.session.moduleLink().activity().busy());
     QVERIFY(!r.remote->pending());
     // The serial side's supervisor goes on looking for a module.
     r.serial->clearSent();
@@ -293,11 +292,11 @@ void TestSession::refusedWhileUsbLinked()
     Rig r;
     r.serial->feed(UsbVersion);
     r.tick();
-    QCOMPARE(r.link, ModuleSession::Link::Serial);
+    QCOMPARE(r.link, LinkSelector::Link::Serial);
     r.clickConnect();
     QCOMPARE(r.notices.count(), 1);
-    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::UsbLinked);
-    QCOMPARE(r.link, ModuleSession::Link::Serial);
+    QCOMPARE(noticeAt(r.notices, 0), LinkSelector::Notice::UsbLinked);
+    QCOMPARE(r.link, LinkSelector::Link::Serial);
     QCOMPARE(r.remote->openings(), 0);
     // Nothing holds the serial side: its supervisor goes on.
     r.serial->clearSent();
@@ -308,7 +307,7 @@ void TestSession::refusedWhileUsbLinked()
 void TestSession::failedOpeningWriteOverTcpStopsTheOpening()
 {
     Rig r;
-    QSignalSpy opening(&r.session, &ModuleSession::sessionOpening);
+    QSignalSpy opening(&r.session, &LinkSelector::sessionOpening);
     r.connectTcp();
     r.remote->feed(RemoteVersion);
     r.remote->refuseWrites();
@@ -317,7 +316,7 @@ void TestSession::failedOpeningWriteOverTcpStopsTheOpening()
     QCOMPARE(r.linked.count(), 1);
     QCOMPARE(opening.count(), 1);
     QCOMPARE(r.opened.count(), 0);
-    QCOMPARE(r.link, ModuleSession::Link::None);
+    QCOMPARE(r.link, LinkSelector::Link::None);
     QVERIFY(r.serial->sent().isEmpty());
 }
 
@@ -330,10 +329,10 @@ void TestSession::lostConnectionIsSaidOnceAndEndsAtTheNextWrite()
     r.remote->drop();
     r.remote->drop();
     QCOMPARE(r.notices.count(), 1);
-    QCOMPARE(noticeAt(r.notices, 0), ModuleSession::Notice::ConnectionError);
-    QCOMPARE(r.link, ModuleSession::Link::TcpLinked);
+    QCOMPARE(noticeAt(r.notices, 0), LinkSelector::Notice::ConnectionError);
+    QCOMPARE(r.link, LinkSelector::Link::TcpLinked);
     r.clock.advance(3000); // a silent tick: its handshake finds the link gone
-    QCOMPARE(r.link, ModuleSession::Link::None);
+    QCOMPARE(r.link, LinkSelector::Link::None);
     QCOMPARE(r.resets.count(), 1);
     QCOMPARE(r.notices.count(), 1);
 }
@@ -353,7 +352,7 @@ void TestSession::endOfTcpEndsWhatWasUnderWay()
     QFETCH(bool, byUser);
     QFETCH(bool, writing);
     Rig r;
-    ProgrammingSession programming(r.session);
+    ProgrammingSession programming(r.session.moduleLink());
     r.openTcpSession();
     if (writing) {
         programming.config().setText(143, QStringLiteral("30"));
@@ -364,14 +363,14 @@ void TestSession::endOfTcpEndsWhatWasUnderWay()
     } else {
         programming.readBack();
     }
-    QVERIFY(r.session.busy());
+    QVERIFY(r.session.moduleLink().activity().busy());
     QSignalSpy passes(&programming, &ProgrammingSession::passFinished);
     r.endTcp(byUser);
     // A write is ended by its sequencer, told why; a read ends here.
     QCOMPARE(r.interrupted.count(), writing ? 1 : 0);
     QCOMPARE(passes.count(), writing ? 1 : 0);
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
-    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
     // Nothing of it goes on, on either wire.
     r.remote->clearSent();
     r.serial->clearSent();
@@ -389,7 +388,7 @@ void TestSession::replugLinksOnlyOnAFreshReply()
     // A reply is waiting for the tick when the cable is pulled.
     r.serial->feed(UsbVersion);
     r.serial->drop();
-    QCOMPARE(r.link, ModuleSession::Link::None);
+    QCOMPARE(r.link, LinkSelector::Link::None);
     QCOMPARE(r.resets.count(), 1);
     QVERIFY(!r.session.serialPort().open);
 
@@ -409,14 +408,14 @@ void TestSession::crlfLinesOverTcp()
 {
     Rig r;
     QStringList reports;
-    QObject::connect(&r.session, &ModuleSession::statusReport,
+    QObject::connect(&r.session.moduleLink(), &ModuleLink::statusReport,
                      [&](const QString &line) { reports << line; });
     r.connectTcp();
     r.remote->feed("+ver:Remoto Ver 2.00:x\r\n+inft:Po");
     r.remote->feed("lling\r\nruido\r\n");
     QCOMPARE(reports, QStringList{QStringLiteral("+inft:Polling\r")});
     r.tick();
-    QCOMPARE(r.link, ModuleSession::Link::TcpLinked);
+    QCOMPARE(r.link, LinkSelector::Link::TcpLinked);
 }
 
 // A module answering over GPRS 0.61 s after the connection: linked when its reply
@@ -431,7 +430,7 @@ void TestSession::lateTcpReplyLinksWhenItComes()
     QCOMPARE(r.remote->requests(), (QStringList{Handshake, Handshake}));
     r.remote->feed(RemoteVersion);
     QCOMPARE(r.linked.count(), 1);
-    QCOMPARE(r.session.versionTitle(), QByteArray("Remoto Ver 2.00:x"));
+    QCOMPARE(r.linked.at(0).at(0).toByteArray(), QByteArray("Remoto Ver 2.00:x"));
     QCOMPARE(r.opened.count(), 0);
     r.clock.advance(3500 - 610 - 1);
     QCOMPARE(r.opened.count(), 0);
@@ -460,12 +459,13 @@ void TestSession::silentReadEndsAtItsDeadline()
     Rig r;
     r.serial->feed(UsbVersion);
     r.tick();
-    QVERIFY(r.session.sessionOpen());
-    QSignalSpy timedOut(&r.session, &ModuleSession::readTimedOut);
-    Request *read = operators ? r.session.readOperators() : r.session.readBack();
+    QVERIFY(r.session.moduleLink().state().sessionOpen());
+    QSignalSpy timedOut(&r.session.moduleLink(), &ModuleLink::readTimedOut);
+    Request *read =
+        operators ? r.session.moduleLink().readOperators() : r.session.moduleLink().readBack();
     QList<Request::End> ends;
     connect(read, &Request::finished, this, [&ends](Request::End end) { ends << end; });
-    QVERIFY(r.session.busy());
+    QVERIFY(r.session.moduleLink().activity().busy());
     r.clock.advance(100);
     r.serial->feed(operators ? "+A00:Movistar\r" : "+120:10001\r");
     const qint64 lastLine = r.clock.now();
@@ -476,9 +476,9 @@ void TestSession::silentReadEndsAtItsDeadline()
     }
     QCOMPARE(ends, QList<Request::End>{Request::End::TimedOut});
     QCOMPARE(timedOut.count(), 1);
-    QVERIFY(r.session.sessionOpen());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
-    QVERIFY(!r.session.busy());
+    QVERIFY(r.session.moduleLink().state().sessionOpen());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
 }
 
 // A module gone silent in the middle of a read: the link is lost at the third miss,
@@ -488,14 +488,14 @@ void TestSession::lostLinkEndsTheReadUnderWay()
     Rig r;
     r.serial->feed(UsbVersion);
     r.tick();
-    Request *read = r.session.readOperators();
+    Request *read = r.session.moduleLink().readOperators();
     QList<Request::End> ends;
     connect(read, &Request::finished, this, [&ends](Request::End end) { ends << end; });
     r.clock.advance(5000);
-    QCOMPARE(r.link, ModuleSession::Link::None);
+    QCOMPARE(r.link, LinkSelector::Link::None);
     QCOMPARE(ends, QList<Request::End>{Request::End::Cancelled});
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
-    QVERIFY(!r.session.busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -1,4 +1,5 @@
 #include "linksupervisor.h"
+#include "recordingside.h"
 #include "replyrouter.h"
 
 #include <QTest>
@@ -10,24 +11,26 @@ namespace {
 struct FakeHost : SupervisorHost {
     QStringList calls;
     QString portText = QStringLiteral("ttyACM0");
-    bool listOk = true;
     bool portOpen = true;
+    bool remote = false;
     QByteArray linkedAs;
 
     void endBusy() override { calls << "cursor"; }
-    bool refreshPortList(QString &text) override
+    // As the serial side finds its way: the port list looked through, the port
+    // reopened if it was closed. The connection's way is always open.
+    LinkSide::Readiness readyToGreet() override
     {
+        if (remote)
+            return LinkSide::Readiness::Ready;
         calls << "refresh";
-        text = portText;
-        return listOk;
-    }
-    bool serialPortOpen() override { return portOpen; }
-    void openSerialPort() override
-    {
+        if (portText.isEmpty())
+            return LinkSide::Readiness::NoPort;
+        if (portOpen)
+            return LinkSide::Readiness::Ready;
         calls << "open";
         portOpen = true;
+        return LinkSide::Readiness::Reopened;
     }
-    void showPortUnreachable() override { calls << "unreachable"; }
     void showLinked(const QByteArray &title) override
     {
         calls << "linked";
@@ -40,16 +43,17 @@ struct FakeHost : SupervisorHost {
 
 struct Rig {
     IntervalTimer timer{1000ms, true};
-    RequestSender sender;
+    RecordingSide serial;
+    RecordingSide tcp{LinkKind::Tcp};
+    RequestSender sender{&serial};
     RequestChannel requests{sender, SessionClock::system()};
     FakeHost host;
     LinkSupervisor supervisor{timer, requests, host};
-    QStringList serialSent, tcpSent;
+    QStringList &serialSent = serial.written;
+    QStringList &tcpSent = tcp.written;
 
     Rig()
     {
-        sender.setSerialWriter([this](const QString &r) { serialSent << r; });
-        sender.setTcpWriter([this](const QString &r) { tcpSent << r; });
         QObject::connect(
             &requests, &RequestChannel::lineHeard,
             [this](ReplyRule rule, const QString &line) { supervisor.lineHeard(rule, line); });
@@ -215,21 +219,13 @@ void TestSupervisor::unlistedPortGetsNoHandshake()
     r.tick();
     QVERIFY(r.serialSent.isEmpty());
     QCOMPARE(r.supervisor.retries(), 2);
-
-    r.host.listOk = false;
-    r.hear(Version);
-    QVERIFY(r.supervisor.linked());
-    r.requests.forgetAwaited();
-    r.supervisor.forgetModule();
-    r.tick();
-    QVERIFY(!r.supervisor.linked());
-    QVERIFY(r.host.calls.contains("unreachable"));
 }
 
 void TestSupervisor::overTcp()
 {
     Rig r;
-    r.sender.setRemote(true);
+    r.sender.setSide(&r.tcp);
+    r.host.remote = true;
     r.supervisor.switchTransport();
     r.requests.sendHandshake();
     r.tcpSent.clear();

@@ -15,7 +15,7 @@ const QString OtherImei = QStringLiteral("356938035643810");
 // is there before the module links, as in the window.
 struct KeeperRig : ProgrammingRig {
     QTemporaryDir dir;
-    DraftKeeper keeper{session, programming, DraftStore(dir.path()), clock};
+    DraftKeeper keeper{session.moduleLink(), programming, DraftStore(dir.path()), clock};
     QSignalSpy offered{&keeper, &DraftKeeper::offered};
     QSignalSpy recovered{&keeper, &DraftKeeper::recovered};
     QSignalSpy dropped{&keeper, &DraftKeeper::droppedUnneeded};
@@ -25,7 +25,7 @@ struct KeeperRig : ProgrammingRig {
     {
         // The front end's reset when the link goes, as the window's: values emptied
         // (the marks stay), the module forgotten, the grid cleared.
-        QObject::connect(&session, &ModuleSession::resetRequested, &session, [this] {
+        QObject::connect(&session.moduleLink(), &ModuleLink::resetRequested, &session, [this] {
             for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::Text))
                 config.setText(tag, QString());
             for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::List))
@@ -40,9 +40,9 @@ struct KeeperRig : ProgrammingRig {
     void link(const QString &imei = Imei, const QStringList &lines = {})
     {
         say(QStringLiteral("+ver:ArdeloTex GPRS Ver 2.07:SIM\r"));
-        for (int i = 0; i < 10 && !session.sessionOpen(); ++i)
+        for (int i = 0; i < 10 && !session.moduleLink().state().sessionOpen(); ++i)
             clock.advanceToNext();
-        QVERIFY(session.sessionOpen());
+        QVERIFY(session.moduleLink().state().sessionOpen());
         // Every parameter, as a module reads back (empty texts, first items), then
         // what the test says this module holds.
         for (int tag : ModuleConfig::tagsOf(ModuleConfig::Kind::Text))
@@ -62,7 +62,7 @@ struct KeeperRig : ProgrammingRig {
     void unplugAndReplug()
     {
         serial->drop();
-        QVERIFY(!session.sessionOpen());
+        QVERIFY(!session.moduleLink().state().sessionOpen());
         for (int i = 0; i < 5 && !serial->isOpen(); ++i)
             clock.advanceToNext();
         QVERIFY(serial->isOpen());
@@ -325,7 +325,8 @@ void TestDraftKeeper::closingSavesWhatIsPending()
     QTemporaryDir dir;
     {
         KeeperRig r;
-        auto *keeper = new DraftKeeper(r.session, r.programming, DraftStore(dir.path()), r.clock);
+        auto *keeper =
+            new DraftKeeper(r.session.moduleLink(), r.programming, DraftStore(dir.path()), r.clock);
         r.link();
         r.type(133, QStringLiteral("20"));
         delete keeper;

@@ -22,7 +22,8 @@ struct ConfigRig : ProgrammingRig {
     QStringList errors;
 
     explicit ConfigRig(bool activitySetByTest = false)
-        : ProgrammingRig(false), rules(activitySetByTest ? setByTest : session.activity(), config)
+        : ProgrammingRig(false),
+          rules(activitySetByTest ? setByTest : session.moduleLink().activity(), config)
     {
         rules.showError = [this](const QString &t) { errors << t; };
     }
@@ -217,21 +218,21 @@ void TestModuleConfig::readBackEndsOnItsClosingLine()
     ConfigRig r;
     QSignalSpy shown(&r.programming, &ProgrammingSession::progressNoted);
     r.programming.readBack();
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::ReadingBack);
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::ReadingBack);
     r.report(QStringLiteral("+1234:x\r")); // no tag of three digits: ignored
     r.report(QStringLiteral("+150:x\r"));  // no such parameter
     QVERIFY(!r.config.readBackComplete());
     QSignalSpy complete(&r.config, &ModuleConfig::readBackCompleteChanged);
     // Those who wait for the session to be idle find the values read in.
     bool completeWhenIdle = false;
-    QObject::connect(&r.session, &ModuleSession::activityChanged, &r.session,
+    QObject::connect(&r.session.moduleLink().activity(), &SessionActivity::kindChanged, &r.session,
                      [&] { completeWhenIdle = r.config.readBackComplete(); });
     r.report(QStringLiteral("+1xx:ok\r"));
     QVERIFY(r.config.readBackComplete());
     QCOMPARE(complete.size(), 1);
     QVERIFY(completeWhenIdle);
-    QVERIFY(!r.session.activity().busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QCOMPARE(shown.first().at(0).value<ProgressNote>(), ProgressNote::ReadingParameters);
     QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::None);
     // Ended: a parameter line is no longer the read-back's.

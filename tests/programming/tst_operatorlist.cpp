@@ -110,7 +110,7 @@ void TestOperatorList::oneChangedCell()
     // Nothing else differs: the pass ends with the handshake, at once.
     QCOMPARE(r.sent(), (QStringList{"\rsp+A31=clave\r", "\rsp+ver\r"}));
     QCOMPARE(r.times().last(), r.times().first());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
 }
 
 void TestOperatorList::firstAndLastRowsInOnePass()
@@ -253,21 +253,21 @@ void TestOperatorList::listReadFillsCellsAndSnapshot()
     QSignalSpy taken(&r.programming, &ProgrammingSession::replyTaken);
     r.programming.readOperators();
     QCOMPARE(r.sent(), QStringList{"\rsp+Axx\r"});
-    QVERIFY(r.session.busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::ReadingOperators);
+    QVERIFY(r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::ReadingOperators);
 
     for (const char *line : {"+A00:Movistar\r", "+A10:movistar.es\r", "+A3F:pw\r"})
         r.say(QString::fromLatin1(line));
     QCOMPARE(r.cell(1, 1), QStringLiteral("movistar.es"));
     QCOMPARE(r.snapshot(3, 16), QStringLiteral("pw"));
     QVERIFY(!r.table.listRead());
-    QVERIFY(r.session.busy());
+    QVERIFY(r.session.moduleLink().activity().busy());
 
     r.say(QStringLiteral("+Axx:ok\r"));
     QVERIFY(r.table.listRead());
     QCOMPARE(r.cell(3, 0), QStringLiteral("Password"));
-    QVERIFY(!r.session.busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QCOMPARE(shown.first().at(0).value<ProgressNote>(), ProgressNote::ReadingOperators);
     QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::None);
     QCOMPARE(taken.count(), 4);
@@ -304,8 +304,8 @@ void TestOperatorList::listReadTheModuleStopsAnsweringSaysSo()
         r.say(QStringLiteral("+infv:#15#27\r"));
     }
     QCOMPARE(shown.last().at(0).value<ProgressNote>(), ProgressNote::ReadIncomplete);
-    QVERIFY(!r.session.busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     if (operators) {
         QCOMPARE(r.cell(0, 1), QStringLiteral("Vodafone"));
         QVERIFY(!r.table.listRead());

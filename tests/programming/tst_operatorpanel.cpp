@@ -1,6 +1,6 @@
 #include "colours.h"
 #include "fakewindow.h"
-#include "modulesession.h"
+#include "linkselector.h"
 #include "operatorcelldelegate.h"
 #include "operatorgrid.h"
 #include "principal.h"
@@ -8,7 +8,6 @@
 #include "protocol.h"
 #include "replyrouter.h"
 #include "serialtransport.h"
-#include "sessionprobe.h"
 #include "statuspanels.h"
 
 #include <QAction>
@@ -41,7 +40,7 @@ private:
     void route(const QString &line)
     {
         m_module->say(line);
-        SessionProbe::takeWaitingReads(m_w->session());
+        takeWaitingReads(*m_w);
     }
     bool red(int column, int row) const { return table().toWrite(column, row); }
 
@@ -59,7 +58,7 @@ void TestOperatorPanel::init()
     m_module = std::make_unique<FakeModule>(m_clock);
     m_w = m_module->makeWindow(m_clock);
     m_sent.clear();
-    connect(&m_w->session(), &ModuleSession::requestSent, this,
+    connect(&m_w->session(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
                     m_sent << request;
@@ -68,7 +67,7 @@ void TestOperatorPanel::init()
     // its read-back ends at once.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
     m_clock.advanceToNext();
-    QVERIFY(m_w->session().sessionOpen());
+    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
 }
@@ -84,10 +83,9 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     u.MIIOperadores->setEnabled(true); // as a session opening leaves it
     u.MIIOperadores->trigger();
     QCOMPARE(m_sent, QStringList{"\rsp+Axx\r"});
-    QCOMPARE(SessionProbe::awaited(m_w->session()), QStringLiteral("+Axx"));
     QVERIFY(u.PLlistatOp->isVisible() || !u.PLlistatOp->isHidden());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la lista de operadoras"));
-    QVERIFY(m_w->session().busy());
+    QVERIFY(m_w->session().moduleLink().activity().busy());
 
     route(QStringLiteral("+A10:movistar.es\r"));
     route(QStringLiteral("+A3F:clave\r"));
@@ -105,7 +103,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     QCOMPARE(u.SGOperadores->cell(0, 1), QStringLiteral("Movistar"));
     QCOMPARE(u.SGOperadores->cell(3, 0), QStringLiteral("Password"));
     QCOMPARE(table().snapshot(0, 0), QStringLiteral("Operador"));
-    QVERIFY(!m_w->session().busy());
+    QVERIFY(!m_w->session().moduleLink().activity().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
 }
 
@@ -173,11 +171,15 @@ void TestOperatorPanel::outsideASessionNothingIsStored()
 {
     // The cable is pulled: the session ends.
     emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
-    QVERIFY(!m_w->session().sessionOpen());
+    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));
     QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());
-    QVERIFY(SessionProbe::heard(m_w->session())); // the module is heard all the same
+    // The module is heard all the same: the next tick is not a silent one, which
+    // would reopen the port and greet it.
+    const QStringList sent = m_sent;
+    QVERIFY(m_clock.advanceToNext());
+    QCOMPARE(m_sent, sent);
 }
 
 void TestOperatorPanel::resetEmptiesEverything()

@@ -45,7 +45,10 @@ struct Rig : ProgrammingRig {
             at << t - started;
         return at;
     }
-    bool writing() const { return session.activity().kind() == SessionActivity::Kind::Writing; }
+    bool writing() const
+    {
+        return session.moduleLink().activity().kind() == SessionActivity::Kind::Writing;
+    }
     // The supervisor is back: it ticks 3 s after the pass's end, and its handshake
     // goes out then only because the module was silent.
     bool supervisorBackAfter(qint64 ended)
@@ -126,7 +129,7 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
 
     r.programming.writeParameters();
     r.started = r.clock.now();
-    QVERIFY(r.session.busy());
+    QVERIFY(r.session.moduleLink().activity().busy());
     QVERIFY(r.writing());
     r.clock.advance(99);
     QVERIFY(r.sent().isEmpty());
@@ -152,8 +155,8 @@ void TestWriteSequencer::everyFieldRedIsWrittenInTableOrder()
     for (int tag : Rig::allTags())
         QVERIFY2(!r.config.isModified(tag), qPrintable(QString::number(tag)));
     QCOMPARE(r.programming.moduleStatus().gprsPort(), QStringLiteral("10001"));
-    QVERIFY(!r.session.busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.supervisorBackAfter(r.started + 100 + 7 * 12));
 }
 
@@ -259,7 +262,7 @@ void TestWriteSequencer::stopEndsTheItemUnderWayThenThePass()
     QCOMPARE(r.reports.count(), 1);
     // 143 never went out: the report says so, not that it went unanswered.
     QCOMPARE(r.reports.at(0).at(0).value<Outcomes>(), (Outcomes{{"143", ItemResult::NotSent}}));
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     // The next pass is not stopped.
     r.write();
     QCOMPARE(r.last(), QStringLiteral("\rsp+143=30\r"));
@@ -282,8 +285,8 @@ void TestWriteSequencer::silentModuleAbandonsAfterFourSends()
         notes.append({note.at(0).value<ProgressNote>(), note.at(1).toInt()});
     QCOMPARE(notes, (QList<std::pair<ProgressNote, int>>{{ProgressNote::Writing, 0},
                                                          {ProgressNote::WriteIncomplete, 1}}));
-    QVERIFY(!r.session.busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     // The supervisor's first tick after it, 3 s on, finds the module silent.
     QCOMPARE(r.passTimes().value(5), 9100);
     QCOMPARE(r.sent().value(5), Handshake);
@@ -331,7 +334,7 @@ void TestWriteSequencer::noModuleKeepsAWriteGoing()
     QVERIFY(!r.writing());
     QCOMPARE(r.sent().count(unanswered), 4);
     QCOMPARE(r.last(), Handshake);
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.config.isModified(second ? 143 : 120));
 }
 
@@ -354,8 +357,8 @@ void TestWriteSequencer::readBackDuringAPassEndsIt()
     // The pass's ending, then the read-back; the supervisor runs again.
     QCOMPARE(r.sent(), (QStringList{"\rsp+120=10001\r", Handshake, "\rsp+1xx\r"}));
     QCOMPARE(r.reports.count(), 0);
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::ReadingBack);
-    QVERIFY(r.session.busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::ReadingBack);
+    QVERIFY(r.session.moduleLink().activity().busy());
     // The read-back takes the module's lines; the echo of the abandoned item is no
     // longer awaited.
     r.say(QStringLiteral("+120:10001\r"));
@@ -379,8 +382,8 @@ void TestWriteSequencer::lostTransportEndsThePass()
 
     r.serial->drop();
     QVERIFY(!r.writing());
-    QVERIFY(!r.session.busy());
-    QCOMPARE(r.session.activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(!r.session.moduleLink().activity().busy());
+    QCOMPARE(r.session.moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QVERIFY(r.config.isModified(120));
     QVERIFY(r.config.isModified(143));
     // Nothing of the pass goes on; the supervisor reopens the port 3 s later and
@@ -458,7 +461,7 @@ void TestWriteSequencer::endingSaysHowItWent()
     QCOMPARE(note.at(0).value<ProgressNote>(),
              unconfirmed.isEmpty() ? ProgressNote::None : ProgressNote::WriteIncomplete);
     QCOMPARE(note.at(1).toInt(), int(unconfirmed.size()));
-    QVERIFY(!r.session.busy());
+    QVERIFY(!r.session.moduleLink().activity().busy());
     for (int tag : {120, 143})
         QCOMPARE(r.config.isModified(tag), stillRed.contains(QString::number(tag)));
 }
@@ -470,7 +473,7 @@ void TestWriteSequencer::valueWithALineBreakIsNeverSent()
 {
     PlannedStage stage({{"131", "10.9.8.7/6000\rsp+180=0000"}, {"A13", "apn\n"}, {"120", "10001"}});
     ProgrammingRig r;
-    WriteSequencer seq(r.session);
+    WriteSequencer seq(r.session.moduleLink());
     QSignalSpy ended(&seq, &WriteSequencer::itemEnded);
     seq.startPass({&stage}, true, {});
     r.clock.advance(WriteSequencer::FirstStep);
@@ -515,7 +518,7 @@ void TestWriteSequencer::aGateThatAnswersLaterHoldsTheBytes()
     } gate;
     PlannedStage stage({{"A13", "apn\n"}, {"120", "10001"}, {"143", "45"}});
     ProgrammingRig r;
-    WriteSequencer seq(r.session);
+    WriteSequencer seq(r.session.moduleLink());
     seq.setSendGate(&gate);
     QList<int> ended(stage.items.size(), -1);
     QObject::connect(&seq, &WriteSequencer::itemEnded,

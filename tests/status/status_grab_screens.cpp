@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
     options.port = pty;
     TFPrincipal window(options);
     window.show();
-    if (!waitFor([&window] { return window.session().sessionOpen(); }, 30000)) {
+    if (!waitFor([&window] { return window.session().moduleLink().state().sessionOpen(); },
+                 30000)) {
         fprintf(stderr, "no link to the simulated module\n");
         return 1;
     }

@@ -5,11 +5,11 @@
 
 #include "consolecontroller.h"
 #include "faketransport.h"
+#include "linkselector.h"
 #include "manualclock.h"
-#include "modulesession.h"
 #include "principal.h"
 #include "protocol.h"
-#include "sessionprobe.h"
+#include "serialside.h"
 #include "startoptions.h"
 #include "tcptransport.h"
 #include "traceview.h"
@@ -38,7 +38,7 @@ inline std::unique_ptr<TFPrincipal> makeTestWindow()
     auto *serial = new FakeTransport(testClock());
     serial->open(QStringLiteral("/dev/pts/fake"));
     StartOptions options;
-    options.session = new ModuleSession(serial, new TcpTransport, testClock());
+    options.session = new LinkSelector(serial, new TcpTransport, testClock());
     return std::make_unique<TFPrincipal>(options);
 }
 
@@ -49,7 +49,7 @@ inline void receiveSerial(TFPrincipal &window, const QString &text)
     auto *serial = window.session().findChild<FakeTransport *>(QStringLiteral("ComPort"));
     Q_ASSERT(serial);
     serial->feed(protocol::encodeSerial(text));
-    SessionProbe::takeWaitingReads(window.session());
+    window.session().findChild<SerialSide *>()->takeWaiting();
     flushTrace(window.ui().REPortserie);
     window.findChild<ConsoleController *>()->statusScreen().flushEvents();
 }
@@ -69,7 +69,7 @@ struct SentRequests {
     void attachTo(TFPrincipal &window)
     {
         QObject::connect(
-            &window.session(), &ModuleSession::requestSent, &window,
+            &window.session(), &LinkSelector::requestSent, &window,
             [this](const QString &text, bool remote) { (remote ? tcp : serial) << text; });
     }
 };

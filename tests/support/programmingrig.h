@@ -6,8 +6,8 @@
 // checks is what goes out on the wire, and when.
 
 #include "faketransport.h"
+#include "linkselector.h"
 #include "manualclock.h"
-#include "modulesession.h"
 #include "programmingsession.h"
 #include "protocol.h"
 
@@ -77,7 +77,7 @@ struct ProgrammingRig {
     ManualClock clock;
     FakeTransport *serial = new FakeTransport(clock);
     FakeTransport *remote = new FakeTransport(clock, true);
-    ModuleSession session{serial, remote, clock};
-    ProgrammingSession programming{session};
+    LinkSelector session{serial, remote, clock};
+    ProgrammingSession programming{session.moduleLink()};
     ModuleConfig &config = programming.config();
 };
