@@ -71,7 +71,7 @@ Request *RequestChannel::readBack()
     send(*request);
     // A read-back is known by the shape of its lines; the handshake's reply is still
     // routed by its own rule.
-    m_awaited.clear();
+    m_awaitedBy = nullptr;
     return request;
 }
 
@@ -103,7 +103,7 @@ Request *RequestChannel::handshake(bool write)
     Request *request = make(Request::Kind::Handshake, {}, protocol::versionHandshake(),
                             protocol::VersionPrefix.toString());
     m_handshake = request;
-    m_awaited = request->awaited();
+    m_awaitedBy = request;
     request->noteSent();
     if (write) {
         const Dispatch dispatch(*this);
@@ -124,7 +124,7 @@ Request *RequestChannel::awaitVersionReply()
 
 bool RequestChannel::tickWentSilent()
 {
-    const bool awaiting = !m_awaited.isEmpty();
+    const bool awaiting = m_awaitedBy != nullptr;
     if (Request *unanswered = m_handshake)
         unanswered->timeOut();
     return awaiting;
@@ -140,7 +140,7 @@ void RequestChannel::send(Request &request)
         emit silenceStarts();
     request.noteSent();
     if (!request.awaited().isEmpty())
-        m_awaited = request.awaited();
+        m_awaitedBy = &request;
     m_sender.send(request.bytes());
     if (request.isOver())
         return; // the write took the transport down, and this request with it
@@ -162,8 +162,16 @@ void RequestChannel::send(Request &request)
 
 void RequestChannel::deleteEnded()
 {
-    if (m_dispatching == 0)
-        qDeleteAll(std::exchange(m_ended, {}));
+    if (m_dispatching != 0)
+        return;
+    // The request whose reply is still awaited stays until another takes its place.
+    Request *kept = m_ended.contains(m_awaitedBy.data()) ? m_awaitedBy.data() : nullptr;
+    const QList<Request *> ended = std::exchange(m_ended, {});
+    for (Request *request : ended)
+        if (request != kept)
+            delete request;
+    if (kept)
+        m_ended << kept;
 }
 
 void RequestChannel::ended(Request &request)
@@ -180,15 +188,15 @@ void RequestChannel::ended(Request &request)
     // An item answered either way is awaited no more; the next one has not gone out.
     if (request.kind() == Request::Kind::ItemWrite
         && (request.end() == Request::End::Answered || request.end() == Request::End::Refused)
-        && m_awaited == request.awaited())
-        m_awaited.clear();
+        && m_awaitedBy == &request)
+        m_awaitedBy = nullptr;
 }
 
 ReplyRule RequestChannel::route(const QString &line, LinkKind kind, bool sessionOpen)
 {
     Request *request = m_current;
     const bool readingBack = request && request->kind() == Request::Kind::ReadBack;
-    const Routed routed = routeReplyLine(line, m_awaited, readingBack, kind, sessionOpen);
+    const Routed routed = routeReplyLine(line, awaited(), readingBack, kind, sessionOpen);
     if (!routed.heard)
         return routed.rule;
     const Dispatch dispatch(*this);

@@ -43,7 +43,7 @@ public:
     void send(const QString &request) { m_sender.send(request); }
 
     // The transport changed or a write pass begins: nothing is awaited.
-    void forgetAwaited() { m_awaited.clear(); }
+    void forgetAwaited() { m_awaitedBy = nullptr; }
     // Cancels the request under way, if any; true if there was one.
     bool cancelCurrent();
     // The supervisor's tick heard nothing since the one before: the handshake on the
@@ -51,7 +51,10 @@ public:
     // is a miss.
     bool tickWentSilent();
 
-    QString awaited() const { return m_awaited; }
+    // The reply prefix the module owes: that of the last request sent that awaits one
+    // by prefix, until it is answered, or a read-back, a switch or a pass forgets it.
+    // A handshake or an item that timed out is still owed its reply.
+    QString awaited() const { return m_awaitedBy ? m_awaitedBy->awaited() : QString(); }
     // The side every send goes to is the TCP link (the sender's side).
     bool remote() const { return m_sender.remote(); }
     // A request, the handshake included, is under way and awaits its reply.
@@ -105,7 +108,8 @@ private:
     void deadlinePassed();
 
     RequestSender &m_sender;
-    QString m_awaited;
+    // Kept past its end while its prefix is awaited (see deleteEnded()).
+    QPointer<Request> m_awaitedBy;
     QPointer<Request> m_current;
     QPointer<Request> m_handshake;
     ClockTimer *m_deadline;
