@@ -245,10 +245,10 @@ int main(int argc, char *argv[])
     QTimer step;
     step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] {
-        const bool linked =
-            floor
-            || (window->session().moduleLink().state().sessionOpen()
-                && window->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+        const bool linked = floor
+                            || (window->linkSelector().moduleLink().state().sessionOpen()
+                                && window->linkSelector().moduleLink().activity().kind()
+                                       == SessionActivity::Kind::Idle);
         if (phase == 0 && linked) {
             if (window)
                 window->ui().BBUSB->click(); // "COM": the console page in front

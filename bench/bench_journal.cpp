@@ -171,8 +171,9 @@ int windowWrite(const QString &pty, int passes)
                      [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     if (!waitFor(
             [&] {
-                return w.session().moduleLink().state().sessionOpen()
-                       && w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
+                return w.linkSelector().moduleLink().state().sessionOpen()
+                       && w.linkSelector().moduleLink().activity().kind()
+                              == SessionActivity::Kind::Idle;
             },
             10000))
         return 1;
@@ -184,7 +185,7 @@ int windowWrite(const QString &pty, int passes)
         std::fflush(stdout);
         if (!waitFor(
                 [&] {
-                    return w.session().moduleLink().activity().kind()
+                    return w.linkSelector().moduleLink().activity().kind()
                            != SessionActivity::Kind::Writing;
                 },
                 60000))

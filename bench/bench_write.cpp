@@ -64,13 +64,14 @@ int main(int argc, char *argv[])
     options.port = pty;
     QStringList commands; // outlives the window, which says goodbye on its way out
     TFPrincipal w(options);
-    LinkSelector &lc = w.session();
+    LinkSelector &lc = w.linkSelector();
     QObject::connect(&lc, &LinkSelector::requestSent,
                      [&](const QString &r, bool) { commands << r; });
     // The supervisor's first tick, 100 ms in, links the module and reads it back.
     if (!waitFor([&] {
-            return w.session().moduleLink().state().sessionOpen()
-                   && w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
+            return w.linkSelector().moduleLink().state().sessionOpen()
+                   && w.linkSelector().moduleLink().activity().kind()
+                          == SessionActivity::Kind::Idle;
         }))
         return 1;
 
@@ -86,7 +87,7 @@ int main(int argc, char *argv[])
         w.programming().writeParameters();
         if (!waitFor(
                 [&] {
-                    return w.session().moduleLink().activity().kind()
+                    return w.linkSelector().moduleLink().activity().kind()
                            != SessionActivity::Kind::Writing;
                 },
                 20000))

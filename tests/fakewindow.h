@@ -25,7 +25,7 @@
 // beat would take it a moment later on a clock that moved.
 inline void takeWaitingReads(TFPrincipal &window)
 {
-    window.session().findChild<SerialSide *>()->takeWaiting();
+    window.linkSelector().findChild<SerialSide *>()->takeWaiting();
 }
 
 struct FakeModule {
@@ -37,7 +37,7 @@ struct FakeModule {
 
     std::unique_ptr<TFPrincipal> makeWindow(ManualClock &clock, StartOptions options = {})
     {
-        options.session = new LinkSelector(serial, remote, clock);
+        options.linkSelector = new LinkSelector(serial, remote, clock);
         if (options.port.isEmpty())
             options.port = QStringLiteral("/dev/pts/fake");
         return std::make_unique<TFPrincipal>(options);
@@ -61,8 +61,8 @@ struct FakeModule {
 inline std::unique_ptr<TFPrincipal> windowOnClock(ManualClock &clock, StartOptions options = {})
 {
     SerialTransport *greeted = std::exchange(options.greetedPort, nullptr);
-    options.session = new LinkSelector(greeted ? greeted : new SerialTransport, new TcpTransport,
-                                       clock, greeted != nullptr);
+    options.linkSelector = new LinkSelector(greeted ? greeted : new SerialTransport,
+                                            new TcpTransport, clock, greeted != nullptr);
     return std::make_unique<TFPrincipal>(options);
 }
 

@@ -20,5 +20,6 @@ inline bool connectOverLoopback(TFPrincipal &window, QTcpServer &server)
     window.ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
     window.ui().EPortRemot->setText(QString::number(server.serverPort()));
     window.ui().BBConectarRemot->click();
-    return QTest::qWaitFor([&] { return window.session().moduleLink().state().remote(); }, 5000);
+    return QTest::qWaitFor([&] { return window.linkSelector().moduleLink().state().remote(); },
+                           5000);
 }

@@ -33,7 +33,7 @@ QString withExtension(const QString &path)
 
 ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, LinkSelector &session,
                                  ProgrammingSession &programming, QObject *parent)
-    : QObject(parent), m_session(session), m_config(programming.config()),
+    : QObject(parent), m_selector(session), m_config(programming.config()),
       m_programming(programming),
       m_save(new QAction(QStringLiteral("Guardar configuración…"), this)),
       m_open(new QAction(QStringLiteral("Abrir configuración…"), this)),
@@ -88,7 +88,7 @@ ConfigFileTools::ConfigFileTools(QMenu *menu, QWidget *dialogParent, LinkSelecto
 
 void ConfigFileTools::updateActions()
 {
-    const ModuleLink &link = m_session.moduleLink();
+    const ModuleLink &link = m_selector.moduleLink();
     const bool idle = link.state().sessionOpen()
                       && link.activity().kind() == SessionActivity::Kind::Idle
                       && m_afterList == AfterList::Nothing;

@@ -56,7 +56,7 @@ private:
     void applyProfile(const ConfigProfile &profile);
     void showDifferences(const ConfigProfile &profile);
 
-    LinkSelector &m_session;
+    LinkSelector &m_selector;
     ModuleConfig &m_config;
     ProgrammingSession &m_programming;
     QAction *m_save;

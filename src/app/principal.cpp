@@ -41,9 +41,10 @@ void showHourglass(bool busy)
 
 TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent),
-      m_session(options.session ? options.session : new LinkSelector(options.greetedPort, this))
+      m_selector(options.linkSelector ? options.linkSelector
+                                      : new LinkSelector(options.greetedPort, this))
 {
-    m_session->setParent(this);
+    m_selector->setParent(this);
     setObjectName(QStringLiteral("FPrincipal"));
     // Fixed size, minimise and close only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -69,10 +70,10 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     setCentralWidget(m_ui.ClientArea);
 
     // The module's configuration exists before the fields and the grid that show it.
-    m_programming = std::make_unique<ProgrammingParts>(m_session->moduleLink());
-    // Before the window binds its reset to the session: the keeper saves what is
+    m_programming = std::make_unique<ProgrammingParts>(m_selector->moduleLink());
+    // Before the window binds its reset to the link: the keeper saves what is
     // marked before the fields are emptied.
-    m_drafts = std::make_unique<DraftKeeper>(m_session->moduleLink(), *m_programming,
+    m_drafts = std::make_unique<DraftKeeper>(m_selector->moduleLink(), *m_programming,
                                              DraftStore(options.draftsFolder.isEmpty()
                                                             ? DraftStore::defaultFolder()
                                                             : options.draftsFolder));
@@ -89,8 +90,8 @@ TFPrincipal::TFPrincipal(const StartOptions &options, QWidget *parent)
     nameControls();
     connectWindowCommands();
 
-    // The session's busy flag is the hourglass here.
-    connect(&m_session->moduleLink().activity(), &SessionActivity::busyChanged, this,
+    // The link's busy flag is the hourglass here.
+    connect(&m_selector->moduleLink().activity(), &SessionActivity::busyChanged, this,
             showHourglass);
     attachSession();
     attachStatusAndConsole();
@@ -106,7 +107,7 @@ TFPrincipal::~TFPrincipal()
 {
     FormDestroy();
     // The hourglass belongs to the application, not the window: take it down with us.
-    if (m_session->moduleLink().activity().busy())
+    if (m_selector->moduleLink().activity().busy())
         showHourglass(false);
 }
 
@@ -117,13 +118,13 @@ void TFPrincipal::FormCreate(const StartOptions &options)
     Esborra_Camps();
 
     m_settings = openSettingsStore();
-    m_session->loadPortAtStartUp(m_settings.get());
+    m_selector->loadPortAtStartUp(m_settings.get());
     if (!options.port.isEmpty())
-        m_session->selectPort(options.port);
+        m_selector->selectPort(options.port);
 
     m_ui.SBEstat->setPanelText(0, linktexts::NoLink);
     m_ui.SBEstat->setPanelText(1, QString());
-    m_session->openSavedPort();
+    m_selector->openSavedPort();
 }
 
 void TFPrincipal::FormActivate()
@@ -139,8 +140,8 @@ void TFPrincipal::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    m_session->savePort();
-    m_session->sayGoodbye();
+    m_selector->savePort();
+    m_selector->sayGoodbye();
 }
 
 void TFPrincipal::changeEvent(QEvent *event)

@@ -16,9 +16,9 @@ struct ProgrammingParts;
 class StatusScreen;
 class QSettings;
 
-// The program's one window. It owns every control and the module session for the
-// whole run, and binds the two: the session's signals become texts, colours and
-// enabled flags, the controls' clicks become calls on the session. Behaviour that
+// The program's one window. It owns every control and the link to the module for the
+// whole run, and binds the two: the link's signals become texts, colours and enabled
+// flags, the controls' clicks become calls on it. Behaviour that
 // belongs to the programming and the status code is attached to the controls, by
 // name, through ui(); nothing below the window holds a reference to it.
 class JournalTools;
@@ -35,7 +35,7 @@ public:
     ~TFPrincipal() override;
 
     const PrincipalUi &ui() const { return m_ui; }
-    LinkSelector &session() { return *m_session; }
+    LinkSelector &linkSelector() { return *m_selector; }
 
     ProgrammingParts &programming() { return *m_programming; }
     // The journal's part of the "Programación" menu.
@@ -122,7 +122,7 @@ private:
     void attachOperatorList();                   // principal_operators.cpp
 
     PrincipalUi m_ui;
-    LinkSelector *m_session = nullptr;
+    LinkSelector *m_selector = nullptr;
     StatusScreen *m_statusScreen = nullptr; // the console controller's
     JournalTools *m_journal = nullptr;
     std::unique_ptr<QSettings> m_settings;

@@ -38,7 +38,7 @@ void TFPrincipal::attachDriverInstaller()
     connect(installer, &DriverInstaller::busyChanged, entry,
             [entry](bool busy) { entry->setEnabled(!busy); });
     // A port refused although the rule is in place changes what the entry says.
-    connect(m_session, &LinkSelector::portAccessChecked, installer,
+    connect(m_selector, &LinkSelector::portAccessChecked, installer,
             [this, installer](const QString &refusedPort) {
                 installer->setRefusedPort(refusedPort, m_deviceGroup);
             });

@@ -26,7 +26,7 @@ const QString TFPrincipal::PortBusyText =
 
 void TFPrincipal::attachSession()
 {
-    LinkSelector &s = *m_session;
+    LinkSelector &s = *m_selector;
     const PrincipalUi &u = m_ui;
 
     connect(&s, &LinkSelector::linkStatusChanged, this, [this](LinkSelector::LinkStatus status) {
@@ -123,22 +123,22 @@ void TFPrincipal::attachSession()
             });
 
     connect(u.CCBPort, &QComboBox::activated, this,
-            [this] { m_session->choosePort(m_ui.CCBPort->currentText()); });
+            [this] { m_selector->choosePort(m_ui.CCBPort->currentText()); });
     connect(u.CCBPort, &PortComboBox::aboutToShowPopup, this,
-            [this] { m_session->refreshPorts(); });
+            [this] { m_selector->refreshPorts(); });
     connect(u.BBLlegirEstat, &QToolButton::clicked, this, [this] { BBLlegirEstatClick(); });
     connect(u.MIEstado, &QAction::triggered, this, [this] { BBLlegirEstatClick(); });
     connect(u.BBConectarRemot, &QPushButton::clicked, this,
-            [this] { m_session->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text()); });
+            [this] { m_selector->toggleTcp(m_ui.EIPRemot->text(), m_ui.EPortRemot->text()); });
 
-    // The list as the session built it, before the window was there to be told.
+    // The list as the selector built it, before the window was there to be told.
     showPorts(s.portChoice().names(), s.portChoice().current());
 }
 
 void TFPrincipal::BBLlegirEstatClick()
 {
     bringToFront(m_ui.PEstat);
-    m_session->moduleLink().send(protocol::statusReportsOn());
+    m_selector->moduleLink().send(protocol::statusReportsOn());
     setCaptionColour(m_ui.BInfo, fromToolkitColour(ToolkitColour::Red));
     m_ui.BBLlegirEstat->setFocus();
 }
@@ -149,7 +149,7 @@ void TFPrincipal::showPermissionHint()
         m_ui.SBEstat->setPanelText(1, m_portBusy);
     else if (m_portRefused)
         m_ui.SBEstat->setPanelText(1,
-                                   driverinstall::permissionHint(m_session->serialPort().name,
+                                   driverinstall::permissionHint(m_selector->serialPort().name,
                                                                  m_ruleInstalled, m_deviceGroup));
 }
 

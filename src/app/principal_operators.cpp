@@ -20,7 +20,7 @@ void TFPrincipal::attachOperatorList()
 {
     const PrincipalUi &u = m_ui;
     ProgrammingParts &p = *m_programming;
-    LinkSelector &session = *m_session;
+    LinkSelector &session = *m_selector;
     u.SGOperadores->setItemDelegate(new OperatorCellDelegate(u.SGOperadores));
 
     for (QWidget *panel : {u.PLlistatOp, u.PAjudaAPP, u.PAjudaCra})

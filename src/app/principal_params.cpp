@@ -27,7 +27,7 @@ void TFPrincipal::attachProgramming()
 {
     ProgrammingParts &p = *m_programming;
     const PrincipalUi &u = m_ui;
-    LinkSelector &session = *m_session;
+    LinkSelector &session = *m_selector;
 
     ModuleConfig &config = p.config();
     p.rules = std::make_unique<FieldRules>(session.moduleLink().activity(), config);

@@ -63,7 +63,7 @@ void TFPrincipal::Esborra_Camps()
     u.BBUSB->show();
 
     Inicialitza_PEstat();
-    if (!m_session->moduleLink().state().remote())
+    if (!m_selector->moduleLink().state().remote())
         Inicialitza_PPortserie();
 }
 

@@ -76,7 +76,7 @@ TrafficConsoleWidgets consoleOf(const PrincipalUi &u)
 void TFPrincipal::attachStatusAndConsole()
 {
     auto *controller = new ConsoleController(statusScreenOf(m_ui), consoleOf(m_ui),
-                                             m_programming->moduleStatus(), *m_session, this);
+                                             m_programming->moduleStatus(), *m_selector, this);
     StatusScreen &screen = controller->statusScreen();
     m_statusScreen = &screen;
     const PrincipalUi &u = m_ui;
@@ -88,7 +88,7 @@ void TFPrincipal::attachStatusAndConsole()
     m_ui.GHistorial->setGeometry(10, 28, 508, 228);
     m_ui.PHistorial->setProperty(FloatingPanelProperty, true);
 
-    connect(&m_session->moduleLink(), &ModuleLink::statusReport, controller,
+    connect(&m_selector->moduleLink(), &ModuleLink::statusReport, controller,
             [this, &screen, controller](const QString &line) {
                 controller->signalHistory().add(signalReading(line),
                                                 QDateTime::currentMSecsSinceEpoch());
@@ -137,7 +137,7 @@ void TFPrincipal::attachStatusAndConsole()
     tools.moduleSend = u.BEnviarArdelo;
     tools.gsmBox = u.EEnviarModul;
     tools.gsmSend = u.BEnviarModul;
-    auto *consoleTools = new ConsoleTools(tools, *m_session, controller);
+    auto *consoleTools = new ConsoleTools(tools, *m_selector, controller);
     consoleTools->showWarning = [this](const QString &text) {
         showMessage(QMessageBox::Warning, text);
     };

@@ -11,9 +11,9 @@ struct StartOptions {
     // Already open, the handshake already sent (greetModuleEarly); the window takes
     // it over and greets no second time when it chooses the same port.
     SerialTransport *greetedPort = nullptr;
-    // A session made elsewhere (a test's, on fake transports and its own clock); the
+    // A link made elsewhere (a test's, on fake transports and its own clock); the
     // window takes it over. Without one the window makes its own.
-    LinkSelector *session = nullptr;
+    LinkSelector *linkSelector = nullptr;
     // Where the changes not yet programmed are kept; empty: the user's state folder.
     QString draftsFolder;
 };

@@ -58,11 +58,12 @@ int main(int argc, char *argv[])
         live.ui().EIPRemot->setText(QStringLiteral("127.0.0.1"));
         live.ui().EPortRemot->setText(QString::fromLocal8Bit(argv[2]));
         live.ui().BBConectarRemot->click();
-        (void)QTest::qWaitFor([&] { return live.session().moduleLink().state().sessionOpen(); },
-                              10000);
+        (void)QTest::qWaitFor(
+            [&] { return live.linkSelector().moduleLink().state().sessionOpen(); }, 10000);
         (void)QTest::qWaitFor(
             [&] {
-                return live.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
+                return live.linkSelector().moduleLink().activity().kind()
+                       == SessionActivity::Kind::Idle;
             },
             10000);
         QTest::qWait(2500); // a status report or two

@@ -701,7 +701,7 @@ void TestLayout::statusScreenGauge()
 void TestLayout::nonVisualMembers()
 {
     TFPrincipal &w = *m_window;
-    QVERIFY(w.session().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(w.linkSelector().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
     {
         // The supervisor looks for a module once a second from the start.
         ManualClock clock;
@@ -710,13 +710,13 @@ void TestLayout::nonVisualMembers()
     }
 
     // No module port on a test machine: nothing is opened at start-up.
-    QVERIFY(!w.session().serialPort().open);
+    QVERIFY(!w.linkSelector().serialPort().open);
 
     QVERIFY(w.programming().moduleStatus().ip().isEmpty());
     QVERIFY(w.programming().moduleStatus().gprsPort().isEmpty());
     QVERIFY(!w.programming().config().operators().listRead());
-    QVERIFY(!w.session().moduleLink().state().remote());
-    QVERIFY(!w.session().moduleLink().state().sessionOpen());
+    QVERIFY(!w.linkSelector().moduleLink().state().remote());
+    QVERIFY(!w.linkSelector().moduleLink().state().sessionOpen());
 }
 
 void TestLayout::pictures_data()

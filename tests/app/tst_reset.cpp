@@ -279,7 +279,7 @@ void TestReset::consoleResetOnlyOverUsb()
     dirty(w);
     w.Esborra_Camps();
 
-    QCOMPARE(w.session().moduleLink().state().remote(), remote);
+    QCOMPARE(w.linkSelector().moduleLink().state().remote(), remote);
     for (QWidget *c : std::initializer_list<QWidget *>{
              u.EEnviarArdelo, u.EEnviarModul, u.BEnviarArdelo, u.BEnviarModul, u.BGsm, u.BUart,
              u.BTest, u.BEsborrarREportSerie, u.BInfo})
@@ -313,7 +313,7 @@ void TestReset::resetLeavesAlone()
     QCOMPARE(topChildAt(u.ClientArea, centreIn(u.REMemo, u.ClientArea)), u.REMemo);
     QVERIFY(u.PAjudaCra->isVisible());
     // The write goes on.
-    QVERIFY(w.session().moduleLink().activity().kind() == SessionActivity::Kind::Writing);
+    QVERIFY(w.linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Writing);
 }
 
 void TestReset::statusScreenResetAlone()

@@ -107,15 +107,15 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
     StatusPanels *bar = m_w->ui().SBEstat;
 
-    QVERIFY(!m_w->session().serialPort().open);
-    QCOMPARE(m_w->session().serialPort().failure, Transport::OpenFailure::NotPermitted);
+    QVERIFY(!m_w->linkSelector().serialPort().open);
+    QCOMPARE(m_w->linkSelector().serialPort().failure, Transport::OpenFailure::NotPermitted);
     QCOMPARE(bar->panelText(1), hint);
     QCOMPARE(bar->panelText(0), QStringLiteral("SIN CONEXION"));
 
     // The supervisor keeps trying: the same hint stays, nothing pops up.
     for (int i = 0; i < 4; ++i) {
         tick();
-        QVERIFY(!m_w->session().serialPort().open);
+        QVERIFY(!m_w->linkSelector().serialPort().open);
         QCOMPARE(bar->panelText(1), hint);
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -124,7 +124,7 @@ void TestPermissionHint::hintWhileThePortIsRefused()
     // opens the port and the hint is gone.
     setMode(0666);
     tick();
-    QVERIFY(m_w->session().serialPort().open);
+    QVERIFY(m_w->linkSelector().serialPort().open);
     QVERIFY(bar->panelText(1) != hint);
 }
 

@@ -73,9 +73,9 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     // As at start-up: no event loop turns before the window exists, so the answer
     // waits on the port for the window's reader.
     startWindow(m_pty, early);
-    QSignalSpy linked(&m_w->session().moduleLink(), &ModuleLink::linked);
-    QCOMPARE(m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort")), early);
-    QCOMPARE(early->parent(), m_w->session().findChild<SerialSide *>());
+    QSignalSpy linked(&m_w->linkSelector().moduleLink(), &ModuleLink::linked);
+    QCOMPARE(m_w->linkSelector().findChild<SerialTransport *>(QStringLiteral("ComPort")), early);
+    QCOMPARE(early->parent(), m_w->linkSelector().findChild<SerialSide *>());
     QVERIFY(early->isOpen());
     QCOMPARE(m_clock.untilNext(), 100); // the first tick
 
@@ -84,7 +84,7 @@ void TestEarlyGreeting::greetsOnceAndTheWindowTakesThePortOver()
     QTRY_VERIFY_WITH_TIMEOUT(linked.count() == 1, 5000);
     QCOMPARE(handshakes(*m_sim), 1);
     QVERIFY(m_clock.advanceToNext());
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     QCOMPARE(handshakes(*m_sim), 1);
 }
@@ -128,9 +128,9 @@ void TestEarlyGreeting::anotherChoiceIsOpenedAndGreetedByTheWindow()
 
     // The window chooses another port than the one greeted: it opens and greets that.
     startWindow(m_pty, early);
-    QSignalSpy linked(&m_w->session().moduleLink(), &ModuleLink::linked);
-    QVERIFY(m_w->session().serialPort().open);
-    QCOMPARE(m_w->session().serialPort().name, m_pty);
+    QSignalSpy linked(&m_w->linkSelector().moduleLink(), &ModuleLink::linked);
+    QVERIFY(m_w->linkSelector().serialPort().open);
+    QCOMPARE(m_w->linkSelector().serialPort().name, m_pty);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(*m_sim), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(linked.count() > 0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(handshakes(other), 1, 5000);

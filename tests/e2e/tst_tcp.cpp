@@ -89,27 +89,27 @@ void TestTcp::init()
     auto *serial = new FakeTransport(m_clock);
     serial->open(QStringLiteral("/dev/pts/fake"));
     StartOptions options;
-    options.session = new LinkSelector(serial, new TcpTransport, m_clock);
+    options.linkSelector = new LinkSelector(serial, new TcpTransport, m_clock);
     startWindow(options);
 }
 
 void TestTcp::startWindow(const StartOptions &options)
 {
     // The ticks are the test's to give: the session's clock stands still.
-    m_w =
-        options.session ? std::make_unique<TFPrincipal>(options) : windowOnClock(m_clock, options);
+    m_w = options.linkSelector ? std::make_unique<TFPrincipal>(options)
+                               : windowOnClock(m_clock, options);
     m_serial.clear();
     m_messages.clear();
     m_link = LinkSelector::Link::None;
     m_versionReplies = 0;
     m_linkedTotal = 0;
-    connect(&m_w->session(), &LinkSelector::linkChanged, this,
+    connect(&m_w->linkSelector(), &LinkSelector::linkChanged, this,
             [this](LinkSelector::Link link) { m_link = link; });
-    connect(&m_w->session().moduleLink(), &ModuleLink::linked, this, [this] {
+    connect(&m_w->linkSelector().moduleLink(), &ModuleLink::linked, this, [this] {
         ++m_versionReplies;
         ++m_linkedTotal;
     });
-    connect(&m_w->session(), &LinkSelector::requestSent, this,
+    connect(&m_w->linkSelector(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
                     m_serial << request;
@@ -133,12 +133,12 @@ void TestTcp::connectTo(quint16 port)
 void TestTcp::linkOverTcp()
 {
     connectTo(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().remote(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().remote(), 5000);
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Comunicando"));
     QCOMPARE(m_clock.untilNext(), 500); // the first tick after the connection
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
 }
 
 void TestTcp::connectsAndWorksOverTcpOnly()
@@ -151,7 +151,7 @@ void TestTcp::connectsAndWorksOverTcpOnly()
     QVERIFY(u.BBUSB->isHidden());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QCOMPARE(u.EPort->text(), QStringLiteral("10001"));
     QVERIFY(m_sim->log().contains(QStringLiteral("<- sp+1xx")));
     QVERIFY(m_serial.isEmpty());
@@ -163,7 +163,7 @@ void TestTcp::crlfLineEndsFillEveryField()
 {
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("crlf on"));
     const PrincipalUi &u = m_w->ui();
     const QList<std::pair<QLineEdit *, QString>> expected = {
@@ -174,7 +174,7 @@ void TestTcp::crlfLineEndsFillEveryField()
         field->setText(QStringLiteral("x"));
     m_w->programming().readBack();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 10000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 10000);
     for (const auto &[field, text] : expected)
         QCOMPARE(field->text(), text);
     QCOMPARE(u.CBBaudrate->currentText(), QStringLiteral("115200"));
@@ -186,13 +186,13 @@ void TestTcp::replySplitAcrossSegmentsIsRoutedWhole()
 {
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("split on"));
     m_w->ui().EPort->setText(QStringLiteral("1"));
     m_w->ui().EIPCra->setText(QStringLiteral("x"));
     m_w->programming().readBack();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 10000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 10000);
     QCOMPARE(m_w->ui().EPort->text(), QStringLiteral("10001"));
     QCOMPARE(m_w->ui().EIPCra->text(), QStringLiteral("198.51.100.20/9000"));
 }
@@ -201,18 +201,18 @@ void TestTcp::silentModuleEndsTheSessionNotTheConnection()
 {
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("silent on"));
     QTest::qWait(200);
     int ticks = 0;
-    while (m_w->session().moduleLink().state().sessionOpen() && ticks < 6) {
+    while (m_w->linkSelector().moduleLink().state().sessionOpen() && ticks < 6) {
         tick();
         ++ticks;
     }
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     QVERIFY(ticks <= 4);
-    QVERIFY(m_w->session().moduleLink().state().remote());
-    QVERIFY(!m_w->session().moduleLink().state().side->place().isEmpty()); // still connected
+    QVERIFY(m_w->linkSelector().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().side->place().isEmpty()); // still connected
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -225,12 +225,12 @@ void TestTcp::userDisconnects()
     // answers the close with a reset, and the reset may take the farewell still
     // unread in its buffer with it.
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectionFinished});
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->log().contains(QStringLiteral("<- sp+Ninf")), 5000);
-    QVERIFY(!m_w->session().moduleLink().state().remote());
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().BBUSB->isHidden());
@@ -252,7 +252,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
     QFETCH(bool, byTheUser);
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     tick(); // the keep-alive handshake
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
 
@@ -260,10 +260,11 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     } else {
         QCOMPARE(m_sim->stop(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
-        m_w->session().moduleLink().send(protocol::versionHandshake());
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().side->place().isEmpty(),
+                                 5000);
+        m_w->linkSelector().moduleLink().send(protocol::versionHandshake());
     }
-    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
     const int linkedBefore = m_linkedTotal;
 
     // What the TCP module said counts for nothing on the serial side: no tick opens a
@@ -275,7 +276,7 @@ void TestTcp::noSerialSessionFromTheTcpModulesReply()
         QVERIFY2(!request.contains(u"Sinf") && !request.contains(u"1xx"), qPrintable(request));
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(m_linkedTotal, linkedBefore);
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -304,14 +305,15 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     QVERIFY(!pty.isEmpty());
     QVERIFY(usb.control("silent on"));
     startWindow({}); // on the real serial port this time
-    LinkSelector &s = m_w->session();
+    LinkSelector &s = m_w->linkSelector();
     s.selectPort(pty);
     s.openSavedPort();
 
     linkOverTcp();
     if (point > 0) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().activity().kind()
+                                     == SessionActivity::Kind::Idle,
+                                 5000);
         tick(); // the keep-alive handshake
         QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 10000);
         if (point == 2)
@@ -324,7 +326,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
         QTRY_VERIFY_WITH_TIMEOUT(s.moduleLink().state().side->place().isEmpty(), 5000);
         s.moduleLink().send(protocol::versionHandshake());
     }
-    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
     QCOMPARE(m_link, LinkSelector::Link::None);
     const int linkedBefore = m_linkedTotal;
 
@@ -334,7 +336,7 @@ void TestTcp::silentUsbModuleNeverLinksAfterTcp()
     }
     const PrincipalUi &u = m_w->ui();
     QCOMPARE(m_linkedTotal, linkedBefore);
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
     QCOMPARE(m_w->windowTitle(), TFPrincipal::defaultTitle());
@@ -356,20 +358,20 @@ void TestTcp::serialSideWaitsForTheAttempt()
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Conectándose a internet. Un momento, por favor"));
 
-    m_w->session().moduleLink().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
+    m_w->linkSelector().moduleLink().send(QStringLiteral("\rsp+tst\r")); // "Estado", "COM", ...
     QCOMPARE(m_serial, QStringList());
-    emit m_w->session()
+    emit m_w->linkSelector()
         .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r"); // a USB module answers
     QCOMPARE(m_linkedTotal, 0);                   // kept, not heard
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("Conectando"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().remote(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().remote(), 5000);
     QVERIFY(!m_w->ui().LTitol->text().contains(u"USB"));
     QCOMPARE(m_clock.untilNext(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     QVERIFY(!m_w->ui().LTitol->text().contains(u"USB"));
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Lime));
@@ -387,7 +389,7 @@ void TestTcp::failedAttemptResumesTheSerialSide()
     QTRY_VERIFY_WITH_TIMEOUT(m_link != LinkSelector::Link::TcpConnecting, 5000);
     QCOMPARE(m_messages, QStringList{linktexts::ConnectFailed});
     QCOMPARE(m_clock.untilNext(), 1000); // the supervisor goes on as it was
-    m_w->session().moduleLink().send(QStringLiteral("\rsp+tst\r"));
+    m_w->linkSelector().moduleLink().send(QStringLiteral("\rsp+tst\r"));
     QCOMPARE(m_serial, QStringList{"\rsp+tst\r"});
 }
 
@@ -397,18 +399,19 @@ void TestTcp::failedAttemptResumesTheSerialSide()
 void TestTcp::failedStatusSwitchStopsTheSessionOpening()
 {
     connectTo(m_port);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().remote(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().remote(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().side->place().isEmpty(),
+                             5000);
     m_serial.clear();
     tick(); // links, and opens the session with "sp+Sinf", which fails
 
     const PrincipalUi &u = m_w->ui();
-    QVERIFY(!m_w->session().moduleLink().state().remote());
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
-    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     QCOMPARE(panelColour(u.PUSB), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(panelColour(u.PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!u.BBLlegir->isEnabled());
@@ -429,29 +432,33 @@ void TestTcp::teardownEndsAWriteOrARead()
     QFETCH(bool, writing);
     linkOverTcp();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_sim->control("silent on")); // nothing is echoed or read back
     const PrincipalUi &u = m_w->ui();
     if (writing) {
         QTest::keyClicks(u.ETempsXec, QStringLiteral("5"));
         QTest::mouseClick(u.BBGravar, Qt::LeftButton);
-        QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Writing);
+        QVERIFY(m_w->linkSelector().moduleLink().activity().kind()
+                == SessionActivity::Kind::Writing);
         QVERIFY(runUntil(m_clock,
                          [this] { return m_sim->log().contains(QStringLiteral("<- sp+143=")); }));
     } else {
         m_w->programming().readBack();
-        QCOMPARE(m_w->session().moduleLink().activity().kind(), SessionActivity::Kind::ReadingBack);
+        QCOMPARE(m_w->linkSelector().moduleLink().activity().kind(),
+                 SessionActivity::Kind::ReadingBack);
     }
-    QVERIFY(m_w->session().moduleLink().activity().busy());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().busy());
 
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().side->place().isEmpty(),
+                             5000);
     m_serial.clear();
-    m_w->session().moduleLink().send(protocol::versionHandshake()); // fails: the link is torn down
-    QVERIFY(!m_w->session().moduleLink().state().remote());
-    QVERIFY(m_w->session().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
-    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    m_w->linkSelector().moduleLink().send(
+        protocol::versionHandshake()); // fails: the link is torn down
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     // Serial supervision resumes; no write is retried on the serial port.
     QCOMPARE(m_clock.untilNext(), 1000);
     for (const QString &request : std::as_const(m_serial))
@@ -462,17 +469,18 @@ void TestTcp::serverCloseAndNextWriteTearDownSilently()
 {
     linkOverTcp();
     QCOMPARE(m_sim->stop(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->session().moduleLink().state().side->place().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->linkSelector().moduleLink().state().side->place().isEmpty(),
+                             5000);
     const QStringList before = m_messages;
-    m_w->session().moduleLink().send(protocol::versionHandshake());
+    m_w->linkSelector().moduleLink().send(protocol::versionHandshake());
     QCOMPARE(m_messages, before);
-    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     // Nothing is left linked: the next tick opens no session.
     tick();
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
 }
 
 void TestTcp::badPorts_data()
@@ -490,21 +498,21 @@ void TestTcp::badPorts()
     m_w->ui().EPortRemot->setText(port);
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{linktexts::ConnectFailed}, 5000);
-    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
     QCOMPARE(panelColour(m_w->ui().PIP), fromToolkitColour(ToolkitColour::Red));
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
 }
 
 void TestTcp::refusedWhileUsbLinked()
 {
     // A USB module answers and the supervisor links it.
-    emit m_w->session()
+    emit m_w->linkSelector()
         .findChild<Transport *>(QStringLiteral("ComPort"))
         ->bytesReceived("+ver:USB Ver 1.00:x\r");
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     connectTo(m_port);
     QCOMPARE(m_messages, QStringList{linktexts::UsbLinked});
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectar"));
@@ -533,7 +541,7 @@ void TestTcp::eventLoopRunsWhileConnecting()
     // The click came back before any answer: the attempt runs in the event loop.
     QCOMPARE(m_w->ui().BBConectarRemot->text(), QStringLiteral("Conectando"));
     QCOMPARE(m_link, LinkSelector::Link::TcpConnecting);
-    QVERIFY(m_w->session().moduleLink().activity().busy());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().busy());
     QTRY_VERIFY_WITH_TIMEOUT(fired >= 20, 2000);
 }
 
@@ -543,19 +551,19 @@ void TestTcp::serialSupervisedAgainAfterwards()
     linkOverTcp();
     QTest::mouseClick(m_w->ui().BBConectarRemot, Qt::LeftButton);
     QCOMPARE(m_clock.untilNext(), 1000); // the serial side is looked at again
-    QVERIFY(!m_w->session().moduleLink().state().remote());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().remote());
 
     // A module on the serial side is found by the supervisor's next ticks.
     SimProcess serialModule;
     const QString pty = serialModule.start();
     QVERIFY(!pty.isEmpty());
-    LinkSelector &lc = m_w->session();
+    LinkSelector &lc = m_w->linkSelector();
     lc.selectPort(pty);
     tick();
-    QVERIFY(m_w->session().serialPort().open);
+    QVERIFY(m_w->linkSelector().serialPort().open);
     QTRY_VERIFY_WITH_TIMEOUT(m_versionReplies > 0, 5000);
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(panelColour(m_w->ui().PUSB), fromToolkitColour(ToolkitColour::Lime));
     m_w.reset();
 }

@@ -73,7 +73,8 @@ private:
     bool writeEnds()
     {
         return runUntil(m_clock, [this] {
-            return m_w->session().moduleLink().activity().kind() != SessionActivity::Kind::Writing;
+            return m_w->linkSelector().moduleLink().activity().kind()
+                   != SessionActivity::Kind::Writing;
         });
     }
     void link();
@@ -122,14 +123,14 @@ void TestWindow::startWindow()
     options.draftsFolder = m_config->filePath(QStringLiteral("drafts"));
     m_w = windowOnClock(m_clock, options); // the ticks are the test's to give
     m_versionLines = m_linked = m_lost = 0;
-    connect(&m_w->session(), &LinkSelector::traceLine, this,
+    connect(&m_w->linkSelector(), &LinkSelector::traceLine, this,
             [this](TraceKind, const QString &text) {
                 if (text.contains(u"+ver:"))
                     ++m_versionLines;
             });
-    connect(&m_w->session().moduleLink(), &ModuleLink::linked, this, [this] { ++m_linked; });
-    connect(&m_w->session().moduleLink(), &ModuleLink::linkLost, this, [this] { ++m_lost; });
-    connect(&m_w->session(), &LinkSelector::requestSent, this,
+    connect(&m_w->linkSelector().moduleLink(), &ModuleLink::linked, this, [this] { ++m_linked; });
+    connect(&m_w->linkSelector().moduleLink(), &ModuleLink::linkLost, this, [this] { ++m_lost; });
+    connect(&m_w->linkSelector(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
                     m_wire << request;
@@ -139,10 +140,10 @@ void TestWindow::startWindow()
 void TestWindow::link()
 {
     startWindow();
-    QVERIFY(m_w->session().serialPort().open);
+    QVERIFY(m_w->linkSelector().serialPort().open);
     QTRY_VERIFY_WITH_TIMEOUT(m_linked > 0, 5000);
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
 }
 
 void TestWindow::plugInAgain()
@@ -150,18 +151,18 @@ void TestWindow::plugInAgain()
     m_sim = std::make_unique<SimProcess>();
     m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
     QVERIFY(!m_pty.isEmpty());
-    m_w->session().selectPort(m_pty);
-    m_w->session().choosePort(m_pty);
+    m_w->linkSelector().selectPort(m_pty);
+    m_w->linkSelector().choosePort(m_pty);
     QVERIFY(runUntil(m_clock, [this] {
-        return m_w->session().moduleLink().state().sessionOpen()
-               && m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
+        return m_w->linkSelector().moduleLink().state().sessionOpen()
+               && m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle;
     }));
 }
 
 void TestWindow::waitForReadBack()
 {
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
 }
 
 QStringList TestWindow::writes() const
@@ -218,11 +219,11 @@ void TestWindow::linksAndReadsTheParameters()
     for (QWidget *f : {static_cast<QWidget *>(u.EPort), static_cast<QWidget *>(u.CBIPCRA),
                        static_cast<QWidget *>(u.RGProtocol)})
         QVERIFY(!FieldState::isModified(f));
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
 
     // Later version replies change the titles only: no second session opening.
     m_wire.clear();
-    m_w->session().moduleLink().send(protocol::versionHandshake());
+    m_w->linkSelector().moduleLink().send(protocol::versionHandshake());
     // Nothing awaits this reply: a talkative module's batch brings it.
     const int versionLines = m_versionLines;
     QTRY_VERIFY_WITH_TIMEOUT((takeWaitingReads(*m_w), m_versionLines > versionLines), 5000);
@@ -238,7 +239,7 @@ void TestWindow::versionWithoutVerNeverLinks()
     startWindow();
     for (int i = 0; i < 4; ++i) {
         const int versionLines = m_versionLines;
-        m_w->session().moduleLink().send(protocol::versionHandshake());
+        m_w->linkSelector().moduleLink().send(protocol::versionHandshake());
         QTRY_VERIFY_WITH_TIMEOUT((takeWaitingReads(*m_w), m_versionLines > versionLines), 5000);
         tick();
         QCOMPARE(m_linked, 0);
@@ -326,15 +327,15 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     ManualClock clock;
     auto *serial = new FakeTransport(clock);
     StartOptions options;
-    options.session = new LinkSelector(serial, new FakeTransport(clock, true), clock);
+    options.linkSelector = new LinkSelector(serial, new FakeTransport(clock, true), clock);
     options.port = QStringLiteral("/dev/pts/fake");
     m_w = std::make_unique<TFPrincipal>(options);
     const auto say = [&](const char *line) { serial->feed(line); };
     say("+ver:ArdeloTex GPRS Ver 2.07:SIM\r");
     clock.advance(100);
     say("+1xx:ok\r");
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
-    QCOMPARE(m_w->session().moduleLink().activity().kind(), SessionActivity::Kind::Idle);
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
+    QCOMPARE(m_w->linkSelector().moduleLink().activity().kind(), SessionActivity::Kind::Idle);
 
     const PrincipalUi &u = m_w->ui();
     u.ETempsXec->clear();
@@ -350,12 +351,13 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     QTest::mouseClick(u.BBGravar, Qt::LeftButton);
     // The module reports every 100 ms and never echoes.
     for (int i = 0;
-         i < 100 && m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Writing;
+         i < 100
+         && m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Writing;
          ++i) {
         say("+inft:Polling\r");
         clock.advance(100);
     }
-    QCOMPARE(m_w->session().moduleLink().activity().kind(), SessionActivity::Kind::Idle);
+    QCOMPARE(m_w->linkSelector().moduleLink().activity().kind(), SessionActivity::Kind::Idle);
     QCOMPARE(serial->requests().count(QStringLiteral("\rsp+143=45\r")), 4);
     QCOMPARE(serial->requests().last(), QStringLiteral("\rsp+ver\r"));
     QCOMPARE(reports.size(), 1);
@@ -364,7 +366,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     QVERIFY(FieldState::isModified(u.ETempsXec));
     QCOMPARE(u.SBEstat->panelText(1),
              QStringLiteral("Programación incompleta: 1 datos sin confirmar"));
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     m_w.reset(); // before the clock its session runs on
 }
 
@@ -403,7 +405,7 @@ void TestWindow::readDuringAWriteLeavesTheSupervisorOn()
     // The module goes silent, then the user asks for a read-back.
     QVERIFY(m_sim->control("silent on"));
     QTest::mouseClick(u.BBLlegir, Qt::LeftButton);
-    QVERIFY(m_w->session().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() != SessionActivity::Kind::Writing);
     QCOMPARE(m_clock.untilNext(), 3000); // the supervisor is back
     const qint64 writeEnded = m_clock.now();
     QCOMPARE(m_wire.mid(m_wire.size() - 2),
@@ -424,11 +426,11 @@ void TestWindow::silentModuleClosesTheSession()
     QTest::qWait(100); // let anything already on the way arrive
     const PrincipalUi &u = m_w->ui();
     int ticks = 0;
-    while (m_w->session().moduleLink().state().sessionOpen() && ticks < 6) {
+    while (m_w->linkSelector().moduleLink().state().sessionOpen() && ticks < 6) {
         tick();
         ++ticks;
     }
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     QVERIFY(ticks <= 4);
     QVERIFY(m_lost > 0);
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
@@ -441,12 +443,12 @@ void TestWindow::silentModuleClosesTheSession()
     // The simulator takes the command in its own time: ask until it answers.
     const int versionLines = m_versionLines;
     for (int i = 0; i < 50 && m_versionLines == versionLines; ++i) {
-        m_w->session().moduleLink().send(protocol::versionHandshake());
+        m_w->linkSelector().moduleLink().send(protocol::versionHandshake());
         QTest::qWait(100);
     }
     QVERIFY(m_versionLines > versionLines);
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(u.SBEstat->panelText(0), QStringLiteral("CONECTADO"));
 }
 
@@ -460,8 +462,8 @@ void TestWindow::pulledCableResetsTheWindow()
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("CONECTADO"));
     m_sim.reset(); // the module's end of the cable is gone
 
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
-    QCOMPARE(m_w->session().moduleLink().state().standing, ModuleLink::Standing::Unlinked);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->linkSelector().serialPort().open, 5000);
+    QCOMPARE(m_w->linkSelector().moduleLink().state().standing, ModuleLink::Standing::Unlinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().BBGravar->isEnabled());
     // Nothing of the lost module is kept as known: no file to save from it, no file
@@ -489,7 +491,7 @@ void TestWindow::typedChangesSurviveAPulledCable()
     u.ETempsXec->clear();
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
     m_sim.reset(); // pulled before the pause is over
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->linkSelector().serialPort().open, 5000);
     QVERIFY(u.ETempsXec->text().isEmpty()); // the fields are emptied as ever
 
     plugInAgain();
@@ -533,7 +535,7 @@ void TestWindow::draftRecoveredFromTheKeyboard()
     QTest::keyClick(u.ETempsXec, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(u.ETempsXec, QStringLiteral("45"));
     m_sim.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->linkSelector().serialPort().open, 5000);
 
     plugInAgain();
     QVERIFY(!QTest::currentTestFailed());
@@ -563,7 +565,7 @@ void TestWindow::keptChangesDiscardedFromTheHistory()
     m_w->ui().ETempsXec->clear();
     QTest::keyClicks(m_w->ui().ETempsXec, QStringLiteral("45"));
     m_sim.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->session().serialPort().open, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->linkSelector().serialPort().open, 5000);
 
     m_w->journalTools().historyAction()->trigger();
     auto *dialog = m_w->findChild<JournalDialog *>();
@@ -581,10 +583,10 @@ void TestWindow::keptChangesDiscardedFromTheHistory()
 
     m_sim = std::make_unique<SimProcess>();
     m_pty = m_sim->start({QStringLiteral("--period"), QStringLiteral("60000")});
-    m_w->session().selectPort(m_pty);
-    m_w->session().choosePort(m_pty);
+    m_w->linkSelector().selectPort(m_pty);
+    m_w->linkSelector().choosePort(m_pty);
     QVERIFY(runUntil(m_clock, [this] {
-        return m_w->session().moduleLink().state().sessionOpen()
+        return m_w->linkSelector().moduleLink().state().sessionOpen()
                && !m_w->programming().identity().imei.isEmpty();
     }));
     QVERIFY(m_w->draftBar().isHidden());
@@ -596,16 +598,16 @@ void TestWindow::failedWriteResetsTheWindow()
     link();
     waitForReadBack();
     // As after the device went away.
-    m_w->session().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
-    m_w->session().moduleLink().send(QStringLiteral("\rsp+tst\r"));
-    QCOMPARE(m_w->session().moduleLink().state().standing, ModuleLink::Standing::Unlinked);
+    m_w->linkSelector().findChild<SerialTransport *>(QStringLiteral("ComPort"))->close();
+    m_w->linkSelector().moduleLink().send(QStringLiteral("\rsp+tst\r"));
+    QCOMPARE(m_w->linkSelector().moduleLink().state().standing, ModuleLink::Standing::Unlinked);
     QCOMPARE(m_w->ui().SBEstat->panelText(0), QStringLiteral("SIN CONEXION"));
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QVERIFY(m_w->ui().EPort->text().isEmpty());
     // The next silent tick reopens the port and closes the old session.
     tick();
-    QVERIFY(m_w->session().serialPort().open);
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().serialPort().open);
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
 }
 
 void TestWindow::portChangeEndsTheSession()
@@ -616,13 +618,13 @@ void TestWindow::portChangeEndsTheSession()
     const QString otherPty =
         other.start({QStringLiteral("--version-text"), QStringLiteral("Otro Ver 9:x")});
     QVERIFY(!otherPty.isEmpty());
-    LinkSelector &lc = m_w->session();
+    LinkSelector &lc = m_w->linkSelector();
     lc.selectPort(m_pty); // keep the first listed
     PortComboBox *list = m_w->ui().CCBPort;
     lc.selectPort(otherPty);
     list->setCurrentIndex(list->findText(otherPty));
     emit list->activated(list->currentIndex());
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     QVERIFY(!m_w->ui().EPort->isEnabled());
     QCOMPARE(m_clock.untilNext(), 500); // the new port's first tick
     QSettings store(m_config->path() + QStringLiteral("/Ardelo.conf"), QSettings::IniFormat);
@@ -630,7 +632,7 @@ void TestWindow::portChangeEndsTheSession()
 
     QTRY_VERIFY_WITH_TIMEOUT(m_w->ui().LTitol->text().contains(u"Otro Ver 9"), 5000);
     tick();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     QCOMPARE(m_w->ui().LTitol->text(), QStringLiteral("Otro Ver 9:x"));
     m_w.reset();
     QCOMPARE(other.stop(), 0);
@@ -724,7 +726,7 @@ void TestWindow::fileCellsWaitForTheListsOwnWrite()
     // Opening the list again reads it, and keeps what the file brought.
     m_wire.clear();
     m_w->MIIOperadoresClick();
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->session().moduleLink().activity().kind(),
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->linkSelector().moduleLink().activity().kind(),
                               SessionActivity::Kind::Idle, 5000);
     QVERIFY(m_wire.contains(QStringLiteral("\rsp+Axx\r")));
     QCOMPARE(table.cellsToWrite(), 3);

@@ -44,7 +44,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     QStringList wire;  // outlives the window, which says goodbye on its way out
     const std::unique_ptr<TFPrincipal> window = windowOnClock(clock, options);
     TFPrincipal &w = *window;
-    LinkSelector &lc = w.session();
+    LinkSelector &lc = w.linkSelector();
     QSignalSpy linked(&lc.moduleLink(), &ModuleLink::linked);
     QObject::connect(&lc, &LinkSelector::requestSent, [&wire](const QString &r, bool tcp) {
         if (!tcp)
@@ -52,10 +52,10 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     });
     QTRY_VERIFY_WITH_TIMEOUT(linked.count() > 0, 5000);
     QVERIFY(clock.advanceToNext());
-    QVERIFY(w.session().moduleLink().state().sessionOpen());
+    QVERIFY(w.linkSelector().moduleLink().state().sessionOpen());
     QTRY_VERIFY_WITH_TIMEOUT(
-        w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
-    QVERIFY(!w.session().moduleLink().activity().busy());
+        w.linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+    QVERIFY(!w.linkSelector().moduleLink().activity().busy());
     // Shown once linked: the first activation asks for the status screen.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -88,7 +88,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
 
     QTest::mouseClick(w.ui().BBGravar, Qt::LeftButton);
     QVERIFY(runUntil(clock, [&w] {
-        return w.session().moduleLink().activity().kind() != SessionActivity::Kind::Writing;
+        return w.linkSelector().moduleLink().activity().kind() != SessionActivity::Kind::Writing;
     }));
     QStringList writes;
     for (const QString &r : wire)
@@ -111,7 +111,7 @@ void TestWizardEndToEnd::craWizardThenProgramar()
     w.programming().config().setClean(ModuleConfig::CraTypeTag);
     w.programming().readBack();
     QTRY_VERIFY_WITH_TIMEOUT(
-        w.session().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
+        w.linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle, 5000);
     QCOMPARE(u.CBIPCRA->currentIndex(), 2);
     QCOMPARE(u.RGProtocol->itemIndex(), 0);
     QCOMPARE(u.EIPCra->text(), QStringLiteral("198.51.100.7/6000"));

@@ -143,7 +143,7 @@ void TestPortBusy::theWindowSaysItOnce()
     }
     ::close(other);
     QVERIFY(clock.advanceToNext());
-    QVERIFY(w.session().serialPort().open);
+    QVERIFY(w.linkSelector().serialPort().open);
     QVERIFY(bar->panelText(1) != said);
 }
 

@@ -74,7 +74,7 @@ void TestFields::init()
     m_w = m_module->makeWindow(m_clock);
     m_sent.clear();
     m_errors.clear();
-    connect(&m_w->session(), &LinkSelector::requestSent, this,
+    connect(&m_w->linkSelector(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) { (tcp ? m_sentTcp : m_sent) << request; });
     m_w->programming().rules->showError = [this](const QString &t) { m_errors << t; };
     connectedState();
@@ -90,7 +90,7 @@ void TestFields::connectedState()
     // A module answers the handshake and the supervisor's tick opens the session.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
     m_clock.advanceToNext();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     // The session's read-back is under way; end it so the tests start idle.
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
@@ -98,14 +98,14 @@ void TestFields::connectedState()
 
 void TestFields::linkOverTcp()
 {
-    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
-    m_w->session().toggleTcp(QStringLiteral("192.0.2.7"), QStringLiteral("5000"));
+    emit m_w->linkSelector().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
+    m_w->linkSelector().toggleTcp(QStringLiteral("192.0.2.7"), QStringLiteral("5000"));
     m_module->remote->accept();
     m_module->sayOverTcp(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
-    for (int i = 0; i < 10 && !m_w->session().moduleLink().state().sessionOpen(); ++i)
+    for (int i = 0; i < 10 && !m_w->linkSelector().moduleLink().state().sessionOpen(); ++i)
         m_clock.advanceToNext();
-    QVERIFY(m_w->session().moduleLink().state().remote());
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().remote());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     m_module->sayOverTcp(QStringLiteral("+1xx:ok\r"));
     m_sentTcp.clear();
 }
@@ -114,7 +114,7 @@ void TestFields::route(const QString &line)
 {
     // On the link in use. Text beyond Latin-1 can only come from the TCP link, which
     // decodes what is not ASCII as U+FFFD; the serial port brings bytes.
-    if (m_w->session().moduleLink().state().remote())
+    if (m_w->linkSelector().moduleLink().state().remote())
         m_module->sayOverTcp(line);
     else
         m_module->say(line);
@@ -161,7 +161,7 @@ void TestFields::listPicks()
         config().reject(tagOf(list));
     if (busy) // a write under way holds the program busy
         m_w->programming().writeParameters();
-    QCOMPARE(m_w->session().moduleLink().activity().busy(), busy);
+    QCOMPARE(m_w->linkSelector().moduleLink().activity().busy(), busy);
     list->setCurrentIndex(1); // the program's selection marks nothing
     QVERIFY(!FieldState::isModified(list));
     emit list->activated(1); // the user's pick
@@ -173,13 +173,13 @@ void TestFields::radioGroupClickRule()
     RadioGroup *group = m_w->ui().RGProtocol;
     // A read-back under way, after a silent supervisor tick put the cursor back.
     m_w->programming().readBack();
-    QVERIFY(m_w->session().moduleLink().activity().busy());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().busy());
     m_clock.advanceToNext();
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     group->setItemIndex(1);
     QVERIFY(!FieldState::isModified(group));
     route(QStringLiteral("+1xx:ok\r"));
-    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
     group->setItemIndex(0);
     QVERIFY(FieldState::isModified(group));
 }
@@ -491,7 +491,7 @@ void TestFields::readBackEndsOnItsClosingLine()
     const PrincipalUi &u = m_w->ui();
     m_w->programming().moduleStatus().setIp(QStringLiteral("10.1.2.3"));
     m_w->programming().readBack();
-    QVERIFY(m_w->session().moduleLink().activity().busy());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().busy());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la programación"));
     route(QStringLiteral("+120:10001\r"));
     QCOMPARE(m_w->programming().moduleStatus().gprsPort(), QStringLiteral("10001"));
@@ -499,9 +499,9 @@ void TestFields::readBackEndsOnItsClosingLine()
     route(QStringLiteral("+120:\r"));
     QCOMPARE(u.LIP->text(), QStringLiteral("10.1.2.3/"));
     route(QStringLiteral("+1xx:ok\r"));
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
-    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Idle);
     // No longer handed over afterwards.
     route(QStringLiteral("+120:5\r"));
     QVERIFY(u.EPort->text().isEmpty());
@@ -512,7 +512,7 @@ void TestFields::menuProgramarStartsTheWrite()
     const PrincipalUi &u = m_w->ui();
     QTest::keyClicks(u.EPort, QStringLiteral("10002"));
     u.MIIGravar->trigger();
-    QVERIFY(m_w->session().moduleLink().activity().kind() == SessionActivity::Kind::Writing);
+    QVERIFY(m_w->linkSelector().moduleLink().activity().kind() == SessionActivity::Kind::Writing);
     m_clock.advance(WriteSequencer::FirstStep);
     QCOMPARE(m_sent, QStringList{"\rsp+120=10002\r"});
 }

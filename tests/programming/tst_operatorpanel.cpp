@@ -58,7 +58,7 @@ void TestOperatorPanel::init()
     m_module = std::make_unique<FakeModule>(m_clock);
     m_w = m_module->makeWindow(m_clock);
     m_sent.clear();
-    connect(&m_w->session(), &LinkSelector::requestSent, this,
+    connect(&m_w->linkSelector(), &LinkSelector::requestSent, this,
             [this](const QString &request, bool tcp) {
                 if (!tcp)
                     m_sent << request;
@@ -67,7 +67,7 @@ void TestOperatorPanel::init()
     // its read-back ends at once.
     route(QStringLiteral("+ver:Ardelo Ver 2.14:x\r"));
     m_clock.advanceToNext();
-    QVERIFY(m_w->session().moduleLink().state().sessionOpen());
+    QVERIFY(m_w->linkSelector().moduleLink().state().sessionOpen());
     route(QStringLiteral("+1xx:ok\r"));
     m_sent.clear();
 }
@@ -85,7 +85,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     QCOMPARE(m_sent, QStringList{"\rsp+Axx\r"});
     QVERIFY(u.PLlistatOp->isVisible() || !u.PLlistatOp->isHidden());
     QCOMPARE(u.SBEstat->panelText(1), QStringLiteral("Leyendo la lista de operadoras"));
-    QVERIFY(m_w->session().moduleLink().activity().busy());
+    QVERIFY(m_w->linkSelector().moduleLink().activity().busy());
 
     route(QStringLiteral("+A10:movistar.es\r"));
     route(QStringLiteral("+A3F:clave\r"));
@@ -103,7 +103,7 @@ void TestOperatorPanel::readFillsGridAndSnapshot()
     QCOMPARE(u.SGOperadores->cell(0, 1), QStringLiteral("Movistar"));
     QCOMPARE(u.SGOperadores->cell(3, 0), QStringLiteral("Password"));
     QCOMPARE(table().snapshot(0, 0), QStringLiteral("Operador"));
-    QVERIFY(!m_w->session().moduleLink().activity().busy());
+    QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     QVERIFY(u.SBEstat->panelText(1).isEmpty());
 }
 
@@ -170,8 +170,8 @@ void TestOperatorPanel::cellEditorKeepsOneLine()
 void TestOperatorPanel::outsideASessionNothingIsStored()
 {
     // The cable is pulled: the session ends.
-    emit m_w->session().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
-    QVERIFY(!m_w->session().moduleLink().state().sessionOpen());
+    emit m_w->linkSelector().findChild<Transport *>(QStringLiteral("ComPort"))->lost();
+    QVERIFY(!m_w->linkSelector().moduleLink().state().sessionOpen());
     m_w->BBLlegirOpClick();
     route(QStringLiteral("+A10:apn\r"));
     QVERIFY(m_w->ui().SGOperadores->cell(1, 1).isEmpty());

@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     options.port = pty;
     TFPrincipal window(options);
     window.show();
-    if (!waitFor([&window] { return window.session().moduleLink().state().sessionOpen(); },
+    if (!waitFor([&window] { return window.linkSelector().moduleLink().state().sessionOpen(); },
                  30000)) {
         fprintf(stderr, "no link to the simulated module\n");
         return 1;

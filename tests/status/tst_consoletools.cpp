@@ -159,7 +159,7 @@ void TestConsoleTools::logRecordsBothTransports()
     u.EEnviarArdelo->setText(QStringLiteral("180=1234"));
     QTest::mouseClick(u.BEnviarArdelo, Qt::LeftButton);
     receiveSerial(*m_window, QStringLiteral("+180:1234\r"));
-    emit m_window->session().tcpLineReceived(QStringLiteral("+A30:clave\r"));
+    emit m_window->linkSelector().tcpLineReceived(QStringLiteral("+A30:clave\r"));
     tools().log().sync();
     const QString path = m_dir.filePath(QStringLiteral("trafico.log"));
     QCOMPARE(withoutStamps(fileLines(path)),

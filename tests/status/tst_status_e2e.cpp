@@ -61,7 +61,8 @@ void TestStatusEndToEnd::init()
     options.port = pty;
     m_window = std::make_unique<TFPrincipal>(options);
     m_window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->session().moduleLink().state().sessionOpen(), 3 * Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->linkSelector().moduleLink().state().sessionOpen(),
+                             3 * Patience);
     m_sim->command("period 50");
 }
 

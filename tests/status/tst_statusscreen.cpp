@@ -342,7 +342,7 @@ void TestStatusScreen::eventsOverTcpWithCrLf()
     // behind the LF, and its text is still read from the report's own start.
     QTcpServer module;
     QVERIFY(connectOverLoopback(*m_window, module));
-    emit m_window->session()
+    emit m_window->linkSelector()
         .findChild<Transport *>(QStringLiteral("ClientTCP"))
         ->bytesReceived("+inft:Polling\r\n+inft:Conectado con CRA\r\n");
     // The event log shows its waiting lines at the event loop's next turn.

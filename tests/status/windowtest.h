@@ -38,7 +38,7 @@ inline std::unique_ptr<TFPrincipal> makeTestWindow()
     auto *serial = new FakeTransport(testClock());
     serial->open(QStringLiteral("/dev/pts/fake"));
     StartOptions options;
-    options.session = new LinkSelector(serial, new TcpTransport, testClock());
+    options.linkSelector = new LinkSelector(serial, new TcpTransport, testClock());
     return std::make_unique<TFPrincipal>(options);
 }
 
@@ -46,10 +46,10 @@ inline std::unique_ptr<TFPrincipal> makeTestWindow()
 // what it holds back, as the event loop would have it do a moment later.
 inline void receiveSerial(TFPrincipal &window, const QString &text)
 {
-    auto *serial = window.session().findChild<FakeTransport *>(QStringLiteral("ComPort"));
+    auto *serial = window.linkSelector().findChild<FakeTransport *>(QStringLiteral("ComPort"));
     Q_ASSERT(serial);
     serial->feed(protocol::encodeSerial(text));
-    window.session().findChild<SerialSide *>()->takeWaiting();
+    window.linkSelector().findChild<SerialSide *>()->takeWaiting();
     flushTrace(window.ui().REPortserie);
     window.findChild<ConsoleController *>()->statusScreen().flushEvents();
 }
@@ -69,7 +69,7 @@ struct SentRequests {
     void attachTo(TFPrincipal &window)
     {
         QObject::connect(
-            &window.session(), &LinkSelector::requestSent, &window,
+            &window.linkSelector(), &LinkSelector::requestSent, &window,
             [this](const QString &text, bool remote) { (remote ? tcp : serial) << text; });
     }
 };

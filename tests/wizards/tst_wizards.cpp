@@ -367,12 +367,12 @@ void TestWizards::typeRuleHeldOff()
     if (holdOff == u"busy") {
         // A write under way holds the program busy.
         m_w->programming().writeParameters();
-        QVERIFY(m_w->session().moduleLink().activity().busy());
+        QVERIFY(m_w->linkSelector().moduleLink().activity().busy());
     } else if (holdOff == u"xxx") {
         // A read-back under way, after a silent supervisor tick put the cursor back.
         m_w->programming().readBack();
         m_clock.advanceToNext();
-        QVERIFY(!m_w->session().moduleLink().activity().busy());
+        QVERIFY(!m_w->linkSelector().moduleLink().activity().busy());
     } else
         m_w->programming().config().reject(ModuleConfig::CraTypeTag);
     run({"BprogCra2"});
