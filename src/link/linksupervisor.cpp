@@ -1,86 +1,66 @@
 #include "linksupervisor.h"
 
-#include "protocol.h"
-
-void LinkSupervisor::tick()
+bool LinkSupervisor::missed(bool replyOwed)
 {
-    m_timer.setInterval(NormalInterval);
+    if (!replyOwed || m_retries == 0)
+        return false;
+    --m_retries;
+    return true;
+}
 
-    if (!heard())
-        silentTick();
+void LinkSupervisor::portReopened()
+{
+    if (m_standing == Standing::SessionOpen)
+        m_standing = Standing::Linked;
+}
+
+LinkSupervisor::TickEnd LinkSupervisor::endTick()
+{
     // Any line heard only proves the module is alive; a version reply linked it when
     // it came.
     m_heard = false;
     m_versionHeard = false;
-
     if (m_retries == 0) {
-        m_host.showLinkLost();
         const bool wasOpen = m_standing == Standing::SessionOpen;
         m_standing = Standing::Unlinked;
-        if (wasOpen) {
-            m_host.endBusy();
-            m_host.closeSession();
-        }
-    } else if (m_standing == Standing::Linked) {
+        return wasOpen ? TickEnd::SessionLost : TickEnd::LinkLost;
+    }
+    if (m_standing == Standing::Linked) {
         m_standing = Standing::SessionOpen;
-        m_host.openSession();
+        return TickEnd::SessionOpens;
     }
+    return TickEnd::Steady;
 }
 
-void LinkSupervisor::silentTick()
-{
-    // A miss counts only while something is awaited: a read-back awaits nothing.
-    if (m_requests.tickWentSilent() && m_retries > 0) {
-        --m_retries;
-        if (!remote())
-            m_timer.setInterval(MissInterval);
-    }
-    m_host.endBusy();
-
-    switch (m_host.readyToGreet()) {
-    case LinkSide::Readiness::NoPort:
-        return;
-    case LinkSide::Readiness::Reopened:
-        // A session on the reopened port opens anew once its module answers.
-        if (m_standing == Standing::SessionOpen)
-            m_standing = Standing::Linked;
-        break;
-    case LinkSide::Readiness::Ready:
-        break;
-    }
-    m_requests.sendHandshake();
-}
-
-void LinkSupervisor::lineHeard(ReplyRule rule, const QString &line)
+bool LinkSupervisor::lineHeard(ReplyRule rule, const QString &line)
 {
     m_retries = FullRetries;
     switch (rule) {
     case ReplyRule::Version:
         m_heard = true;
         m_versionHeard = true;
-        versionReply(line);
-        break;
+        return versionReply(line);
     case ReplyRule::ParameterReply:
         // The read-back takes its lines: to the supervisor they are not heard.
         m_heard = false;
-        break;
+        return false;
     default:
         m_heard = true;
-        break;
+        return false;
     }
 }
 
-void LinkSupervisor::versionReply(const QString &line)
+bool LinkSupervisor::versionReply(const QString &line)
 {
     const QString rest = line.mid(line.indexOf(u"+ver:") + 5);
     if (!rest.contains(u" Ver "))
-        return;
+        return false;
     if (m_standing == Standing::Unlinked)
         m_standing = Standing::Linked;
     const qsizetype cr = rest.indexOf(u'\r');
     // toLatin1() turns a character outside ISO-8859-1 into '?'.
     m_versionTitle = (cr < 0 ? rest : rest.left(cr)).toLatin1();
-    m_host.showLinked(m_versionTitle);
+    return true;
 }
 
 void LinkSupervisor::startAfresh()
@@ -88,10 +68,4 @@ void LinkSupervisor::startAfresh()
     m_heard = false;
     m_versionHeard = false;
     m_retries = FullRetries;
-}
-
-void LinkSupervisor::switchTransport()
-{
-    startAfresh();
-    m_standing = Standing::Unlinked;
 }

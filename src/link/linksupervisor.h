@@ -1,33 +1,17 @@
 #pragma once
 
-#include "intervaltimer.h"
-#include "linkside.h"
 #include "replyrouter.h"
-#include "requestchannel.h"
 
 #include <QByteArray>
 #include <QString>
 
-// What the supervisor needs from the link that owns it: the link owns the side and
-// tells its owner; the supervisor owns the decisions and their order.
-class SupervisorHost {
-public:
-    virtual ~SupervisorHost() = default;
-    virtual void endBusy() = 0;
-    // Before a silent tick's handshake: the side looks for its way (the serial side
-    // reopens its port).
-    virtual LinkSide::Readiness readyToGreet() = 0;
-    virtual void showLinked(const QByteArray &versionTitle) = 0; // titles
-    virtual void showLinkLost() = 0;                             // nothing linked
-    virtual void openSession() = 0;  // the connected state, reports on, read-back
-    virtual void closeSession() = 0; // back to the disconnected state
-};
-
-// The one place that decides a module is there or gone. A version reply links the
-// module when it arrives; the tick of TimerCircuit decides when the handshake goes
-// out, opens the session of a linked module, counts the ticks that heard nothing
-// while a reply was awaited (each a handshake gone unanswered), and after three
-// such ticks in a row declares the link lost.
+// The one place that decides a module is there or gone, and nothing else: it writes
+// nothing and calls no one. A version reply links the module when it arrives; at
+// each tick of TimerCircuit its owner (the module link) asks whether the tick heard
+// anything; a silent one is a miss while a reply was owed (a handshake gone
+// unanswered), and the handshake goes out again; three misses in a row lose the
+// link. The tick's end says what follows: the session of a linked module opens, or
+// the link is lost (with its session, if one was open).
 class LinkSupervisor {
 public:
     static constexpr int NormalInterval = 3000;
@@ -37,19 +21,24 @@ public:
     // Where the link stands: nothing answers; a module answered the handshake (its
     // session opens at the next tick); its session is open.
     enum class Standing { Unlinked, Linked, SessionOpen };
+    // What a tick's end decided.
+    enum class TickEnd { Steady, SessionOpens, LinkLost, SessionLost };
 
-    LinkSupervisor(IntervalTimer &timer, RequestChannel &requests, SupervisorHost &host)
-        : m_timer(timer), m_requests(requests), m_host(host)
-    {
-    }
-
-    void tick();
-
-    // A line the module is heard by (the router's verdict): the module is alive; a
-    // version reply with " Ver " in it links it at once.
-    void lineHeard(ReplyRule rule, const QString &line);
+    // A line the module is heard by (the router's verdict): the module is alive. True
+    // for a version reply with " Ver " in it: it links the module at once, and gives
+    // its title.
+    bool lineHeard(ReplyRule rule, const QString &line);
     // A line came over TCP, routed or not: the module is alive.
     void alive() { m_retries = FullRetries; }
+
+    // A silent tick: a miss if a reply was owed and misses are left; true if counted.
+    bool missed(bool replyOwed);
+    // The port was found closed at a silent tick and opened again: a session on it
+    // opens anew once its module answers.
+    void portReopened();
+    // The tick is over: what was heard counts no more, and the standing moves on.
+    TickEnd endTick();
+
     // What the module said so far does not make the next tick a heard one (an item
     // goes out; a write pass's step starts from silence).
     void forgetHeard() { m_heard = false; }
@@ -61,18 +50,14 @@ public:
         m_heard = false;
         m_versionHeard = false;
     }
-    // A new port or device: nothing heard counts, the count starts full.
+    // A new port, device or side: nothing heard counts, the count starts full.
     void startAfresh();
-    // The transport the module is reached on changed (the request channel's sender
-    // says which it is now): nothing heard on the old one counts, nothing is linked.
-    void switchTransport();
     // Back to the disconnected state: nothing linked, no session.
     void unlink() { m_standing = Standing::Unlinked; }
 
     Standing standing() const { return m_standing; }
     bool linked() const { return m_standing != Standing::Unlinked; }
     bool sessionOpen() const { return m_standing == Standing::SessionOpen; }
-    bool remote() const { return m_requests.remote(); }
     int retries() const { return m_retries; }
     // Something was heard since the last tick.
     bool heard() const { return m_heard || m_versionHeard; }
@@ -81,12 +66,8 @@ public:
     const QByteArray &versionTitle() const { return m_versionTitle; }
 
 private:
-    void silentTick();
-    void versionReply(const QString &line);
+    bool versionReply(const QString &line);
 
-    IntervalTimer &m_timer;
-    RequestChannel &m_requests;
-    SupervisorHost &m_host;
     Standing m_standing = Standing::Unlinked;
     int m_retries = FullRetries;
     bool m_heard = false;

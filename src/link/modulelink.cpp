@@ -8,13 +8,16 @@ using namespace std::chrono_literals;
 
 ModuleLink::ModuleLink(LinkSide *side, SessionClock &clock, QObject *parent)
     : QObject(parent), m_clock(clock), m_tick(new IntervalTimer(1000ms, false, this, clock)),
-      m_sender(side), m_requests(m_sender, clock), m_supervisor(*m_tick, m_requests, *this)
+      m_sender(side), m_requests(m_sender, clock)
 {
     setObjectName(QStringLiteral("ModuleLink"));
     m_tick->setObjectName(QStringLiteral("TimerCircuit"));
-    connect(m_tick, &IntervalTimer::timeout, this, [this] { m_supervisor.tick(); });
+    connect(m_tick, &IntervalTimer::timeout, this, &ModuleLink::tick);
     connect(&m_requests, &RequestChannel::lineHeard, this,
-            [this](ReplyRule rule, const QString &line) { m_supervisor.lineHeard(rule, line); });
+            [this](ReplyRule rule, const QString &line) {
+                if (m_supervisor.lineHeard(rule, line))
+                    emit linked(m_supervisor.versionTitle());
+            });
     connect(&m_requests, &RequestChannel::silenceStarts, this,
             [this] { m_supervisor.forgetHeard(); });
     connect(&m_requests, &RequestChannel::statusReport, this, &ModuleLink::statusReport);
@@ -173,7 +176,8 @@ void ModuleLink::moveTo(LinkSide *side, EndReason why, Reset reset)
     if (reset == Reset::BeforeSwitch)
         resetToDisconnected();
     listenTo(side);
-    m_supervisor.switchTransport();
+    m_supervisor.startAfresh();
+    m_supervisor.unlink();
     m_requests.forgetAwaited();
     if (reset == Reset::AfterSwitch || (reset == Reset::IfSessionOpen && wasOpen))
         resetToDisconnected();
@@ -202,6 +206,48 @@ void ModuleLink::end()
         m_activity.setBusy(false);
         m_activity.setKind(SessionActivity::Kind::Idle);
     }
+}
+
+void ModuleLink::tick()
+{
+    m_tick->setInterval(LinkSupervisor::NormalInterval);
+    if (!m_supervisor.heard()) {
+        // The handshake on the way has gone unanswered; a miss counts only while a
+        // reply was owed (a read-back owes none).
+        if (m_supervisor.missed(m_requests.tickWentSilent()) && m_side->kind() == LinkKind::Serial)
+            m_tick->setInterval(LinkSupervisor::MissInterval);
+        m_activity.setBusy(false);
+        greetAtSilentTick();
+    }
+    switch (m_supervisor.endTick()) {
+    case LinkSupervisor::TickEnd::Steady:
+        break;
+    case LinkSupervisor::TickEnd::SessionOpens:
+        openSession();
+        break;
+    case LinkSupervisor::TickEnd::LinkLost:
+        emit linkLost();
+        break;
+    case LinkSupervisor::TickEnd::SessionLost:
+        emit linkLost();
+        m_activity.setBusy(false);
+        closeSession();
+        break;
+    }
+}
+
+void ModuleLink::greetAtSilentTick()
+{
+    switch (m_side->readyToGreet()) {
+    case LinkSide::Readiness::NoPort:
+        return;
+    case LinkSide::Readiness::Reopened:
+        m_supervisor.portReopened();
+        break;
+    case LinkSide::Readiness::Ready:
+        break;
+    }
+    m_requests.sendHandshake();
 }
 
 void ModuleLink::openSession()

@@ -20,7 +20,7 @@
 // every change through the signals below. The command line builds one per module on
 // the module's one side; the window's desktop link (LinkSelector) moves its one link
 // between the serial side and the Internet side. Runs under QCoreApplication.
-class ModuleLink : public QObject, private SupervisorHost {
+class ModuleLink : public QObject {
     Q_OBJECT
 public:
     using Standing = LinkSupervisor::Standing;
@@ -138,13 +138,14 @@ private:
     // The tick runs unless a pass or an attempt holds the link or it has ended.
     void startTick();
 
-    // SupervisorHost
-    void endBusy() override { m_activity.setBusy(false); }
-    LinkSide::Readiness readyToGreet() override { return m_side->readyToGreet(); }
-    void showLinked(const QByteArray &versionTitle) override { emit linked(versionTitle); }
-    void showLinkLost() override { emit linkLost(); }
-    void openSession() override;
-    void closeSession() override;
+    // The supervisor's tick: a silent one counts a miss and greets the module again;
+    // then a linked module's session opens, or a lost link is said.
+    void tick();
+    void greetAtSilentTick();
+    // The connected state, reports on, the opened session (its read-back follows).
+    void openSession();
+    // Back to the disconnected state; what was under way ends.
+    void closeSession();
 
     SessionClock &m_clock;
     LinkSide *m_side = nullptr;

@@ -1,81 +1,58 @@
 #include "linksupervisor.h"
+#include "manualclock.h"
+#include "modulelink.h"
+#include "protocol.h"
 #include "recordingside.h"
-#include "replyrouter.h"
+#include "requestchannel.h"
 
+#include <QSignalSpy>
 #include <QTest>
-
-using namespace std::chrono_literals;
 
 namespace {
 
-struct FakeHost : SupervisorHost {
-    QStringList calls;
-    QString portText = QStringLiteral("ttyACM0");
-    bool portOpen = true;
-    bool remote = false;
-    QByteArray linkedAs;
+const QString Version = QStringLiteral("+ver:ArdeloTex GPRS Ver 2.07:SIM 11/2026\r");
+const QString Handshake = protocol::versionHandshake();
+const QString ReportsOn = protocol::statusReportsOn();
 
-    void endBusy() override { calls << "cursor"; }
-    // As the serial side finds its way: the port list looked through, the port
-    // reopened if it was closed. The connection's way is always open.
-    LinkSide::Readiness readyToGreet() override
-    {
-        if (remote)
-            return LinkSide::Readiness::Ready;
-        calls << "refresh";
-        if (portText.isEmpty())
-            return LinkSide::Readiness::NoPort;
-        if (portOpen)
-            return LinkSide::Readiness::Ready;
-        calls << "open";
-        portOpen = true;
-        return LinkSide::Readiness::Reopened;
-    }
-    void showLinked(const QByteArray &title) override
-    {
-        calls << "linked";
-        linkedAs = title;
-    }
-    void showLinkLost() override { calls << "lost"; }
-    void openSession() override { calls << "openSession"; }
-    void closeSession() override { calls << "closeSession"; }
-};
-
+// A module link on a serial side, greeted as at start-up: the handshake has gone out
+// and the first tick is 100 ms away. What it writes is the side's; what it decides
+// is said in its signals.
 struct Rig {
-    IntervalTimer timer{1000ms, true};
-    RecordingSide serial;
-    RecordingSide tcp{LinkKind::Tcp};
-    RequestSender sender{&serial};
-    RequestChannel requests{sender, SessionClock::system()};
-    FakeHost host;
-    LinkSupervisor supervisor{timer, requests, host};
-    QStringList &serialSent = serial.written;
-    QStringList &tcpSent = tcp.written;
-
     Rig()
     {
-        QObject::connect(
-            &requests, &RequestChannel::lineHeard,
-            [this](ReplyRule rule, const QString &line) { supervisor.lineHeard(rule, line); });
+        link.supervise(ModuleLink::FirstTick, ModuleLink::Greeting::Send);
+        serial.written.clear();
     }
-    // A line as the router hands it over, on the link in use.
-    void hear(const QString &line)
-    {
-        requests.route(line, supervisor.remote() ? LinkKind::Tcp : LinkKind::Serial,
-                       supervisor.sessionOpen());
-    }
+    // The link's next tick, after the module said `reply` (if any); what was written
+    // before it is forgotten.
     void tick(const QString &reply = {})
     {
         if (!reply.isEmpty())
-            hear(reply);
-        host.calls.clear();
-        serialSent.clear();
-        tcpSent.clear();
-        supervisor.tick();
+            serial.say(reply);
+        serial.written.clear();
+        tcp.written.clear();
+        QVERIFY(clock.advanceToNext());
     }
-};
+    // Linked, and the session opened at the tick after the reply.
+    void openSession()
+    {
+        tick(Version);
+        QVERIFY(link.state().sessionOpen());
+        serial.written.clear();
+        opened.clear();
+    }
+    QByteArray title() const { return linked.last().at(0).toByteArray(); }
+    ModuleLink::Standing standing() const { return link.state().standing; }
 
-const QString Version = QStringLiteral("+ver:ArdeloTex GPRS Ver 2.07:SIM 11/2026\r");
+    ManualClock clock;
+    RecordingSide serial;
+    RecordingSide tcp{LinkKind::Tcp};
+    ModuleLink link{&serial, clock};
+    QSignalSpy linked{&link, &ModuleLink::linked};
+    QSignalSpy opened{&link, &ModuleLink::sessionOpened};
+    QSignalSpy closed{&link, &ModuleLink::sessionClosed};
+    QSignalSpy lost{&link, &ModuleLink::linkLost};
+};
 
 } // namespace
 
@@ -96,145 +73,146 @@ private slots:
 void TestSupervisor::versionReplyLinksAtOnceAndTheTickOpensTheSession()
 {
     Rig r;
-    r.hear(Version);
+    r.serial.say(Version);
     // Linked when the reply comes; the session waits for the tick.
-    QCOMPARE(r.host.calls, QStringList{"linked"});
-    QVERIFY(r.supervisor.linked());
-    QVERIFY(!r.supervisor.sessionOpen());
-    QCOMPARE(r.supervisor.versionTitle(), QByteArray("ArdeloTex GPRS Ver 2.07:SIM 11/2026"));
+    QCOMPARE(r.linked.count(), 1);
+    QCOMPARE(r.title(), QByteArray("ArdeloTex GPRS Ver 2.07:SIM 11/2026"));
+    QCOMPARE(r.standing(), ModuleLink::Standing::Linked);
+    QCOMPARE(r.opened.count(), 0);
+    QCOMPARE(r.clock.untilNext(), ModuleLink::FirstTick);
     r.tick();
-    QVERIFY(r.supervisor.sessionOpen());
-    QCOMPARE(r.host.calls, QStringList{"openSession"});
-    QVERIFY(!r.supervisor.heard());
-    QCOMPARE(r.timer.interval(), 3000);
-    QVERIFY(r.serialSent.isEmpty());
+    QVERIFY(r.link.state().sessionOpen());
+    QCOMPARE(r.opened.count(), 1);
+    QCOMPARE(r.clock.untilNext(), LinkSupervisor::NormalInterval);
+    // A heard tick greets no one: the opened session switches the reports on.
+    QCOMPARE(r.serial.written, QStringList{ReportsOn});
 
     // Later version replies change the titles only.
     r.tick(QStringLiteral("+ver:Other Ver 3:x\r"));
-    QCOMPARE(r.host.calls, QStringList{});
-    QCOMPARE(r.host.linkedAs, QByteArray("Other Ver 3:x"));
+    QCOMPARE(r.opened.count(), 1);
+    QCOMPARE(r.title(), QByteArray("Other Ver 3:x"));
+    QVERIFY(r.serial.written.isEmpty());
 
     // Text outside ISO-8859-1 becomes '?'.
     r.tick(QStringLiteral("xx+ver:A\u20ac Ver 1:\r"));
-    QCOMPARE(r.supervisor.versionTitle(), QByteArray("A? Ver 1:"));
+    QCOMPARE(r.title(), QByteArray("A? Ver 1:"));
 }
 
 void TestSupervisor::versionWithoutVerNeverLinks()
 {
     Rig r;
-    r.requests.sendHandshake();
     for (int i = 0; i < 5; ++i) {
         r.tick(QStringLiteral("+ver:ArdeloTex 2.07:x\r"));
-        QVERIFY(!r.supervisor.linked());
-        QCOMPARE(r.supervisor.retries(), 3);
-        QVERIFY(!r.host.calls.contains("lost"));
+        QCOMPARE(r.standing(), ModuleLink::Standing::Unlinked);
+        QCOMPARE(r.linked.count(), 0);
+        // Heard all the same: no miss, no handshake again.
+        QVERIFY(r.serial.written.isEmpty());
+        QCOMPARE(r.clock.untilNext(), LinkSupervisor::NormalInterval);
     }
+    QCOMPARE(r.lost.count(), 0);
 }
 
 void TestSupervisor::threeSilentTicksCloseTheSession()
 {
     Rig r;
-    r.tick(Version);
-    r.tick();
-    QVERIFY(r.supervisor.sessionOpen());
-    r.requests.sendHandshake();
+    r.openSession();
+    r.link.send(Handshake); // awaited from the next silent tick on
 
-    const QList<int> retries{2, 1, 0};
     for (int i = 0; i < 3; ++i) {
         r.tick();
-        QCOMPARE(r.supervisor.retries(), retries[i]);
-        QCOMPARE(r.timer.interval(), 1000);
-        QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
-        QCOMPARE(r.supervisor.linked(), i < 2);
+        QCOMPARE(r.clock.untilNext(), LinkSupervisor::MissInterval);
+        QCOMPARE(r.serial.written, QStringList{Handshake});
+        QCOMPARE(r.standing() != ModuleLink::Standing::Unlinked, i < 2);
     }
-    QCOMPARE(r.host.calls, (QStringList{"cursor", "refresh", "lost", "cursor", "closeSession"}));
-    QVERIFY(!r.supervisor.sessionOpen());
+    QCOMPARE(r.lost.count(), 1);
+    QCOMPARE(r.closed.count(), 1);
+    QVERIFY(!r.link.state().sessionOpen());
 
-    // At 0 the handshake goes on every 3000 ms and nothing is counted.
+    // With no miss left the handshake goes on every 3000 ms, the link said lost each
+    // time, and nothing more is closed.
     r.tick();
-    QCOMPARE(r.supervisor.retries(), 0);
-    QCOMPARE(r.timer.interval(), 3000);
-    QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
-    QVERIFY(!r.host.calls.contains("closeSession"));
+    QCOMPARE(r.clock.untilNext(), LinkSupervisor::NormalInterval);
+    QCOMPARE(r.serial.written, QStringList{Handshake});
+    QCOMPARE(r.lost.count(), 2);
+    QCOMPARE(r.closed.count(), 1);
 
-    // One accepted line brings the count back; a version reply links again.
+    // One version reply brings the count back and links again.
     r.tick(Version);
-    QCOMPARE(r.supervisor.retries(), 3);
-    QVERIFY(r.host.calls.contains("openSession"));
+    QCOMPARE(r.opened.count(), 1);
+    QCOMPARE(r.lost.count(), 2);
 }
 
 void TestSupervisor::silentTickWithNothingPendingCountsNothing()
 {
     Rig r;
-    r.requests.forgetAwaited(); // a read-back has just started
+    r.link.readBack(); // a read-back awaits no prefix: its lines are known by shape
     r.tick();
-    QCOMPARE(r.supervisor.retries(), 3);
-    QCOMPARE(r.timer.interval(), 3000);
-    QCOMPARE(r.requests.awaited(), QStringLiteral("+ver"));
-    QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
+    QCOMPARE(r.clock.untilNext(), LinkSupervisor::NormalInterval); // no miss
+    QCOMPARE(r.serial.written, QStringList{Handshake});
     r.tick();
-    QCOMPARE(r.supervisor.retries(), 2);
+    QCOMPARE(r.clock.untilNext(), LinkSupervisor::MissInterval); // the handshake's
 }
 
 // Each handshake ends once: answered by a version reply, or unanswered at the next
 // tick that heard nothing.
 void TestSupervisor::handshakesEndAnsweredOrUnanswered()
 {
-    Rig r;
+    RecordingSide side;
+    RequestSender sender(&side);
+    RequestChannel requests(sender, SessionClock::system());
     QList<Request::End> ends;
-    QObject::connect(&r.requests, &RequestChannel::requestEnded,
+    QObject::connect(&requests, &RequestChannel::requestEnded,
                      [&](Request::Kind kind, Request::End end) {
                          if (kind == Request::Kind::Handshake)
                              ends << end;
                      });
-    r.requests.sendHandshake();
-    r.tick();
+    requests.sendHandshake();
+    QVERIFY(requests.tickWentSilent()); // a reply was owed: a miss
     QCOMPARE(ends, QList<Request::End>{Request::End::TimedOut});
-    QCOMPARE(r.supervisor.retries(), 2);
-    r.hear(Version); // to the handshake that tick sent
+    requests.sendHandshake();
+    requests.route(Version, LinkKind::Serial, false);
     QCOMPARE(ends, (QList<Request::End>{Request::End::TimedOut, Request::End::Answered}));
-    r.tick();
+    QVERIFY(requests.tickWentSilent()); // still owed until another request takes its place
     QCOMPARE(ends.size(), 2);
-    QCOMPARE(r.supervisor.retries(), 3);
 }
 
 void TestSupervisor::closedPortIsReopened()
 {
     Rig r;
-    r.tick(Version);
+    r.openSession();
+    // The port found closed: reopened and greeted, and the session opens anew on it.
+    r.serial.open = false;
     r.tick();
-    QVERIFY(r.supervisor.sessionOpen());
-    // The port found closed: reopened, and the session opens anew on it.
-    r.host.portOpen = false;
-    r.tick();
-    QCOMPARE(r.host.calls, (QStringList{"cursor", "refresh", "open", "openSession"}));
-    QCOMPARE(r.serialSent, QStringList{"\rsp+ver\r"});
+    QCOMPARE(r.serial.reopenings, 1);
+    QCOMPARE(r.serial.written, (QStringList{Handshake, ReportsOn}));
+    QCOMPARE(r.opened.count(), 1);
 }
 
 void TestSupervisor::unlistedPortGetsNoHandshake()
 {
     Rig r;
-    r.host.portText.clear();
-    r.requests.sendHandshake();
+    r.serial.listed = false;
     r.tick();
-    QVERIFY(r.serialSent.isEmpty());
-    QCOMPARE(r.supervisor.retries(), 2);
+    QVERIFY(r.serial.written.isEmpty());
+    QCOMPARE(r.clock.untilNext(), LinkSupervisor::MissInterval); // the greeting's miss
 }
 
 void TestSupervisor::overTcp()
 {
     Rig r;
-    r.sender.setSide(&r.tcp);
-    r.host.remote = true;
-    r.supervisor.switchTransport();
-    r.requests.sendHandshake();
-    r.tcpSent.clear();
+    r.link.moveTo(&r.tcp, ModuleLink::EndReason::TcpConnected, ModuleLink::Reset::IfSessionOpen);
+    r.link.supervise(ModuleLink::NewWayTick, ModuleLink::Greeting::Send);
+    QCOMPARE(r.tcp.written, QStringList{Handshake});
+    const int looks = r.serial.looks;
     r.tick();
-    QCOMPARE(r.supervisor.retries(), 2);
-    QCOMPARE(r.timer.interval(), 3000);
-    QCOMPARE(r.tcpSent, QStringList{"\rsp+ver\r"});
-    QVERIFY(r.serialSent.isEmpty());
-    QVERIFY(!r.host.calls.contains("refresh"));
+    // A miss, but the interval stays: only the serial link hurries.
+    QCOMPARE(r.clock.untilNext(), LinkSupervisor::NormalInterval);
+    QCOMPARE(r.tcp.written, QStringList{Handshake});
+    QVERIFY(r.serial.written.isEmpty());
+    QCOMPARE(r.serial.looks, looks);
+    r.tick();
+    r.tick();
+    QCOMPARE(r.lost.count(), 1);
 }
 
 void TestSupervisor::versionReplyFollowedByReadBackLinesIsNotSilence()
@@ -242,13 +220,13 @@ void TestSupervisor::versionReplyFollowedByReadBackLinesIsNotSilence()
     // A version reply, then read-back lines (which the supervisor does not hear)
     // before the tick: the tick is not a silent one, and sends no handshake.
     Rig r;
-    r.requests.readBack();
-    r.serialSent.clear();
-    r.hear(Version);
-    r.hear(QStringLiteral("+120:10001\r"));
+    r.link.readBack();
+    r.serial.written.clear();
+    r.serial.say(Version);
+    r.serial.say(QStringLiteral("+120:10001\r"));
     r.tick();
-    QVERIFY(r.serialSent.isEmpty());
-    QVERIFY(r.host.calls.contains("openSession"));
+    QCOMPARE(r.serial.written, QStringList{ReportsOn});
+    QCOMPARE(r.opened.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSupervisor)
