@@ -216,12 +216,6 @@ void LinkSelector::toggleTcp(const QString &host, const QString &portText)
         disconnectFromModule();
 }
 
-void LinkSelector::connectTcp(const QString &host, quint16 port)
-{
-    if (m_linkPhase == Link::None || m_linkPhase == Link::Serial)
-        connectToModule(host, QString::number(port));
-}
-
 void LinkSelector::connectToModule(const QString &host, const QString &portText)
 {
     if (m_link.state().standing != ModuleLink::Standing::Unlinked) {

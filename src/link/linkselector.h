@@ -86,9 +86,6 @@ public:
     // Connects over the Internet to `host` and the port typed when nothing is
     // connected, disconnects otherwise; ignored while an attempt is pending.
     void toggleTcp(const QString &host, const QString &portText);
-    // Reaches the module over the Internet; nothing happens while a connection is
-    // open or under way.
-    void connectTcp(const QString &host, quint16 port);
     // The goodbye at exit, on both sides: reports off, ports closed.
     void sayGoodbye();
 

@@ -186,20 +186,15 @@ void TestSession::endOfTcpNeverLinksTheSilentSerialSide()
     QCOMPARE(r.serial->sent().at(2).at - ended, 5000);
 }
 
-// Unlike the window's one button, connectTcp never turns into a disconnection.
+// The window's one button connects, waits for the attempt's outcome, and disconnects.
 void TestSession::connectAndDisconnectDoOnlyWhatTheySay()
 {
     Rig r;
-    const QString host = QStringLiteral("192.0.2.7");
-    r.session.connectTcp(host, 5000);
-    r.session.connectTcp(host, 5000); // one attempt at a time
-    r.clickConnect();                 // the button waits for the attempt's outcome
+    r.clickConnect();
+    r.clickConnect(); // one attempt at a time: the button waits for its outcome
     QCOMPARE(r.remote->openings(), 1);
     QVERIFY(r.remote->pending());
     r.remote->accept();
-    QCOMPARE(r.link, LinkSelector::Link::TcpCommunicating);
-
-    r.session.connectTcp(host, 5000); // connected already: it stays
     QCOMPARE(r.link, LinkSelector::Link::TcpCommunicating);
     QCOMPARE(r.remote->requests(), QStringList{Handshake});
 
