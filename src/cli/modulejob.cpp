@@ -147,7 +147,7 @@ ModuleJob::Result ModuleJob::notStarted(const Options &options, int code)
 }
 
 // Out of line for the parts' types; the recorder goes before the programming it
-// records, and the programming before the session it uses.
+// records, and the programming before the link it uses.
 ModuleJob::~ModuleJob()
 {
     m_recorder.reset();

@@ -151,7 +151,7 @@ private:
     // The time allowed between two replies that belong to the step under way.
     // Armed for `allowedMs` of silence; a reply restarts the silence, not the timer.
     void watch(int allowedMs);
-    // On the sessions' clock, as their own deadlines are: with a thousand modules
+    // On the links' clock, as their own deadlines are: with a thousand modules
     // under way, Qt's timer list would hold a thousand more.
     ClockTimer *m_watchdog;
     QElapsedTimer m_quietFor;
