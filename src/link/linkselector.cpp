@@ -14,8 +14,8 @@ LinkSelector::LinkSelector(SerialTransport *greeted, QObject *parent)
 
 LinkSelector::LinkSelector(Transport *serial, Transport *remote, SessionClock &clock,
                            bool serialGreeted, QObject *parent)
-    : QObject(parent), m_clock(clock), m_serial(serial, clock, this),
-      m_internet(remote, clock, this), m_link(&m_serial, clock, this)
+    : QObject(parent), m_serial(serial, clock, this), m_internet(remote, clock, this),
+      m_link(&m_serial, clock, this)
 {
     setObjectName(QStringLiteral("LinkSelector"));
     if (serialGreeted)

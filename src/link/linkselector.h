@@ -127,7 +127,6 @@ private:
     void tcpTearDown();
     void tcpBackToIdle();
 
-    SessionClock &m_clock;
     PortChoice m_ports;
     SerialSide m_serial;
     RemoteConnection m_internet;

@@ -56,12 +56,9 @@ public:
     void unlink() { m_standing = Standing::Unlinked; }
 
     Standing standing() const { return m_standing; }
-    bool linked() const { return m_standing != Standing::Unlinked; }
     bool sessionOpen() const { return m_standing == Standing::SessionOpen; }
-    int retries() const { return m_retries; }
     // Something was heard since the last tick.
     bool heard() const { return m_heard || m_versionHeard; }
-    bool versionHeard() const { return m_versionHeard; }
     // The linked module's version title (ISO-8859-1), as its handshake reply gave it.
     const QByteArray &versionTitle() const { return m_versionTitle; }
 

@@ -41,13 +41,12 @@ ModuleLink::ModuleLink(LinkSide *side, SessionClock &clock, QObject *parent)
 
 void ModuleLink::listenTo(LinkSide *side)
 {
-    if (m_side)
-        m_side->disconnect(this);
-    m_side = side;
+    // The side every send goes to is the one the link hears.
+    m_sender.side()->disconnect(this);
     m_sender.setSide(side);
     side->setReplyAwaited([this] { return m_requests.awaitingReply(); });
     connect(side, &LinkSide::replyLine, this, [this](const QString &line) {
-        m_requests.route(line, m_side->kind(), m_supervisor.sessionOpen());
+        m_requests.route(line, m_sender.side()->kind(), m_supervisor.sessionOpen());
     });
     connect(side, &LinkSide::heard, this, [this] { m_supervisor.alive(); });
 }
@@ -67,7 +66,7 @@ void ModuleLink::supervise(int firstTickMs, Greeting greeting, bool newModule)
 {
     if (newModule)
         resetToDisconnected();
-    const LinkSide *side = m_side;
+    const LinkSide *side = m_sender.side();
     switch (greeting) {
     case Greeting::Send:
         m_requests.sendHandshake();
@@ -80,7 +79,7 @@ void ModuleLink::supervise(int firstTickMs, Greeting greeting, bool newModule)
     }
     // The greeting's write failed and its owner moved the link elsewhere: that side
     // has its own supervision.
-    if (m_side != side)
+    if (m_sender.side() != side)
         return;
     m_supervisor.startAfresh();
     m_tick->setInterval(firstTickMs);
@@ -214,7 +213,7 @@ void ModuleLink::tick()
     if (!m_supervisor.heard()) {
         // The handshake on the way has gone unanswered; a miss counts only while a
         // reply was owed (a read-back owes none).
-        if (m_supervisor.missed(m_requests.tickWentSilent()) && m_side->kind() == LinkKind::Serial)
+        if (m_supervisor.missed(m_requests.tickWentSilent()) && !m_requests.remote())
             m_tick->setInterval(LinkSupervisor::MissInterval);
         m_activity.setBusy(false);
         greetAtSilentTick();
@@ -238,7 +237,7 @@ void ModuleLink::tick()
 
 void ModuleLink::greetAtSilentTick()
 {
-    switch (m_side->readyToGreet()) {
+    switch (m_sender.side()->readyToGreet()) {
     case LinkSide::Readiness::NoPort:
         return;
     case LinkSide::Readiness::Reopened:
@@ -253,11 +252,11 @@ void ModuleLink::greetAtSilentTick()
 void ModuleLink::openSession()
 {
     emit sessionOpening();
-    const LinkSide *side = m_side;
+    const LinkSide *side = m_sender.side();
     m_requests.send(protocol::statusReportsOn());
     // A failed write has just taken the link down and reset it: there is no session
     // to open, and the read-back would go out on the other side.
-    if (m_side != side || !m_supervisor.sessionOpen())
+    if (m_sender.side() != side || !m_supervisor.sessionOpen())
         return;
     emit sessionOpened(side->kind() == LinkKind::Tcp, side->place());
 }

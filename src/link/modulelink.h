@@ -98,7 +98,7 @@ public:
         bool sessionOpen() const { return standing == Standing::SessionOpen; }
         bool remote() const { return side->kind() == LinkKind::Tcp; }
     };
-    State state() const { return {m_supervisor.standing(), m_side}; }
+    State state() const { return {m_supervisor.standing(), m_sender.side()}; }
     const SessionActivity &activity() const { return m_activity; }
     // A timer on the link's clock, for those who time their steps with it.
     ClockTimer *createTimer(QObject *parent) { return m_clock.createTimer(parent); }
@@ -148,7 +148,6 @@ private:
     void closeSession();
 
     SessionClock &m_clock;
-    LinkSide *m_side = nullptr;
     SessionActivity m_activity;
     IntervalTimer *const m_tick;
     RequestSender m_sender;
