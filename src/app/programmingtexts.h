@@ -1,6 +1,7 @@
 #pragma once
 
 #include "passitem.h"
+#include "progressnote.h"
 #include "writesequencer.h"
 
 #include <QList>

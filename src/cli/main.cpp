@@ -104,7 +104,7 @@ int showJournal(const CliArgs &args, CliOut &out)
             filter,
             [&](const JournalEntry &entry) {
                 any = true;
-                out.writeLine(Journal::toLine(entry));
+                out.writeLine(Journal::toLine(entry, itemCaption));
                 return !out.failed();
             },
             &error);
@@ -125,7 +125,7 @@ int showJournal(const CliArgs &args, CliOut &out)
     if (args.json) {
         QJsonArray passes;
         for (const JournalEntry &entry : std::as_const(read.entries))
-            passes.append(Journal::toJson(entry));
+            passes.append(Journal::toJson(entry, itemCaption));
         out.write(QJsonDocument(QJsonObject{{"format", Journal::JsonFormat}, {"passes", passes}})
                       .toJson(QJsonDocument::Indented));
     } else if (any) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operatortablemodel.h"
+#include "passitem.h"
 
 #include <QList>
 #include <QObject>
@@ -40,7 +41,7 @@ public:
     static int lengthLimit(int tag);
     static constexpr int AddressLengthLimit = 64;
     static bool isPassword(int tag) { return tag == SmsCodeTag; }
-    static constexpr int SmsCodeTag = 180;
+    static constexpr int SmsCodeTag = PassItem::SmsCodeTag; // masked in the journal too
     static constexpr int SpeedTag = 100;
     static constexpr int CraTypeTag = 144;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operatortablemodel.h"
+#include "progressnote.h"
 #include "writesequencer.h"
 
 #include <QObject>

@@ -7,6 +7,7 @@
 #include "parameterstage.h"
 #include "passitem.h"
 #include "passrecord.h"
+#include "progressnote.h"
 #include "readback.h"
 #include "writesequencer.h"
 

@@ -2,6 +2,7 @@
 
 #include "passitem.h"
 #include "passrecord.h"
+#include "progressnote.h"
 #include "request.h"
 
 #include <QList>

@@ -175,8 +175,11 @@ public:
     // A pass as the export prints it (docs/schemas/journal-pass.schema.json), and
     // back; passwords are masked on the way out. Reading also takes the older
     // journal's lines, written before the keys were settled.
-    static QJsonObject toJson(const JournalEntry &entry);
-    static QByteArray toLine(const JournalEntry &entry);
+    // `field`: an item's caption for people ("Núm. cuenta"), from the parameter table
+    // above this layer; none: every "field" is null.
+    using FieldCaption = QString (*)(const QString &item);
+    static QJsonObject toJson(const JournalEntry &entry, FieldCaption field = nullptr);
+    static QByteArray toLine(const JournalEntry &entry, FieldCaption field = nullptr);
     static std::optional<JournalEntry> fromLine(const QByteArray &line, QString *error = nullptr);
 
 private:

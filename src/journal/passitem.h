@@ -9,18 +9,6 @@
 
 #include <optional>
 
-// What the programming is doing, for a front end to say in its own words: reading
-// the parameters or the operator list, writing, a write that left `count` items
-// unconfirmed, a read the module stopped answering half-way, or nothing.
-enum class ProgressNote {
-    None,
-    ReadingParameters,
-    ReadingOperators,
-    Writing,
-    WriteIncomplete,
-    ReadIncomplete
-};
-
 // One item of a write pass and how it ended.
 struct PassItem {
     QString name;                  // "120", "A13"
@@ -35,8 +23,10 @@ struct PassItem {
     // A write pass's end as a stable word, as the command line says a module's:
     // "programmed" (every item confirmed), "refused" (one refused) or "incomplete".
     static QString passStatus(const QList<PassItem> &items);
-    // The SMS code and the operators' passwords.
+    // The SMS code and the operators' passwords: never written to the journal.
     static bool isSecret(const QString &name);
+    // The SMS code's tag, which the journal masks (the parameter table names it too).
+    static constexpr int SmsCodeTag = 180;
 
     friend bool operator==(const PassItem &a, const PassItem &b)
     {

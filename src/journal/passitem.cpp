@@ -1,7 +1,5 @@
 #include "passitem.h"
 
-#include "moduleconfig.h"
-
 #include <QStringList>
 
 #include <algorithm>
@@ -42,6 +40,5 @@ itemresult::Counts PassItem::counts(const QList<PassItem> &items)
 bool PassItem::isSecret(const QString &name)
 {
     // The SMS code, and "A3x": the password column of the operator table.
-    return name == QString::number(ModuleConfig::SmsCodeTag)
-           || (name.size() == 3 && name.startsWith(u"A3"));
+    return name == QString::number(SmsCodeTag) || (name.size() == 3 && name.startsWith(u"A3"));
 }

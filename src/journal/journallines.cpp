@@ -3,7 +3,6 @@
 #include "journal.h"
 
 #include "journaldb.h"
-#include "moduleconfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -75,7 +74,7 @@ QString Journal::outcomeText(const JournalEntry &entry)
     return QStringLiteral("%1 de %2 confirmados").arg(confirmed).arg(entry.items.size());
 }
 
-QJsonObject Journal::toJson(const JournalEntry &entry)
+QJsonObject Journal::toJson(const JournalEntry &entry, FieldCaption field)
 {
     QJsonArray items;
     for (const PassItem &item : entry.items) {
@@ -85,7 +84,7 @@ QJsonObject Journal::toJson(const JournalEntry &entry)
         };
         items.append(QJsonObject{
             {"item", item.name},
-            {"field", textOrNull(itemCaption(item.name))},
+            {"field", field ? textOrNull(field(item.name)) : QJsonValue()},
             {"before", item.before ? QJsonValue(shown(*item.before)) : QJsonValue()},
             {"sent", shown(item.value)},
             {"status", itemresult::code(item.result)},
@@ -108,9 +107,9 @@ QJsonObject Journal::toJson(const JournalEntry &entry)
     };
 }
 
-QByteArray Journal::toLine(const JournalEntry &entry)
+QByteArray Journal::toLine(const JournalEntry &entry, FieldCaption field)
 {
-    QJsonObject object = toJson(entry);
+    QJsonObject object = toJson(entry, field);
     object.insert(QStringLiteral("format"), JsonFormat);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
