@@ -29,7 +29,7 @@ ARDELO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config file
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-translations-l10n fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
-    libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
+    libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev
 )
 # What the tests, the sanitizer build, the fuzzer and the benchmarks add; the
 # desktop entry and the metainfo are checked with the validators of their formats,

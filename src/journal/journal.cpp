@@ -1,33 +1,18 @@
 #include "journal.h"
 
-#include "journaldb.h"
+#include "journalpending.h"
+#include "journalwords.h"
 #include "processkey.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
-
-#include <atomic>
-
-using journaldb::bindAll;
 
 namespace {
-
-QString nextConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("ardelo-journal-%1").arg(++counter);
-}
 
 // Never null: an empty value is a value (Qt binds a null string as NULL).
 QString maskedIf(const QString &name, const QString &value)
@@ -44,237 +29,6 @@ QVariant textOrNull(const QString &text)
 
 } // namespace
 
-QString Journal::defaultFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/ardelo-config");
-}
-
-Journal::Journal(const QString &folder, const QString &database)
-    : m_folder(folder), m_database(database), m_connection(nextConnectionName()),
-      m_pending(std::make_unique<Pending>())
-{
-}
-
-Journal::~Journal()
-{
-    if (m_open) {
-        flush();
-        m_pending->prepared.clear();
-        m_pending->fast.reset();
-        QSqlDatabase::database(m_connection, false).close();
-    }
-    m_pending.reset();
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
-QString Journal::path() const
-{
-    if (isPostgres())
-        return QUrl(m_database).adjusted(QUrl::RemovePassword).toString();
-    return QDir(m_folder).filePath(QString::fromLatin1(FileName));
-}
-
-std::optional<QString> Journal::checkDatabaseAddress(const QString &address, QString *why)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const auto fail = [why](const QString &text) -> std::optional<QString> {
-        if (why)
-            *why = text;
-        return std::nullopt;
-    };
-    if (!url.isValid() || (url.scheme() != u"postgresql" && url.scheme() != u"postgres"))
-        return fail(QStringLiteral("«%1» no es una dirección postgresql://usuario@servidor/base")
-                        .arg(address));
-    if (!url.password().isEmpty())
-        return fail(QStringLiteral("la contraseña no va en la dirección del historial: póngala en "
-                                   "~/.pgpass o en PGPASSWORD"));
-    if (url.path().size() < 2)
-        return fail(QStringLiteral("«%1» no nombra la base de datos").arg(address));
-    return url.toString();
-}
-
-QSqlDatabase Journal::database() const
-{
-    return QSqlDatabase::database(m_connection, false);
-}
-
-bool Journal::failed(const QString &why, QString *error)
-{
-    m_failed = true;
-    if (error)
-        *error = why;
-    return false;
-}
-
-QString Journal::words(const QSqlError &error) const
-{
-    // SQLite's result codes have words of ours; a server's message is its own.
-    return isPostgres() ? error.databaseText().trimmed() : journaldb::sqliteWords(error);
-}
-
-QString Journal::sqlError(const QString &what, const QString &driverText) const
-{
-    return QStringLiteral("%1 %2: %3").arg(what, path(), driverText);
-}
-
-bool Journal::open(QString *error)
-{
-    if (m_open)
-        return true;
-    if (!connect(error))
-        return false;
-    if (!migrate(error) || !importLines(error)) {
-        m_pending->prepared.clear();
-        m_pending->fast.reset();
-        database().close();
-        return false;
-    }
-    m_open = true;
-    return true;
-}
-
-bool Journal::connect(QString *error)
-{
-    QSqlDatabase db;
-    if (isPostgres()) {
-        QString why;
-        const std::optional<QString> checked = checkDatabaseAddress(m_database, &why);
-        if (!checked)
-            return failed(QStringLiteral("Registro %1: %2.").arg(path(), why), error);
-        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-            return failed(QStringLiteral("Este programa no trae el controlador de PostgreSQL: no "
-                                         "puede usar el historial %1.")
-                              .arg(path()),
-                          error);
-        const QUrl url(*checked);
-        db = QSqlDatabase::contains(m_connection)
-                 ? QSqlDatabase::database(m_connection, false)
-                 : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
-        db.setHostName(url.host());
-        if (url.port() > 0)
-            db.setPort(url.port());
-        db.setDatabaseName(url.path().mid(1));
-        db.setUserName(url.userName());
-        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=ardelo-config"));
-        if (!db.open())
-            return failed(QStringLiteral("No se puede conectar con el historial %1: %2")
-                              .arg(path(), db.lastError().databaseText().trimmed()),
-                          error);
-    } else {
-        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-            return failed(QStringLiteral("Este programa no trae el controlador de SQLite: no puede "
-                                         "usar el historial %1.")
-                              .arg(path()),
-                          error);
-        if (!QDir().mkpath(m_folder))
-            return failed(
-                QStringLiteral("No se puede crear la carpeta del historial %1.").arg(m_folder),
-                error);
-        QString why;
-        if (!journaldb::createPrivateFile(path(), &why))
-            return failed(QStringLiteral("No se puede crear el historial %1: %2.").arg(path(), why),
-                          error);
-        db = QSqlDatabase::contains(m_connection)
-                 ? QSqlDatabase::database(m_connection, false)
-                 : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(path());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-        if (!db.open())
-            return failed(QStringLiteral("No se puede abrir el historial %1: %2.")
-                              .arg(path(), words(db.lastError())),
-                          error);
-    }
-    m_pending->host = QSysInfo::machineHostName();
-    if (isPostgres()) {
-        // The server's own session: it ends when this program's connection does,
-        // whichever machine the program ran on.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT pg_backend_pid(), backend_start::text FROM "
-                                   "pg_stat_activity WHERE pid = pg_backend_pid()"))
-            || !q.next())
-            return failed(sqlError(QStringLiteral("No se puede leer la sesión del historial"),
-                                   q.lastError().databaseText()),
-                          error);
-        m_pending->owner =
-            QStringLiteral("pg:%1:%2").arg(q.value(0).toString(), q.value(1).toString());
-        // The same promise as the SQLite file's: a commit is the server's once it
-        // returns, whatever becomes of this program; a crash of the server's own
-        // machine may lose the last commits (under a second), never its consistency.
-        // Waiting for the server's disk at every item would make a fleet wait in turn.
-        if (!q.exec(QStringLiteral("SET synchronous_commit = off")))
-            return failed(sqlError(QStringLiteral("No se puede preparar la sesión del historial"),
-                                   q.lastError().databaseText()),
-                          error);
-    } else {
-        m_pending->owner = processkey::current();
-        QSqlQuery q(db);
-        // WAL: readers never wait for writers, and several programs write at once.
-        // synchronous=NORMAL: a commit is in the WAL file when it returns, so a
-        // killed program loses nothing it committed; a power cut may lose the last
-        // commits since the latest checkpoint, never the file's consistency.
-        for (const char *pragma :
-             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
-            // Turning a new file to WAL needs it alone, and SQLite does not wait for
-            // that: two programs creating it at once wait here, within the timeout.
-            QDeadlineTimer deadline(BusyTimeoutMs);
-            bool done;
-            while (!(done = q.exec(QString::fromLatin1(pragma)))
-                   && (q.lastError().nativeErrorCode().toInt() & 0xff) == 5
-                   && !deadline.hasExpired())
-                QThread::msleep(5);
-            if (!done)
-                return failed(QStringLiteral("No se puede abrir el historial %1: %2.")
-                                  .arg(path(), words(q.lastError())),
-                              error);
-        }
-        m_pending->fast = SqliteStatements::attach(db);
-    }
-    return true;
-}
-
-bool Journal::migrate(QString *error)
-{
-    QSqlDatabase db = database();
-    QString why;
-    const journaldb::Dialect dialect =
-        isPostgres() ? journaldb::Dialect::Postgres : journaldb::Dialect::Sqlite;
-    const std::optional<int> version = journaldb::schemaVersion(db, dialect, &why);
-    if (!version)
-        return failed(QStringLiteral("No se puede leer el historial %1: %2.").arg(path(), why),
-                      error);
-    if (*version > SchemaVersion)
-        return failed(QStringLiteral("El historial %1 es de una versión más nueva del programa "
-                                     "(esquema %2; este programa conoce hasta el %3): actualice el "
-                                     "programa. No se ha escrito nada en él.")
-                          .arg(path())
-                          .arg(*version)
-                          .arg(SchemaVersion),
-                      error);
-    if (*version == SchemaVersion)
-        return true;
-    if (!begin(error))
-        return false;
-    // Another program may have migrated while this one waited for the lock.
-    if (!journaldb::lockSchema(db, dialect, &why)) {
-        rollback();
-        return failed(QStringLiteral("No se puede preparar el historial %1: %2.").arg(path(), why),
-                      error);
-    }
-    const std::optional<int> now = journaldb::schemaVersion(db, dialect, &why);
-    if (!now) {
-        rollback();
-        return failed(QStringLiteral("No se puede leer el historial %1: %2.").arg(path(), why),
-                      error);
-    }
-    if (*now < SchemaVersion && !journaldb::migrate(db, dialect, *now, SchemaVersion, &why)) {
-        rollback();
-        return failed(QStringLiteral("No se puede preparar el historial %1: %2.").arg(path(), why),
-                      error);
-    }
-    return commit(error);
-}
-
 bool Journal::begin(QString *error)
 {
     if (m_pending->inTransaction)
@@ -287,6 +41,9 @@ bool Journal::begin(QString *error)
 
 bool Journal::beginNow(QString *error)
 {
+    if (m_pending->waits->broken())
+        return failed(QStringLiteral("El historial %1 se ha dejado de esperar.").arg(path()),
+                      error);
     QSqlDatabase db = database();
     if (isPostgres()) {
         if (db.transaction())
@@ -303,7 +60,7 @@ bool Journal::beginNow(QString *error)
         if (m_pending->fast->exec(QStringLiteral("BEGIN IMMEDIATE"), {}, &code, &message))
             return true;
         return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
-                          .arg(path(), journaldb::sqliteWords(code, message)),
+                          .arg(path(), dbWords(code, message)),
                       error);
     }
     QSqlQuery &q = prepared(QStringLiteral("BEGIN IMMEDIATE"));
@@ -328,7 +85,7 @@ bool Journal::commit(QString *error)
         QString message;
         if (m_pending->fast->exec(QStringLiteral("COMMIT"), {}, &code, &message))
             return true;
-        why = journaldb::sqliteWords(code, message);
+        why = dbWords(code, message);
     } else {
         QSqlQuery &q = prepared(QStringLiteral("COMMIT"));
         if (q.exec())
@@ -365,7 +122,7 @@ bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
         if (m_pending->fast->exec(sql, binds, &code, &message))
             return true;
         return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
-                          .arg(path(), journaldb::sqliteWords(code, message)),
+                          .arg(path(), dbWords(code, message)),
                       error);
     }
     QSqlQuery &q = prepared(sql);
@@ -391,6 +148,8 @@ QSqlQuery &Journal::prepared(const QString &sql)
 
 bool Journal::scheduleFlush()
 {
+    if (m_ownerCommits)
+        return true;
     if (!m_pending->timer) {
         // Only where an event loop turns; elsewhere the next commit takes them.
         if (!QCoreApplication::instance()
@@ -665,7 +424,7 @@ bool Journal::endPass(PassId pass, const ModuleIdentity &module, const QString &
                        "status = ?, end_text = ?, code = ? WHERE id = ?"),
         {textOrNull(module.version), textOrNull(module.imei), textOrNull(status), textOrNull(end),
          code ? QVariant(*code) : QVariant(QMetaType::fromType<int>()), pass}});
-    return flush(error);
+    return m_ownerCommits || flush(error);
 }
 
 bool Journal::append(const JournalEntry &entry, QString *error)
@@ -688,6 +447,8 @@ bool Journal::append(const QList<JournalEntry> &entries, QString *error)
         rollback();
         m_pending->statements.clear();
         m_pending->changes.clear();
+    } else if (m_ownerCommits) {
+        return true;
     } else {
         ok = commit(&why);
     }

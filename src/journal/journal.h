@@ -70,9 +70,14 @@ public:
     static constexpr const char *Masked = "****";
     // What the program knows how to read and write.
     static constexpr int SchemaVersion = 2;
-    // How long a writer waits for another's transaction before the journal counts as
-    // unwritable.
-    static constexpr int BusyTimeoutMs = 5000;
+    // How long any wait on the database may last (another program's lock, a
+    // statement, a server that does not answer) before the journal counts as
+    // unwritable: the settings' "Registro/EsperaMaxima" (seconds), or --journal-wait.
+    static constexpr int DefaultWaitMs = 5000;
+
+    // Writing creates, migrates and imports; reading opens the database read-only
+    // (from a read-only folder or disk too) and writes nothing to it.
+    enum class Access { Write, Read };
 
     // The folder both programs use: the generic data location's "ardelo-config" (the
     // two programs have different application names, so an application folder
@@ -83,7 +88,8 @@ public:
     // ("postgresql://user@host:port/name"; the password from the environment or the
     // password file, as PostgreSQL's own tools take it). The older journal files are
     // imported from `folder` in both cases.
-    explicit Journal(const QString &folder = defaultFolder(), const QString &database = {});
+    explicit Journal(const QString &folder = defaultFolder(), const QString &database = {},
+                     Access access = Access::Write);
     ~Journal();
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
@@ -95,9 +101,22 @@ public:
     // A PostgreSQL address the program can use, or why not (a password in it).
     static std::optional<QString> checkDatabaseAddress(const QString &address, QString *why);
 
+    // Before open(): the bound of every wait (DefaultWaitMs).
+    void setWaitBound(int ms);
+    int waitBound() const;
+    // Any thread: the wait under way in the database ends now, and every later one at
+    // once (a Ctrl+C, a program closing). Shared, to be kept by another thread.
+    std::shared_ptr<class JournalWaits> waits() const;
+    // The commit that what is recorded goes into is the owner's to call (flush()),
+    // never at the end of an event loop's turn or inside a call: the writer thread
+    // commits a batch at a time.
+    void setCommitsByOwner(bool owner);
+
     // Connects, creates or migrates the schema and imports the older journal files,
-    // once. False with the reason in Spanish, naming the file or server. Every call
-    // below opens the journal first when it is not open.
+    // once. The file's kind and version are read before anything is written to it: a
+    // file that is not a history, or is from a newer program, keeps every byte. False with the
+    // reason in Spanish, naming the file or server. Every call below opens the journal first when
+    // it is not open.
     bool open(QString *error = nullptr);
     // The older journal's lines that could not be imported, "file, línea N: why",
     // when this open imported them.
@@ -205,6 +224,7 @@ private:
     bool failed(const QString &why, QString *error);
     QString sqlError(const QString &what, const QString &driverText) const;
     QString words(const QSqlError &error) const;
+    QString dbWords(int code, const QString &text) const;
     // False where no event loop turns in this thread: the next commit takes them.
     bool scheduleFlush();
     // The sends waiting for a commit learn how it went.
@@ -219,8 +239,16 @@ private:
                  const QString &order, int limit, bool resultsOnly, QString *error);
     bool ownerAlive(const QString &host, const QString &owner);
 
+    bool connectFile(QString *error);
+    bool connectServer(QString *error);
+    void closeConnection();
+    bool readable() const;
+    bool hasLineFiles() const;
+
     QString m_folder;
     QString m_database;
+    Access m_access = Access::Write;
+    bool m_ownerCommits = false;
     QString m_connection;
     bool m_open = false;
     bool m_failed = false;

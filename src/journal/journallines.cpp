@@ -2,7 +2,8 @@
 // import into the database, once.
 #include "journal.h"
 
-#include "journaldb.h"
+#include "journalpending.h"
+#include "journalwords.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -191,6 +192,11 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
     return entry;
 }
 
+bool Journal::hasLineFiles() const
+{
+    return !lineFiles(m_folder).isEmpty();
+}
+
 bool Journal::importLines(QString *error)
 {
     if (lineFiles(m_folder).isEmpty())
@@ -211,7 +217,7 @@ bool Journal::importLines(QString *error)
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("LOCK TABLE imported_files IN EXCLUSIVE MODE")))
             return abandon(QStringLiteral("No se puede escribir en el historial %1: %2.")
-                               .arg(path(), lock.lastError().databaseText().trimmed()));
+                               .arg(path(), words(lock.lastError())));
     }
     QStringList skipped;
     for (const QString &file : files) {
@@ -258,8 +264,8 @@ bool Journal::importLines(QString *error)
         QSqlQuery mark(db);
         mark.prepare(QStringLiteral(
             "INSERT INTO imported_files (digest, name, passes, imported) VALUES (?, ?, ?, ?)"));
-        journaldb::bindAll(mark, {QString::fromLatin1(*digest), QFileInfo(file).fileName(), passes,
-                                  QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
+        bindAll(mark, {QString::fromLatin1(*digest), QFileInfo(file).fileName(), passes,
+                       QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
         if (!mark.exec())
             return abandon(QStringLiteral("No se puede escribir en el historial %1: %2.")
                                .arg(path(), words(mark.lastError())));

@@ -1,7 +1,7 @@
 // Reading the journal: queries on indexed columns, passes streamed with their items.
 #include "journal.h"
 
-#include "journaldb.h"
+#include "journalpending.h"
 #include "processkey.h"
 
 #include <QDir>
@@ -66,7 +66,7 @@ bool Journal::runEach(const QString &where, const QVariantList &binds,
     passes.setForwardOnly(true);
     passes.prepare(QStringLiteral("SELECT %1 FROM passes p WHERE %2 ORDER BY %3%4")
                        .arg(QLatin1StringView(PassColumns), where, order, limitText));
-    journaldb::bindAll(passes, binds);
+    bindAll(passes, binds);
     if (!passes.exec()) {
         if (error)
             *error = QStringLiteral("No se puede leer el historial %1: %2.")
@@ -175,8 +175,7 @@ bool Journal::forEach(const Filter &filter, const std::function<bool(const Journ
                       QString *error)
 {
     // Nothing written yet is no error, and reading makes no file.
-    if (!isPostgres() && !QFile::exists(path())
-        && !QFile::exists(QDir(m_folder).filePath(QString::fromLatin1(LinesName))))
+    if (!readable())
         return true;
     if (!open(error))
         return false;
@@ -239,8 +238,7 @@ Journal::Page Journal::page(const QString &imeiPart,
                             std::optional<std::pair<qint64, PassId>> before, int count)
 {
     Page result;
-    if (!isPostgres() && !QFile::exists(path())
-        && !QFile::exists(QDir(m_folder).filePath(QString::fromLatin1(LinesName))))
+    if (!readable())
         return result;
     if (!open(&result.error))
         return result;
@@ -274,8 +272,7 @@ Journal::Page Journal::page(const QString &imeiPart,
 
 bool Journal::isEmpty()
 {
-    if (!isPostgres() && !QFile::exists(path())
-        && !QFile::exists(QDir(m_folder).filePath(QString::fromLatin1(LinesName))))
+    if (!readable())
         return true;
     if (!open())
         return true;

@@ -84,6 +84,24 @@ bool WriteSequencer::send(const QString &value)
     return true;
 }
 
+void WriteSequencer::stopAfterCurrentItem()
+{
+    m_stopping = true;
+    if (!m_atGate)
+        return;
+    // Not from inside the caller: it may be ending its own work around this call.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_running || !m_atGate)
+                return;
+            m_atGate = false;
+            noteItemsLeft();
+            endPass(true);
+        },
+        Qt::QueuedConnection);
+}
+
 void WriteSequencer::sendAnswered(qsizetype index, bool write)
 {
     if (!m_running || !m_atGate || index != m_at)

@@ -83,8 +83,10 @@ public:
     // read-back that follows is about to put every field back as the module has it).
     void endForReadBack();
     // Interrupted: the item under way ends (answered, refused, or out of tries), then
-    // the pass ends as an abandoned one, the items not yet sent left to write.
-    void stopAfterCurrentItem() { m_stopping = true; }
+    // the pass ends as an abandoned one, the items not yet sent left to write. An item
+    // still waiting for its record has not gone out: the pass ends at the next turn
+    // of the event loop, without waiting for the record.
+    void stopAfterCurrentItem();
     // The pass ends here as far as its record goes, nothing more sent or awaited (its
     // front end is done with the module, or the link is taken for something else): an
     // item that went out unanswered is unanswered, the rest not sent. passEnded follows.

@@ -4,6 +4,7 @@
 // SQLite, and on PostgreSQL when ARDELO_TEST_PG is set (inside pg_virtualenv).
 #include "journal.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,6 +23,8 @@
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -81,6 +85,29 @@ void execRaw(const Journal &journal, const QString &sql)
     QSqlDatabase::removeDatabase(name);
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+#ifndef Q_OS_WIN
+// Runs `body` in a child process that cannot write where its owner can: as nobody
+// when the tests run as root (who writes through any mode). Its exit code.
+int asAnotherUser(const std::function<int()> &body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+#endif
+
 } // namespace
 
 class TestJournal : public QObject {
@@ -105,6 +132,11 @@ private slots:
     void bothProgramsShareOneFolder();
     void addressesWithPasswordsAreRefused();
     void aJournalOfTheFirstSchemaIsTakenUp();
+    void aRefusedFileKeepsEveryByte_data();
+    void aRefusedFileKeepsEveryByte();
+    void readingNeedsNoWriteAccess_data();
+    void readingNeedsNoWriteAccess();
+    void aHeldLockEndsWithinTheBound();
 
 private:
     // A journal in `folder`: its file there, or the run's PostgreSQL.
@@ -449,7 +481,7 @@ void TestJournal::faultsAreSaidAndNothingIsWrittenHalf_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("said");
     QTest::newRow("a file that is not a database") << "garbage"
-                                                   << "no es una base de datos";
+                                                   << "no es un historial de este programa";
     QTest::newRow("a newer schema") << "newer"
                                     << "versión más nueva del programa";
     QTest::newRow("a folder that cannot be made") << "blocked"
@@ -617,6 +649,160 @@ void TestJournal::aJournalOfTheFirstSchemaIsTakenUp()
     QCOMPARE(read.at(0).items.size(), 4);
     QCOMPARE(read.at(1).status, QStringLiteral("incomplete"));
     QVERIFY(Journal::toLine(read.at(0)).contains("\"status\":null"));
+}
+
+void TestJournal::aRefusedFileKeepsEveryByte_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<QString>("said");
+    for (const bool reading : {false, true}) {
+        const char *how = reading ? "read" : "written";
+        QTest::addRow("a newer history in rollback mode, %s", how)
+            << "newer" << reading << "versión más nueva del programa";
+        QTest::addRow("another program's database, %s", how)
+            << "foreign" << reading << "no es un historial de este programa";
+        QTest::addRow("a file that is not a database, %s", how)
+            << "garbage" << reading << "no es un historial de este programa";
+    }
+}
+
+void TestJournal::aRefusedFileKeepsEveryByte()
+{
+    if (!backend().isEmpty())
+        QSKIP("A file's bytes.");
+    QFETCH(QString, kind);
+    QFETCH(bool, reading);
+    QFETCH(QString, said);
+    const QString path = Journal(m_dir->path()).path();
+    if (kind == u"garbage") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("SQLite? no: ") + QByteArray(8192, 'x'));
+    } else if (kind == u"newer") {
+        {
+            Journal journal(m_dir->path());
+            QVERIFY(journal.append(entry(QStringLiteral("1"))));
+        }
+        // As VACUUM INTO leaves it: rollback journal mode, in one file.
+        execRaw(Journal(m_dir->path()), QStringLiteral("PRAGMA journal_mode=DELETE"));
+        execRaw(Journal(m_dir->path()), QStringLiteral("PRAGMA user_version = 99"));
+    } else {
+        const QString name = QStringLiteral("foreign");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE clientes (nombre TEXT)")));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    const QByteArray before = bytesOf(path);
+    QVERIFY(!before.isEmpty());
+    Journal journal(m_dir->path(), {}, reading ? Journal::Access::Read : Journal::Access::Write);
+    QString error;
+    QVERIFY(!journal.open(&error));
+    QVERIFY2(error.contains(said) && error.contains(path), qPrintable(error));
+    QVERIFY(!journal.append(entry(QStringLiteral("2"))));
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void TestJournal::readingNeedsNoWriteAccess_data()
+{
+    QTest::addColumn<bool>("writerOpen");
+    QTest::newRow("a history no program has open") << false;
+    QTest::newRow("while another program writes it") << true;
+}
+
+void TestJournal::readingNeedsNoWriteAccess()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX modes.");
+#else
+    if (!backend().isEmpty())
+        QSKIP("A file's rights.");
+    QFETCH(bool, writerOpen);
+    const QString folder = m_dir->filePath(QStringLiteral("ardelo-config"));
+    auto writer = std::make_unique<Journal>(folder);
+    QVERIFY(writer->append(entry(QStringLiteral("356000000000017"))));
+    if (!writerOpen)
+        writer.reset();
+    const QString path = Journal(folder).path();
+    // Readable by all, writable by none but its owner: as a history on a read-only
+    // disk, or another user's.
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                             | QFile::ReadOther | QFile::ExeOther);
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFile::exists(file))
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther);
+    const QByteArray before = bytesOf(path);
+    const int read = asAnotherUser([&] {
+        const Journal::Read read = Journal(folder, {}, Journal::Access::Read).read();
+        if (!read.error.isEmpty()) {
+            qWarning("%s", qPrintable(read.error));
+            return 1;
+        }
+        return read.entries.size() == 1 && read.entries.first().module.imei == u"356000000000017"
+                   ? 0
+                   : 2;
+    });
+    QCOMPARE(read, 0);
+    // Writing there is refused in words that fit: the file exists, nothing to create.
+    const int refused = asAnotherUser([&] {
+        Journal journal(folder);
+        QString error;
+        if (journal.append(entry(QStringLiteral("2")), &error))
+            return 1;
+        qDebug("%s", qPrintable(error));
+        return error.contains(path) && !error.contains(QStringLiteral("crear")) ? 0 : 2;
+    });
+    QCOMPARE(refused, 0);
+    QCOMPARE(bytesOf(path), before);
+#endif
+}
+
+void TestJournal::aHeldLockEndsWithinTheBound()
+{
+    // Another program holds the items' table (a server's maintenance, a SQLite
+    // writer that does not let go): the write gives up at the bound, in words.
+    Journal journal(m_dir->path(), backend());
+    journal.setWaitBound(300);
+    QVERIFY(journal.append(entry(QStringLiteral("1"))));
+    const QString name = QStringLiteral("holder");
+    {
+        QSqlDatabase db;
+        if (journal.isPostgres()) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            const QUrl url(journal.path());
+            db.setHostName(url.host());
+            db.setPort(url.port());
+            db.setDatabaseName(url.path().mid(1));
+            db.setUserName(url.userName());
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(journal.path());
+        }
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(journal.isPostgres() ? QStringLiteral("BEGIN")
+                                            : QStringLiteral("BEGIN IMMEDIATE")));
+        if (journal.isPostgres())
+            QVERIFY(q.exec(QStringLiteral("LOCK TABLE items IN SHARE MODE")));
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        QVERIFY(!journal.append(entry(QStringLiteral("2")), &error));
+        QVERIFY2(error.contains(QStringLiteral("ocupado desde hace demasiado")), qPrintable(error));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(name);
+    // Once the other lets go, nothing half-written is left.
+    QCOMPARE(Journal(m_dir->path(), backend()).read().entries.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal.h"
+#include "journalwaits.h"
 #include "sqlitestatements.h"
 
 #include <QHash>
@@ -17,29 +18,11 @@
 #include <optional>
 #include <variant>
 
-// The journal's schema and the little that differs between SQLite and PostgreSQL.
-namespace journaldb {
-
-enum class Dialect { Sqlite, Postgres };
-
-// The version the database's schema is at: 0 for an empty database.
-std::optional<int> schemaVersion(QSqlDatabase &db, Dialect dialect, QString *why);
-// Held until the transaction ends: one program at a time changes the schema.
-bool lockSchema(QSqlDatabase &db, Dialect dialect, QString *why);
-// Takes the schema from `from` to `to`, inside the caller's transaction.
-bool migrate(QSqlDatabase &db, Dialect dialect, int from, int to, QString *why);
-
-void bindAll(QSqlQuery &query, const QVariantList &values);
-
-// Creates an empty file readable and writable by its owner only, unless it exists.
-bool createPrivateFile(const QString &path, QString *why);
-
-// A database's complaint in our words by kind (full disk, not a database, read-only,
-// busy), the driver's text otherwise.
-QString sqliteWords(const QSqlError &error);
-QString sqliteWords(int resultCode, const QString &text);
-
-} // namespace journaldb
+inline void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+}
 
 // What is recorded but not yet committed (items planned and ended, a module that
 // said more of itself), the statements kept prepared, and the timer that commits
@@ -78,4 +61,6 @@ struct Journal::Pending {
     QString owner;
     // A transaction is open: what is recorded goes into it until the next commit.
     bool inTransaction = false;
+    // Breaks a wait in the database from another thread.
+    std::shared_ptr<JournalWaits> waits = std::make_shared<JournalWaits>();
 };

@@ -1,16 +1,14 @@
-#include "journaldb.h"
+#include "journalschema.h"
+
+#include "journalwords.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <QFile>
 #include <QStringList>
 
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-namespace journaldb {
+namespace journalschema {
 
 namespace {
 
@@ -63,7 +61,7 @@ std::optional<int> schemaVersion(QSqlDatabase &db, Dialect dialect, QString *why
     QSqlQuery q(db);
     if (dialect == Dialect::Sqlite) {
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-            *why = sqliteWords(q.lastError());
+            *why = journalwords::fromSqlite(q.lastError());
             return std::nullopt;
         }
         return q.value(0).toInt();
@@ -73,13 +71,13 @@ std::optional<int> schemaVersion(QSqlDatabase &db, Dialect dialect, QString *why
     if (!q.exec(QStringLiteral("SELECT count(*) > 0 FROM pg_catalog.pg_tables WHERE tablename = "
                                "'journal_schema' AND schemaname = current_schema()"))
         || !q.next()) {
-        *why = q.lastError().databaseText().trimmed();
+        *why = journalwords::fromServer(q.lastError());
         return std::nullopt;
     }
     if (!q.value(0).toBool())
         return 0;
     if (!q.exec(QStringLiteral("SELECT version FROM journal_schema")) || !q.next()) {
-        *why = q.lastError().databaseText().trimmed();
+        *why = journalwords::fromServer(q.lastError());
         return std::nullopt;
     }
     return q.value(0).toInt();
@@ -91,8 +89,8 @@ bool migrate(QSqlDatabase &db, Dialect dialect, int from, int to, QString *why)
     for (int version = from + 1; version <= to; ++version) {
         for (const QString &sql : steps(dialect, version))
             if (!q.exec(sql)) {
-                *why = dialect == Dialect::Sqlite ? sqliteWords(q.lastError())
-                                                  : q.lastError().databaseText().trimmed();
+                *why = dialect == Dialect::Sqlite ? journalwords::fromSqlite(q.lastError())
+                                                  : journalwords::fromServer(q.lastError());
                 return false;
             }
         const QString mark =
@@ -100,7 +98,7 @@ bool migrate(QSqlDatabase &db, Dialect dialect, int from, int to, QString *why)
                 ? QStringLiteral("PRAGMA user_version = %1").arg(version)
                 : QStringLiteral("UPDATE journal_schema SET version = %1").arg(version);
         if (!q.exec(mark)) {
-            *why = sqliteWords(q.lastError());
+            *why = journalwords::fromSqlite(q.lastError());
             return false;
         }
     }
@@ -115,69 +113,51 @@ bool lockSchema(QSqlDatabase &db, Dialect dialect, QString *why)
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7206215)")))
         return true;
-    *why = q.lastError().databaseText().trimmed();
+    *why = journalwords::fromServer(q.lastError());
     return false;
 }
 
-void bindAll(QSqlQuery &query, const QVariantList &values)
+FileKind fileKind(const QString &path, QString *why)
 {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values.at(i));
-}
-
-bool createPrivateFile(const QString &path, QString *why)
-{
-#ifdef Q_OS_WIN
-    // The profile folder is the owner's: Windows keeps rights in its ACLs.
     QFile file(path);
-    if (file.exists() || file.open(QIODevice::ReadWrite))
-        return true;
-    *why = file.errorString();
-    return false;
-#else
-    // Made 0600 at once, not widened and then narrowed: SQLite gives its WAL and
-    // shared-memory files the database file's mode.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    if (!file.exists())
+        return FileKind::Missing;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return FileKind::Unreadable;
     }
-    ::close(fd);
-    return true;
-#endif
+    // SQLite's header: 16 bytes of magic at the start of every database file.
+    const QByteArray head = file.read(16);
+    if (head.isEmpty())
+        return FileKind::Empty;
+    // Shorter: being written by the program creating it; SQLite itself will say.
+    if (head.size() < 16)
+        return FileKind::Sqlite;
+    return head == QByteArray("SQLite format 3\0", 16) ? FileKind::Sqlite : FileKind::Foreign;
 }
 
-QString sqliteWords(const QSqlError &error)
+std::optional<FileContents> fileContents(QSqlDatabase &db, QSqlError *error)
 {
-    const QString text = error.databaseText().trimmed();
-    return sqliteWords(error.nativeErrorCode().toInt(),
-                       text.isEmpty() ? error.text().trimmed() : text);
-}
-
-QString sqliteWords(int resultCode, const QString &text)
-{
-    // SQLite's primary result codes.
-    const int code = resultCode & 0xff;
-    switch (code) {
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-        return QStringLiteral("otro programa lo tiene ocupado desde hace demasiado");
-    case 8: // SQLITE_READONLY
-        return QStringLiteral("no se permite escribir en él");
-    case 10: // SQLITE_IOERR
-        return QStringLiteral("error de lectura o escritura en el disco");
-    case 11: // SQLITE_CORRUPT
-        return QStringLiteral("el archivo está dañado");
-    case 13: // SQLITE_FULL
-        return QStringLiteral("el disco está lleno");
-    case 14: // SQLITE_CANTOPEN
-        return QStringLiteral("no se puede abrir el archivo");
-    case 26: // SQLITE_NOTADB
-        return QStringLiteral("no es una base de datos del historial");
-    default:
-        break;
+    // One statement, one snapshot: another program may be creating the history's
+    // tables and version between two.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "SELECT (SELECT user_version FROM pragma_user_version), "
+            "(SELECT count(*) FROM sqlite_master WHERE type = 'table'), "
+            "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('passes', "
+            "'items'))"))
+        || !q.next()) {
+        *error = q.lastError();
+        return std::nullopt;
     }
-    return text;
+    FileContents contents;
+    contents.version = q.value(0).toInt();
+    const int tables = q.value(1).toInt();
+    // A new file has no tables and no version; the first migration gives it both in
+    // one transaction, so a version without our tables, or tables without a version,
+    // are another program's.
+    contents.history = contents.version == 0 ? tables == 0 : q.value(2).toInt() == 2;
+    return contents;
 }
 
-} // namespace journaldb
+} // namespace journalschema
