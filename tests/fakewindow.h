@@ -7,6 +7,7 @@
 // moves the clock.
 
 #include "faketransport.h"
+#include "journaltools.h"
 #include "linkselector.h"
 #include "manualclock.h"
 #include "principal.h"
@@ -16,6 +17,9 @@
 #include "startoptions.h"
 #include "tcptransport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -26,6 +30,29 @@
 inline void takeWaitingReads(TFPrincipal &window)
 {
     window.linkSelector().findChild<SerialSide *>()->takeWaiting();
+}
+
+// Until what the window's journal was given is committed and reported, in real time
+// (it commits on a thread of its own): a write's items wait for it.
+inline void settleJournal(TFPrincipal &window)
+{
+    JournalQueue &journal = window.journalTools().journal();
+    if (journal.idle())
+        return;
+    QDeadlineTimer deadline(5000);
+    while (!journal.idle() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The window made on `clock` settles its journal each time the clock fires a timer.
+inline std::unique_ptr<TFPrincipal> settledOn(ManualClock &clock,
+                                              std::unique_ptr<TFPrincipal> window)
+{
+    clock.setSettle([w = QPointer<TFPrincipal>(window.get())] {
+        if (w)
+            settleJournal(*w);
+    });
+    return window;
 }
 
 struct FakeModule {
@@ -40,7 +67,7 @@ struct FakeModule {
         options.linkSelector = new LinkSelector(serial, remote, clock);
         if (options.port.isEmpty())
             options.port = QStringLiteral("/dev/pts/fake");
-        return std::make_unique<TFPrincipal>(options);
+        return settledOn(clock, std::make_unique<TFPrincipal>(options));
     }
 
     // A line from the module, on the serial port or over TCP.
@@ -63,7 +90,7 @@ inline std::unique_ptr<TFPrincipal> windowOnClock(ManualClock &clock, StartOptio
     SerialTransport *greeted = std::exchange(options.greetedPort, nullptr);
     options.linkSelector = new LinkSelector(greeted ? greeted : new SerialTransport,
                                             new TcpTransport, clock, greeted != nullptr);
-    return std::make_unique<TFPrincipal>(options);
+    return settledOn(clock, std::make_unique<TFPrincipal>(options));
 }
 
 // Lets the event loop run, moving the clock on `stepMs` at each turn, until `done`

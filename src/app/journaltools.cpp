@@ -36,9 +36,10 @@ QString itemsText(const JournalEntry &entry)
 
 } // namespace
 
-JournalTableModel::JournalTableModel(Journal &journal, QObject *parent)
+JournalTableModel::JournalTableModel(JournalQueue &journal, QObject *parent)
     : QAbstractTableModel(parent), m_journal(journal)
 {
+    connect(&journal, &JournalQueue::pageRead, this, &JournalTableModel::pageRead);
 }
 
 void JournalTableModel::setFilter(const QString &imeiPart)
@@ -47,29 +48,39 @@ void JournalTableModel::setFilter(const QString &imeiPart)
     m_filter = imeiPart;
     m_entries.clear();
     m_next.reset();
-    const Journal::Page page = m_journal.page(m_filter, std::nullopt, PageSize);
-    m_entries = page.entries;
+    m_error.clear();
+    // A page asked for before this filter is no answer to it.
+    m_ticket = m_journal.readPage(m_filter, std::nullopt, PageSize);
+    endResetModel();
+}
+
+void JournalTableModel::pageRead(quint64 ticket, const Journal::Page &page, bool empty)
+{
+    if (ticket != m_ticket)
+        return;
+    m_ticket.reset();
     m_next = page.next;
     m_error = page.error;
-    endResetModel();
+    if (m_entries.isEmpty())
+        m_journalEmpty = empty;
+    if (!page.entries.isEmpty()) {
+        beginInsertRows({}, int(m_entries.size()), int(m_entries.size() + page.entries.size() - 1));
+        m_entries += page.entries;
+        endInsertRows();
+    }
+    emit loaded();
 }
 
 bool JournalTableModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_next.has_value();
+    return !parent.isValid() && m_next.has_value() && !m_ticket;
 }
 
 void JournalTableModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !m_next)
+    if (parent.isValid() || !m_next || m_ticket)
         return;
-    const Journal::Page page = m_journal.page(m_filter, m_next, PageSize);
-    m_next = page.next;
-    if (page.entries.isEmpty())
-        return;
-    beginInsertRows({}, int(m_entries.size()), int(m_entries.size() + page.entries.size() - 1));
-    m_entries += page.entries;
-    endInsertRows();
+    m_ticket = m_journal.readPage(m_filter, m_next, PageSize);
 }
 
 int JournalTableModel::rowCount(const QModelIndex &parent) const
@@ -116,10 +127,11 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
     return titles.value(section);
 }
 
-JournalDialog::JournalDialog(Journal &journal, const QString &imei, QWidget *parent,
+JournalDialog::JournalDialog(JournalQueue &journal, const QString &imei, QWidget *parent,
                              DraftKeeper *drafts)
-    : QDialog(parent), m_model(new JournalTableModel(journal, this)), m_table(new QTableView(this)),
-      m_filter(new QLineEdit(this)), m_note(new QLabel(this)), m_keeper(drafts)
+    : QDialog(parent), m_journal(journal), m_model(new JournalTableModel(journal, this)),
+      m_table(new QTableView(this)), m_filter(new QLineEdit(this)), m_note(new QLabel(this)),
+      m_keeper(drafts)
 {
     setObjectName(QStringLiteral("FHistorial"));
     setWindowTitle(QStringLiteral("Historial de programación"));
@@ -137,27 +149,18 @@ JournalDialog::JournalDialog(Journal &journal, const QString &imei, QWidget *par
     m_filter->setClearButtonEnabled(true);
     m_filter->setMaxLength(20);
     m_filter->setText(imei);
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_model->setFilter(text.trimmed());
-        m_table->resizeColumnsToContents();
-    });
-    m_table->resizeColumnsToContents();
-
+    connect(m_filter, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_model->setFilter(text.trimmed()); });
     m_note->setObjectName(QStringLiteral("LHistorialNota"));
     m_note->setWordWrap(true);
-    QStringList notes;
-    if (!m_model->error().isEmpty())
-        notes << m_model->error();
-    const QStringList skipped = journal.importSkipped();
-    if (!skipped.isEmpty())
-        notes << QStringLiteral("%1 líneas dañadas del historial antiguo no se han pasado al "
-                                "historial (la primera: %2).")
-                     .arg(skipped.size())
-                     .arg(skipped.first());
-    if (m_model->error().isEmpty() && journal.isEmpty())
-        notes << QStringLiteral("Aún no se ha programado ningún módulo.");
-    m_note->setText(notes.join(u'\n'));
-    m_note->setVisible(!notes.isEmpty());
+    bool firstPage = true;
+    connect(m_model, &JournalTableModel::loaded, this, [this, firstPage]() mutable {
+        m_table->resizeColumnsToContents();
+        if (std::exchange(firstPage, false))
+            fitToColumns();
+        showNotes();
+    });
+    showNotes();
 
     auto *filterLabel = new QLabel(QStringLiteral("IMEI:"), this);
     filterLabel->setBuddy(m_filter);
@@ -209,6 +212,25 @@ JournalDialog::JournalDialog(Journal &journal, const QString &imei, QWidget *par
     fitToColumns();
 }
 
+void JournalDialog::showNotes()
+{
+    QStringList notes;
+    if (m_model->loading() && m_model->rowCount() == 0)
+        notes << QStringLiteral("Leyendo el historial…");
+    if (!m_model->error().isEmpty())
+        notes << m_model->error();
+    const QStringList skipped = m_journal.importSkipped();
+    if (!skipped.isEmpty())
+        notes << QStringLiteral("%1 líneas dañadas del historial antiguo no se han pasado al "
+                                "historial (la primera: %2).")
+                     .arg(skipped.size())
+                     .arg(skipped.first());
+    if (!m_model->loading() && m_model->error().isEmpty() && m_model->journalEmpty())
+        notes << QStringLiteral("Aún no se ha programado ningún módulo.");
+    m_note->setText(notes.join(u'\n'));
+    m_note->setVisible(!notes.isEmpty());
+}
+
 void JournalDialog::fitToColumns()
 {
     // Every column as wide as what it shows, the data last, as far as the screen goes:
@@ -245,8 +267,9 @@ void JournalDialog::listDrafts()
 }
 
 JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
-                           const QString &folder, const QString &database, QObject *parent)
-    : QObject(parent), m_journal(folder, database),
+                           const QString &folder, const QString &database, int waitMs,
+                           QObject *parent)
+    : QObject(parent), m_journal(folder, database, waitMs),
       m_recorder(m_journal, programming, JournalRecorder::Span::Pass,
                  QStringLiteral("ardelo-config")),
       m_programming(programming), m_dialogParent(dialogParent),
@@ -261,6 +284,8 @@ JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSessio
                                    "programa nada más hasta poder anotarlo: %1")
                         .arg(why));
     });
+    connect(&m_journal, &JournalQueue::opened, this, [this] { emit busyChanged(false); });
+    m_journal.open();
 }
 
 void JournalTools::showHistory()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal.h"
+#include "journalqueue.h"
 #include "journalrecorder.h"
 
 #include <QAbstractTableModel>
@@ -19,18 +19,24 @@ class QTableView;
 class QWidget;
 
 // The journal's passes as a table: date, program, IMEI, port, items, result; newest
-// first, a page at a time as the view scrolls, filtered by IMEI in the database.
+// first, a page at a time as the view scrolls, filtered by IMEI in the database. The
+// pages are read on the journal's thread: the window never waits for them.
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Date, Program, Imei, Place, Result, Items, ColumnCount };
     static constexpr int PageSize = 200;
 
-    JournalTableModel(Journal &journal, QObject *parent = nullptr);
-    // The passes whose IMEI holds `imeiPart` (empty: all); the first page at once.
+    JournalTableModel(JournalQueue &journal, QObject *parent = nullptr);
+    // The passes whose IMEI holds `imeiPart` (empty: all); the first page is asked for
+    // at once, and loaded() says when it is in.
     void setFilter(const QString &imeiPart);
+    // A page is being read.
+    bool loading() const { return m_ticket.has_value(); }
     // Why the journal could not be read; empty when it could.
     QString error() const { return m_error; }
+    // The journal holds no pass at all (known once the first page is in).
+    bool journalEmpty() const { return m_journalEmpty; }
 
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
@@ -40,12 +46,19 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+signals:
+    void loaded();
+
 private:
-    Journal &m_journal;
+    void pageRead(quint64 ticket, const Journal::Page &page, bool empty);
+
+    JournalQueue &m_journal;
     QString m_filter;
     QList<JournalEntry> m_entries; // newest first
-    std::optional<std::pair<qint64, Journal::PassId>> m_next;
+    JournalQueue::PageStart m_next;
+    std::optional<quint64> m_ticket;
     QString m_error;
+    bool m_journalEmpty = false;
 };
 
 // "Historial de programación…": the journal's entries, for the linked module's IMEI
@@ -55,7 +68,7 @@ class JournalDialog : public QDialog {
 public:
     // `drafts`: whose kept changes are listed below the journal, each with its
     // module's IMEI and date, to be discarded; none: no such list.
-    JournalDialog(Journal &journal, const QString &imei, QWidget *parent,
+    JournalDialog(JournalQueue &journal, const QString &imei, QWidget *parent,
                   DraftKeeper *drafts = nullptr);
 
     QTableView *table() const { return m_table; }
@@ -68,7 +81,9 @@ public:
 private:
     void fitToColumns();
     void listDrafts();
+    void showNotes();
 
+    JournalQueue &m_journal;
     JournalTableModel *m_model;
     QTableView *m_table;
     QLineEdit *m_filter;
@@ -82,26 +97,30 @@ private:
 // The window's part of the journal: a pass for every write pass of the programming
 // session ("Programar", the operator list's "Programar", the wizards' passes), each
 // item recorded before its bytes leave, and the menu entry that shows the journal.
-// `database`: a centre's PostgreSQL address, or empty for this machine's file.
+// `database`: a centre's PostgreSQL address, or empty for this machine's file. The
+// journal opens on its own thread as the window starts (an older history's import
+// with it); until it has, a pass's items wait for it.
 class JournalTools : public QObject {
     Q_OBJECT
 public:
     JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSession &programming,
-                 const QString &folder, const QString &database, QObject *parent);
+                 const QString &folder, const QString &database, int waitMs, QObject *parent);
 
     QAction *historyAction() const { return m_history; }
     // The kept drafts the history lists; none until the window sets them.
     void setDrafts(DraftKeeper *drafts) { m_drafts = drafts; }
-    Journal &journal() { return m_journal; }
+    JournalQueue &journal() { return m_journal; }
     void showHistory();
 
 signals:
     // The journal cannot be written, and the pass stopped before its next byte; said
-    // once.
+    // once a pass.
     void failed(const QString &text);
+    // The journal is still opening (an older history being imported), or is done.
+    void busyChanged(bool busy);
 
 private:
-    Journal m_journal;
+    JournalQueue m_journal;
     JournalRecorder m_recorder;
     ProgrammingSession &m_programming;
     QWidget *m_dialogParent;

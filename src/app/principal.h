@@ -125,6 +125,8 @@ private:
     LinkSelector *m_selector = nullptr;
     StatusScreen *m_statusScreen = nullptr; // the console controller's
     JournalTools *m_journal = nullptr;
+    // Why the history stopped the pass under way, for its report.
+    QString m_historyStop;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ProgrammingParts> m_programming;
     // After the programming parts: gone before them, saving what is pending first.

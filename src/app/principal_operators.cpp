@@ -14,6 +14,7 @@
 #include <QSettings>
 
 #include <QAction>
+#include <QTimer>
 #include <QToolButton>
 
 void TFPrincipal::attachOperatorList()
@@ -39,11 +40,27 @@ void TFPrincipal::attachOperatorList()
     };
     files->showOperatorList = [this] { showInFront(m_ui.PLlistatOp); };
 
-    m_journal = new JournalTools(u.MIProgramacio, this, p, Journal::defaultFolder(),
-                                 savedJournalDatabase(openSettingsStore().get()), this);
+    const std::unique_ptr<QSettings> settings = openSettingsStore();
+    const int waitSeconds = savedJournalWaitSeconds(settings.get());
+    m_journal = new JournalTools(
+        u.MIProgramacio, this, p, Journal::defaultFolder(), savedJournalDatabase(settings.get()),
+        waitSeconds > 0 ? waitSeconds * 1000 : Journal::DefaultWaitMs, this);
     m_journal->setDrafts(m_drafts.get());
-    connect(m_journal, &JournalTools::failed, this,
-            [this](const QString &text) { m_ui.SBEstat->setPanelText(1, text); });
+    connect(m_journal, &JournalTools::failed, this, [this](const QString &text) {
+        m_historyStop = text;
+        m_ui.SBEstat->setPanelText(1, text);
+    });
+    // An older history being taken up can take a few seconds: said if it does, and
+    // the window goes on meanwhile (a pass's items wait for it).
+    QTimer::singleShot(300, this, [this] {
+        if (!m_journal->journal().isOpen() && m_journal->journal().failure().isEmpty())
+            m_ui.SBEstat->setPanelText(1, QStringLiteral("Preparando el historial de "
+                                                         "programación…"));
+    });
+    connect(m_journal, &JournalTools::busyChanged, this, [this](bool busy) {
+        if (!busy && m_ui.SBEstat->panelText(1).startsWith(u"Preparando el historial"))
+            m_ui.SBEstat->setPanelText(1, {});
+    });
 }
 
 void TFPrincipal::BBLlegirOpClick()

@@ -74,7 +74,8 @@ void TFPrincipal::attachProgramming()
                 auto *box = new QMessageBox(
                     QMessageBox::Warning, QStringLiteral("Programación"),
                     programmingtexts::unconfirmedReport(
-                        items, [this](const QString &name) { return itemCaption(name); }),
+                        items, [this](const QString &name) { return itemCaption(name); },
+                        std::exchange(m_historyStop, {})),
                     QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();

@@ -58,9 +58,11 @@ inline QString progress(ProgressNote note, int count)
 }
 
 // The message that lists what a pass left unconfirmed; `captionOf` names an item as
-// the window shows it.
+// the window shows it. `historyStop`: why the history could not be written, when that
+// is what stopped the pass (trying again cannot help until it can).
 inline QString unconfirmedReport(const QList<UnconfirmedItem> &items,
-                                 const std::function<QString(const QString &name)> &captionOf)
+                                 const std::function<QString(const QString &name)> &captionOf,
+                                 const QString &historyStop = {})
 {
     QString text = QStringLiteral("El circuito no ha confirmado estos datos:\n");
     for (const UnconfirmedItem &item : items) {
@@ -69,6 +71,10 @@ inline QString unconfirmedReport(const QList<UnconfirmedItem> &items,
         const QString outcome = itemresult::words(item.result);
         text += QStringLiteral("\n") + caption + QStringLiteral(": ") + outcome;
     }
+    if (!historyStop.isEmpty())
+        return text + QStringLiteral("\n\n") + historyStop
+               + QStringLiteral("\n\nLos datos no enviados siguen en rojo: cuando el historial se "
+                                "pueda escribir, pulse «Programar».");
     return text
            + QStringLiteral(
                "\n\nLos datos sin respuesta, no enviados o con respuesta distinta siguen en rojo: "

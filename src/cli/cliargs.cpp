@@ -39,6 +39,7 @@ constexpr OptionSpec Options[] = {
     {"jobs", true},
     {"journal-db", true},
     {"journal-optional", false},
+    {"journal-wait", true},
     {"json", false},
     {"json-lines", false},
     {"imei", true},
@@ -306,6 +307,15 @@ CliArgs parseCliArgs(const QStringList &arguments)
         if (!address)
             return failed(args, QStringLiteral("--journal-db: %1.").arg(why));
         args.journalDatabase = *address;
+    }
+    if (isSet("journal-wait")) {
+        bool ok = false;
+        const double seconds = value("journal-wait").toDouble(&ok);
+        if (!ok || seconds < 0.1 || seconds > 3600)
+            return failed(args, QStringLiteral("--journal-wait: «%1» no es un número de segundos "
+                                               "entre 0,1 y 3600.")
+                                    .arg(value("journal-wait")));
+        args.journalWaitMs = int(seconds * 1000);
     }
     args.journalOptional = isSet("journal-optional");
     if (args.journalOptional && args.action != CliArgs::Action::Write)

@@ -57,6 +57,9 @@ struct CliArgs {
     // machine's file.
     QString journalDatabase;
     bool journalOptional = false; // --write goes on when the journal cannot be written
+    // --journal-wait: the bound of every wait on the journal, ms; 0: the settings' or
+    // the journal's default.
+    int journalWaitMs = 0;
     bool help = false;
     bool version = false;
     QString error;

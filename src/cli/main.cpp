@@ -5,6 +5,7 @@
 #include "cliplatform.h"
 #include "jobqueue.h"
 #include "journal.h"
+#include "journalqueue.h"
 #include "moduleconfig.h"
 #include "modulejob.h"
 #include "portchoice.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,6 +68,24 @@ QString journalDatabase(const CliArgs &args)
     return savedJournalDatabase(openSettingsStore().get());
 }
 
+// The bound of every wait on the journal: --journal-wait, else the settings', else
+// the journal's own.
+int journalWait(const CliArgs &args)
+{
+    if (args.journalWaitMs > 0)
+        return args.journalWaitMs;
+    const int seconds = savedJournalWaitSeconds(openSettingsStore().get());
+    return seconds > 0 ? seconds * 1000 : Journal::DefaultWaitMs;
+}
+
+void sayImportSkipped(const QStringList &skipped)
+{
+    for (const QString &line : skipped)
+        printError(QStringLiteral("Línea dañada del historial antiguo, no se ha pasado al "
+                                  "historial: %1")
+                       .arg(line));
+}
+
 void sayImportSkipped(const Journal &journal)
 {
     for (const QString &skipped : journal.importSkipped())
@@ -92,7 +112,8 @@ QString nothingFound(const CliArgs &args, Journal &journal)
 
 int showJournal(const CliArgs &args, CliOut &out)
 {
-    Journal journal(Journal::defaultFolder(), journalDatabase(args));
+    Journal journal(Journal::defaultFolder(), journalDatabase(args), Journal::Access::Read);
+    journal.setWaitBound(journalWait(args));
     QString error;
     bool any = false;
     // The summary needs only how each item ended; --detail, --imei and the JSON, all.
@@ -223,15 +244,40 @@ int main(int argc, char *argv[])
     }
 
     Progress progress(names);
+    // Ctrl+C, SIGTERM and SIGHUP: what they stop depends on where the run is.
+    std::function<void(int)> onStop = [](int) {};
+    cliplatform::watchStopRequests(&app, [&onStop](int exitCode) { onStop(exitCode); });
+    std::optional<int> stopCode;
     // Opened before any module: with no record possible, nothing is sent, unless the
-    // user said to go on without one.
-    std::unique_ptr<Journal> journal;
+    // user said to go on without one. The journal has a thread of its own: this loop
+    // never waits on the database, and a signal is answered meanwhile.
+    std::unique_ptr<JournalQueue> journal;
     QString journalFailure;
+    QDateTime journalFailedAt;
     if (args.action == CliArgs::Action::Write) {
-        journal = std::make_unique<Journal>(Journal::defaultFolder(), journalDatabase(args));
+        journal = std::make_unique<JournalQueue>(Journal::defaultFolder(), journalDatabase(args),
+                                                 journalWait(args));
+        bool opened = false;
         QString why;
-        const bool opened = journal->open(&why);
-        sayImportSkipped(*journal);
+        QEventLoop opening;
+        QObject::connect(journal.get(), &JournalQueue::opened, &opening,
+                         [&](bool ok, const QString &said) {
+                             opened = ok;
+                             why = said;
+                             opening.quit();
+                         });
+        onStop = [&](int exitCode) {
+            stopCode = exitCode;
+            opening.quit();
+        };
+        journal->open();
+        opening.exec();
+        onStop = [](int) {};
+        if (stopCode) {
+            journal->close(std::chrono::milliseconds(300));
+            return *stopCode;
+        }
+        sayImportSkipped(journal->importSkipped());
         if (!opened) {
             printError(why);
             if (!args.journalOptional) {
@@ -240,6 +286,7 @@ int main(int argc, char *argv[])
                 return ModuleJob::LinkFailed;
             }
             journalFailure = why;
+            journalFailedAt = QDateTime::currentDateTime();
             journal.reset();
         }
     }
@@ -252,7 +299,6 @@ int main(int argc, char *argv[])
     // while it is: memory follows the modules linked at once, not the fleet.
     QList<ModuleJob::Result> results(count);
     std::vector<ModuleJob *> live(size_t(count), nullptr);
-    std::optional<int> stopCode;
 
     const auto optionsFor = [&](int i) {
         const Target &target = targets.at(size_t(i));
@@ -293,11 +339,8 @@ int main(int argc, char *argv[])
     const auto recordEnd = [&](int i, ModuleJob::Result result, bool started) {
         // A module that ran recorded itself as it went; one never started is recorded
         // here, with nothing sent.
-        if (!started && journal) {
-            QString error;
-            if (!journal->append(journalEntry(result), &error) && journal->failureToReport())
-                progress.note(QStringLiteral("No se puede anotar en el historial: %1").arg(error));
-        }
+        if (!started && journal)
+            journal->append(journalEntry(result));
         if (args.jsonLines) {
             out.writeEvent(eventJson("ended", result.port, moduleJson(result)));
             written();
@@ -352,15 +395,7 @@ int main(int argc, char *argv[])
             if (queue->allEnded())
                 QCoreApplication::quit();
         });
-        QObject::connect(job, &ModuleJob::journalFailed, &app, [&](const QString &why) {
-            if (journalFailure.isEmpty()) {
-                journalFailure = why;
-                progress.note(QStringLiteral("No se puede anotar en el historial: %1").arg(why));
-            }
-            // Nothing more goes out unrecorded: every module stops as on a signal.
-            if (!args.journalOptional)
-                stopAll(ModuleJob::LinkFailed);
-        });
+
         progress.queue(queue->underWay(), queue->waiting());
         job->start();
     };
@@ -382,11 +417,40 @@ int main(int argc, char *argv[])
         if (queue->allEnded())
             QCoreApplication::quit();
     };
-    cliplatform::watchStopRequests(&app, stopAll);
+    // The journal cannot be written: said once; nothing more goes out unrecorded, so
+    // every module stops as on a signal (with --journal-optional the run goes on).
+    const auto journalFailed = [&](const QString &why) {
+        if (!journalFailure.isEmpty())
+            return;
+        journalFailure = why;
+        journalFailedAt = QDateTime::currentDateTime();
+        progress.note(QStringLiteral("No se puede anotar en el historial: %1").arg(why));
+        if (!args.journalOptional)
+            stopAll(ModuleJob::LinkFailed);
+    };
+    if (journal)
+        QObject::connect(journal.get(), &JournalQueue::failed, &app, journalFailed);
+    // A wait on the database holds nothing up: the modules stop at once whatever the
+    // journal is doing, and what they recorded is given a moment at the end.
+    onStop = [&](int exitCode) { stopAll(exitCode); };
     // All in one event loop: the modules under way are handled side by side.
     queue->fill();
     if (!queue->allEnded())
         app.exec();
+    // What the modules' ends recorded, written before the summary: bounded by the
+    // journal's wait, and short after a signal (the user asked to stop): a journal
+    // still waiting then has its wait broken, and its passes read as interrupted.
+    if (journal
+        && !journal->close(stopCode ? std::chrono::milliseconds(300)
+                                    : std::chrono::milliseconds(journal->waitBound() + 1000)))
+        if (journalFailure.isEmpty()) {
+            journalFailure = journal->failure().isEmpty()
+                                 ? QStringLiteral("el historial %1 no ha confirmado lo último "
+                                                  "anotado a tiempo")
+                                       .arg(journal->path())
+                                 : journal->failure();
+            journalFailedAt = QDateTime::currentDateTime();
+        }
     progress.finish();
 
     int code = 0;
@@ -402,12 +466,13 @@ int main(int argc, char *argv[])
     printSummary(results, unused, valuesName, args.json || args.jsonLines,
                  args.action == CliArgs::Action::Write);
     if (!journalFailure.isEmpty())
-        printError(args.journalOptional
-                       ? QStringLiteral("Sin historial (--journal-optional): lo programado desde "
-                                        "el fallo no consta en el historial: %1")
-                             .arg(journalFailure)
-                       : QStringLiteral("Detenido: el historial no se puede escribir: %1")
-                             .arg(journalFailure));
+        printError(
+            args.journalOptional
+                ? QStringLiteral("Sin historial (--journal-optional): lo programado desde "
+                                 "las %1 no consta en el historial: %2")
+                      .arg(journalFailedAt.toString(QStringLiteral("HH:mm:ss")), journalFailure)
+                : QStringLiteral("Detenido: el historial no se puede escribir: %1")
+                      .arg(journalFailure));
     if (args.json) {
         out.write(summaryJson(results, unused, code).toJson(QJsonDocument::Indented));
     } else if (args.jsonLines) {

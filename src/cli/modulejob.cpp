@@ -113,13 +113,12 @@ ModuleJob::ModuleJob(const Options &options, QObject *parent)
                                                        JournalRecorder::Span::Run,
                                                        QStringLiteral("ardelo-cli"));
         m_recorder->setOptional(options.journalOptional);
-        m_recorder->setGrouped(true);
-        connect(m_recorder.get(), &JournalRecorder::failed, this, [this](const QString &why) {
+        connect(m_recorder.get(), &JournalRecorder::failed, this, [this] {
             // Nothing more goes out unrecorded: the item under way ends, the pass
-            // with it, and the module ends as an interrupted one.
+            // with it, and the module ends as an interrupted one. The run says why,
+            // once, from the journal itself.
             if (!m_options.journalOptional && !m_interruptCode)
                 m_interruptCode = LinkFailed;
-            emit journalFailed(why);
         });
     }
 }
@@ -578,13 +577,9 @@ void ModuleJob::finish(int code, const char *status, const QString &outcome)
     m_result.outcome = outcome;
     // The opened session switched the module's reports on; nothing is sent after this.
     endConversation();
-    if (m_recorder) {
-        QString why;
-        if (!m_recorder->finishRun(m_result.module, m_result.status, outcome, code, m_result.items,
-                                   &why)
-            && !why.isEmpty())
-            emit journalFailed(why);
-    }
+    // A journal that can no longer be written has said so already, once.
+    if (m_recorder)
+        m_recorder->finishRun(m_result.module, m_result.status, outcome, code, m_result.items);
     emit progress(outcome);
     emit finished();
 }

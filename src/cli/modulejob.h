@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-class Journal;
+class JournalQueue;
 class JournalRecorder;
 class LinkSide;
 class ModuleLink;
@@ -54,7 +54,7 @@ public:
         bool needsRow() const { return !valuesFile.isEmpty(); }
         // Write: the journal each item is recorded in before it goes out; none: no
         // record. Optional: a journal that fails leaves the writing to go on.
-        Journal *journal = nullptr;
+        JournalQueue *journal = nullptr;
         bool journalOptional = false;
     };
 
@@ -115,8 +115,6 @@ signals:
     void identified(const QString &imei);
     void read();
     void itemWritten(const PassItem &item);
-    // The journal cannot be written (said once by each module that meets it).
-    void journalFailed(const QString &why);
     void finished();
 
 private:

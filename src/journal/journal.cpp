@@ -264,6 +264,15 @@ bool Journal::flush(QString *error)
     return ok;
 }
 
+void Journal::abandon()
+{
+    if (m_pending->inTransaction)
+        rollback();
+    m_pending->statements.clear();
+    m_pending->changes.clear();
+    settle(false, QString());
+}
+
 bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error)
 {
     const QDateTime time = head.time.toOffsetFromUtc(head.time.offsetFromUtc());

@@ -155,6 +155,8 @@ public:
     bool append(const QList<JournalEntry> &entries, QString *error = nullptr);
     // Commits what is recorded but not yet committed.
     bool flush(QString *error = nullptr);
+    // Drops what is recorded and not yet committed (a batch that failed half-way).
+    void abandon();
     // True the first time a write has failed: say it once, not at every pass.
     bool failureToReport() { return m_failed && !std::exchange(m_failureReported, true); }
 

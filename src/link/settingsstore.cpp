@@ -25,3 +25,12 @@ QString savedJournalDatabase(const QSettings *store)
         return {};
     return store->value(QLatin1String(JournalDatabaseSettingName)).toString().trimmed();
 }
+
+int savedJournalWaitSeconds(const QSettings *store)
+{
+    if (!store || store->status() != QSettings::NoError)
+        return 0;
+    bool ok = false;
+    const int seconds = store->value(QLatin1String(JournalWaitSettingName)).toInt(&ok);
+    return ok && seconds > 0 && seconds <= 3600 ? seconds : 0;
+}

@@ -20,3 +20,8 @@ QString savedPortName(const QSettings *store);
 // never with its password. Empty: the journal is this machine's file.
 inline constexpr char JournalDatabaseSettingName[] = "Registro/BaseDeDatos";
 QString savedJournalDatabase(const QSettings *store);
+
+// How long any wait on the journal's database may last before it counts as
+// unwritable, in seconds; 0 when not set (the journal's own default).
+inline constexpr char JournalWaitSettingName[] = "Registro/EsperaMaxima";
+int savedJournalWaitSeconds(const QSettings *store);

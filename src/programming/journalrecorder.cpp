@@ -2,7 +2,7 @@
 
 #include "programmingsession.h"
 
-JournalRecorder::JournalRecorder(Journal &journal, ProgrammingSession &programming, Span span,
+JournalRecorder::JournalRecorder(JournalQueue &journal, ProgrammingSession &programming, Span span,
                                  const QString &program, QObject *parent)
     : QObject(parent), m_journal(journal), m_programming(&programming), m_span(span),
       m_program(program)
@@ -31,18 +31,20 @@ void JournalRecorder::passStarted(const WritePass &pass)
 {
     if (pass.items.isEmpty())
         return; // "Programar" with nothing marked gives the module nothing
-    if (m_span == Span::Pass)
-        m_failureSaid = false; // each pass the journal stops is said
+    if (m_span == Span::Pass) {
+        // Each pass the journal stops is said, and each tries the journal again.
+        m_failureSaid = false;
+        m_journal.retry();
+    }
     if (!m_pass) {
         JournalEntry head;
         head.time = pass.started;
         head.program = m_program;
         head.programVersion = QStringLiteral(ARDELO_VERSION);
         head.module = pass.module;
-        QString why;
-        m_pass = m_journal.beginPass(head, &why);
+        m_pass = m_journal.beginPass(head);
         if (!m_pass) {
-            fail(why);
+            fail(m_journal.failure());
             return;
         }
         m_planned = 0;
@@ -54,27 +56,21 @@ void JournalRecorder::passStarted(const WritePass &pass)
 
 SendAnswer JournalRecorder::itemSending(qsizetype index, const PassItem &item)
 {
-    const auto answer = [](bool write) { return write ? SendAnswer::Write : SendAnswer::Keep; };
-    if (!m_pass)
-        return answer(
+    if (!m_pass) {
+        const bool write =
             m_failureSaid
                 ? m_optional
                 : fail(
-                    QStringLiteral("El historial %1 no se puede escribir.").arg(m_journal.path())));
-    const int position = m_offset + int(index);
-    if (m_grouped) {
-        const QPointer<JournalRecorder> self(this);
-        if (m_journal.itemSendingLater(*m_pass, position, item.name, item.value,
-                                       [self, index](bool committed, const QString &why) {
-                                           if (self)
-                                               self->recorded(index, committed, why);
-                                       }))
-            return SendAnswer::Later;
+                    QStringLiteral("El historial %1 no se puede escribir.").arg(m_journal.path()));
+        return write ? SendAnswer::Write : SendAnswer::Keep;
     }
-    QString why;
-    if (m_journal.itemSending(*m_pass, position, item.name, item.value, &why))
-        return SendAnswer::Write;
-    return answer(fail(why));
+    const QPointer<JournalRecorder> self(this);
+    m_journal.itemSending(*m_pass, m_offset + int(index), item.name, item.value,
+                          [self, index](bool committed, const QString &why) {
+                              if (self)
+                                  self->recorded(index, committed, why);
+                          });
+    return SendAnswer::Later;
 }
 
 void JournalRecorder::recorded(qsizetype index, bool committed, const QString &why)
@@ -94,23 +90,21 @@ void JournalRecorder::passFinished(const WritePass &pass)
 {
     if (m_span != Span::Pass || !m_pass)
         return;
-    QString why;
-    const Journal::PassId id = *std::exchange(m_pass, std::nullopt);
+    const JournalQueue::PassId id = *std::exchange(m_pass, std::nullopt);
     const bool identified = m_programming && !m_programming->identity().imei.isEmpty();
-    if (!m_journal.endPass(id, identified ? m_programming->identity() : pass.module,
-                           PassItem::passStatus(pass.items), {}, std::nullopt, &why))
-        fail(why);
+    m_journal.endPass(id, identified ? m_programming->identity() : pass.module,
+                      PassItem::passStatus(pass.items), {}, std::nullopt);
 }
 
 bool JournalRecorder::finishRun(const ModuleIdentity &module, const QString &status,
-                                const QString &end, int code, const QList<PassItem> &items,
-                                QString *error)
+                                const QString &end, int code, const QList<PassItem> &items)
 {
     if (m_pass) {
-        const Journal::PassId id = *std::exchange(m_pass, std::nullopt);
-        return m_journal.endPass(id, module, status, end, code, error);
+        const JournalQueue::PassId id = *std::exchange(m_pass, std::nullopt);
+        m_journal.endPass(id, module, status, end, code);
+        return m_journal.failure().isEmpty();
     }
-    if (m_failureSaid && !m_optional)
+    if (!m_journal.failure().isEmpty())
         return false;
     JournalEntry entry;
     entry.time = QDateTime::currentDateTime();
@@ -121,5 +115,6 @@ bool JournalRecorder::finishRun(const ModuleIdentity &module, const QString &sta
     entry.status = status;
     entry.end = end;
     entry.code = code;
-    return m_journal.append(entry, error);
+    m_journal.append(entry);
+    return true;
 }

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,11 +221,19 @@ int main(int argc, char *argv[])
          QString());
     pass(QStringLiteral("861234567890456"), QStringLiteral("ardelo-cli"), 3, {},
          QStringLiteral("ya coincidía"));
-    JournalDialog history(journal, QStringLiteral("861234567890123"), &window, &window.drafts());
+    JournalQueue shown(journalFolder.path(), {});
+    const auto loaded = [&app](JournalDialog &dialog) {
+        QDeadlineTimer deadline(5000);
+        while (dialog.model()->loading() && !deadline.hasExpired())
+            app.processEvents(QEventLoop::AllEvents, 20);
+    };
+    JournalDialog history(shown, QStringLiteral("861234567890123"), &window, &window.drafts());
     history.show();
+    loaded(history);
     app.processEvents();
     save(&history, folder, "journal_history");
     history.imeiFilter()->clear();
+    loaded(history);
     app.processEvents();
     save(&history, folder, "journal_history_all");
     return 0;

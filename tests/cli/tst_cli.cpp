@@ -1170,7 +1170,7 @@ void TestCli::theJournalRecordsEachModule()
     QVERIFY(QFile::rename(path, database));
     run = runCli({"--journal"});
     QCOMPARE(run.code, CliArgs::BadArguments);
-    QVERIFY2(run.err.contains(database) && run.err.contains(QStringLiteral("no es una base")),
+    QVERIFY2(run.err.contains(database) && run.err.contains(QStringLiteral("no es un historial")),
              qPrintable(run.err));
     const qsizetype mark = good.log().size();
     run = runCli({"--port", one, "--write", m_profile, "--set", "143=45"});

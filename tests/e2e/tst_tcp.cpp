@@ -96,7 +96,7 @@ void TestTcp::init()
 void TestTcp::startWindow(const StartOptions &options)
 {
     // The ticks are the test's to give: the session's clock stands still.
-    m_w = options.linkSelector ? std::make_unique<TFPrincipal>(options)
+    m_w = options.linkSelector ? settledOn(m_clock, std::make_unique<TFPrincipal>(options))
                                : windowOnClock(m_clock, options);
     m_serial.clear();
     m_messages.clear();

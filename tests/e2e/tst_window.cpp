@@ -329,7 +329,7 @@ void TestWindow::chattyModuleWriteEndsAndSaysWhich()
     StartOptions options;
     options.linkSelector = new LinkSelector(serial, new FakeTransport(clock, true), clock);
     options.port = QStringLiteral("/dev/pts/fake");
-    m_w = std::make_unique<TFPrincipal>(options);
+    m_w = settledOn(clock, std::make_unique<TFPrincipal>(options));
     const auto say = [&](const char *line) { serial->feed(line); };
     say("+ver:ArdeloTex GPRS Ver 2.07:SIM\r");
     clock.advance(100);
@@ -888,6 +888,7 @@ void TestWindow::theJournalRecordsEachPass()
     auto *dialog = m_w->findChild<JournalDialog *>();
     QVERIFY(dialog);
     QCOMPARE(dialog->imeiFilter()->text(), QStringLiteral("356000000000017"));
+    QTRY_VERIFY(!dialog->model()->loading()); // read on the journal's thread
     QCOMPARE(dialog->table()->model()->rowCount(), 1);
     const QString items =
         dialog->table()->model()->index(0, JournalTableModel::Items).data().toString();

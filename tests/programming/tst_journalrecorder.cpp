@@ -1,11 +1,12 @@
 // The write passes in the journal ahead of the wire: no byte of an item reaches the
 // module before another program can read the item as sent, with the value the bytes
 // carry; a journal that cannot be written stops the pass before the next byte. The
-// same when the items of one turn of the event loop are committed together (the
-// command line's fleets): the bytes wait for the turn's commit.
+// items of one turn of the event loop are committed together on the journal's
+// thread: the bytes wait for the report of that commit.
 #include "journalrecorder.h"
 #include "programmingrig.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,7 +20,7 @@ namespace {
 
 struct Rig : ProgrammingRig {
     QTemporaryDir dir;
-    Journal journal{dir.path()};
+    JournalQueue journal{dir.path(), {}};
     JournalRecorder recorder{journal, programming, JournalRecorder::Span::Pass,
                              QStringLiteral("ardelo-config")};
 
@@ -29,11 +30,14 @@ struct Rig : ProgrammingRig {
         const Journal::Read read = Journal(dir.path()).read();
         return read.entries.isEmpty() ? JournalEntry{} : read.entries.last();
     }
-    // Until the journal's commit at the end of the turn has let the bytes out.
+    // Until the journal's commit of what this turn recorded has let the bytes out.
     void turn()
     {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QDeadlineTimer deadline(5000);
+        while (!journal.idle() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
     }
     static const PassItem *itemNamed(const JournalEntry &entry, const QString &name)
     {
@@ -49,24 +53,13 @@ struct Rig : ProgrammingRig {
 class TestJournalRecorder : public QObject {
     Q_OBJECT
 private slots:
-    void everyItemIsReadableAsSentBeforeItsBytes_data();
     void everyItemIsReadableAsSentBeforeItsBytes();
-    void aJournalThatFailsStopsTheNextByte_data();
     void aJournalThatFailsStopsTheNextByte();
 };
 
-void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes_data()
-{
-    QTest::addColumn<bool>("grouped");
-    QTest::newRow("each item its commit") << false;
-    QTest::newRow("one commit a turn") << true;
-}
-
 void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
 {
-    QFETCH(bool, grouped);
     Rig r;
-    r.recorder.setGrouped(grouped);
     int checked = 0;
     QObject::connect(r.serial, &FakeTransport::writing, [&](const QString &request) {
         if (!request.startsWith(u"\rsp+") || !request.contains(u'='))
@@ -83,14 +76,11 @@ void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
     r.type(143, QStringLiteral("45"));
     r.programming.writeParameters();
     r.clock.advance(WriteSequencer::FirstStep);
-    if (grouped) {
-        QVERIFY(!r.last().startsWith(u"\rsp+120=")); // not before the turn's commit
-        r.turn();
-    }
+    QVERIFY(!r.last().startsWith(u"\rsp+120=")); // not before its commit
+    r.turn();
     QVERIFY(r.last().startsWith(u"\rsp+120="));
-    r.answer(); // 120 confirmed; 143 goes out at once (grouped: at the turn's end)
-    if (grouped)
-        r.turn();
+    r.answer(); // 120 confirmed; 143 goes out once its commit is reported
+    r.turn();
     QVERIFY(r.last().startsWith(u"\rsp+143="));
     r.answer();
     r.turn();
@@ -108,19 +98,12 @@ void TestJournalRecorder::everyItemIsReadableAsSentBeforeItsBytes()
     QCOMPARE(Journal(r.dir.path()).read().entries.size(), 1);
 }
 
-void TestJournalRecorder::aJournalThatFailsStopsTheNextByte_data()
-{
-    everyItemIsReadableAsSentBeforeItsBytes_data();
-}
-
 void TestJournalRecorder::aJournalThatFailsStopsTheNextByte()
 {
 #ifdef Q_OS_WIN
     QSKIP("A file size limit is a POSIX resource limit.");
 #else
-    QFETCH(bool, grouped);
     Rig r;
-    r.recorder.setGrouped(grouped);
     QSignalSpy failed(&r.recorder, &JournalRecorder::failed);
     r.type(120, QStringLiteral("10005"));
     r.type(143, QStringLiteral("45"));

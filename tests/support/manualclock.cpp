@@ -66,6 +66,8 @@ void ManualClock::advance(qint64 ms)
     while (ManualTimer *timer = nextDue(target)) {
         m_now = qMax(m_now, timer->m_due);
         timer->fire();
+        if (m_settle)
+            m_settle();
     }
     m_now = target;
     m_timers.removeAll(nullptr);
@@ -78,6 +80,8 @@ bool ManualClock::advanceToNext()
         return false;
     m_now = qMax(m_now, timer->m_due);
     timer->fire();
+    if (m_settle)
+        m_settle();
     return true;
 }
 

@@ -1,0 +1,474 @@
+#include "journalqueue.h"
+
+#include "journalwaits.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+namespace {
+
+// Qt's drivers warn on standard error about what the history already reports in
+// words (a statement on a connection the server closed, a statement not freed): on
+// the writer thread those warnings are the history's to say, not Qt's.
+thread_local bool onWriterThread = false;
+QtMessageHandler previousHandler = nullptr;
+
+void filterDriverWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (onWriterThread && type == QtWarningMsg
+        && (text.startsWith(u"QPSQL") || text.startsWith(u"QSQLITE") || text.startsWith(u"QSql")
+            || text.startsWith(u"Unable to free statement")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+void installFilterOnce()
+{
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(filterDriverWarnings);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+// The writer thread's side: the connections (one to write, one read-only for the
+// window's pages), and the batches waiting to be written.
+class JournalWriter : public QObject {
+public:
+    JournalWriter(const QString &folder, const QString &database, int waitMs)
+        : m_folder(folder), m_database(database), m_waitMs(waitMs),
+          m_journal(std::make_unique<Journal>(folder, database)), m_waits(m_journal->waits())
+    {
+        m_journal->setWaitBound(waitMs);
+        m_journal->setCommitsByOwner(true);
+    }
+
+    std::shared_ptr<JournalWaits> waits() const { return m_waits; }
+
+    // --- The writer thread ---
+    void open(JournalQueue *queue)
+    {
+        onWriterThread = true;
+        QString why;
+        const bool ok = m_journal->open(&why);
+        const QStringList skipped = m_journal->importSkipped();
+        tell([ok, why, skipped](JournalQueue &queue) {
+            queue.m_importSkipped = skipped;
+            queue.openDone(ok, why);
+        });
+        Q_UNUSED(queue);
+    }
+
+    // What the queue sent: its batches, in order.
+    struct Batch {
+        quint64 number = 0;
+        QList<std::function<void(JournalWriter &)>> steps;
+    };
+    void take(Batch batch)
+    {
+        QMutexLocker lock(&m_mutex);
+        const bool wake = m_inbox.isEmpty() && !m_writing;
+        m_inbox.append(std::move(batch));
+        if (wake)
+            QMetaObject::invokeMethod(this, [this] { drain(); });
+    }
+
+    void drain()
+    {
+        QList<Batch> batches;
+        {
+            QMutexLocker lock(&m_mutex);
+            batches = std::exchange(m_inbox, {});
+            m_writing = !batches.isEmpty();
+        }
+        if (batches.isEmpty())
+            return;
+        // Every batch that waited goes into one commit: a writer slowed by the disk or
+        // the server writes more at a time instead of falling behind.
+        m_why.clear();
+        m_ok = true;
+        for (const Batch &batch : std::as_const(batches))
+            for (const auto &step : batch.steps)
+                if (m_ok)
+                    step(*this);
+        if (m_ok) {
+            QString why;
+            m_ok = m_journal->flush(&why);
+            if (!m_ok)
+                m_why = why;
+        } else {
+            m_journal->abandon();
+        }
+        const quint64 upTo = batches.last().number;
+        const bool ok = m_ok;
+        const QString why = m_why;
+        tell([upTo, ok, why](JournalQueue &queue) { queue.written(upTo, ok, why); });
+        QMutexLocker lock(&m_mutex);
+        m_writing = false;
+        if (!m_inbox.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { drain(); }, Qt::QueuedConnection);
+        else
+            m_drained.wakeAll();
+    }
+
+    // A step failed: the rest of the batch is not written.
+    void stepFailed(const QString &why)
+    {
+        m_ok = false;
+        m_why = why;
+    }
+    Journal &journal() { return *m_journal; }
+    std::optional<Journal::PassId> idOf(JournalQueue::PassId pass) const
+    {
+        const auto it = m_ids.constFind(pass);
+        return it == m_ids.cend() ? std::nullopt : std::optional<Journal::PassId>(*it);
+    }
+    void began(JournalQueue::PassId pass, Journal::PassId id) { m_ids.insert(pass, id); }
+    void ended(JournalQueue::PassId pass) { m_ids.remove(pass); }
+
+    void readPage(JournalQueue *queue, quint64 ticket, const QString &imeiPart,
+                  JournalQueue::PageStart before, int count)
+    {
+        if (!m_reader) {
+            m_reader = std::make_unique<Journal>(m_folder, m_database, Journal::Access::Read);
+            m_reader->setWaitBound(m_waitMs);
+        }
+        const Journal::Page page = m_reader->page(imeiPart, before, count);
+        const bool empty = !before && page.entries.isEmpty() && page.error.isEmpty()
+                           && (imeiPart.isEmpty() || m_reader->isEmpty());
+        tell([ticket, page, empty](JournalQueue &queue) {
+            Q_EMIT queue.pageRead(ticket, page, empty);
+        });
+        Q_UNUSED(queue);
+    }
+
+    void shutDown()
+    {
+        m_reader.reset();
+        m_journal.reset();
+        thread()->quit();
+    }
+
+    // --- Any thread ---
+    void setQueue(JournalQueue *queue)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue = queue;
+    }
+    // Runs `what` on the queue's thread, unless the queue has let go of this writer.
+    void tell(std::function<void(JournalQueue &)> what)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (JournalQueue *queue = m_queue)
+            QMetaObject::invokeMethod(queue, [queue, what] { what(*queue); });
+    }
+    bool waitDrained(int ms)
+    {
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer deadline(ms);
+        while (!m_inbox.isEmpty() || m_writing)
+            if (!m_drained.wait(&m_mutex, deadline))
+                return m_inbox.isEmpty() && !m_writing;
+        return true;
+    }
+
+private:
+    QString m_folder;
+    QString m_database;
+    int m_waitMs;
+    std::unique_ptr<Journal> m_journal;
+    std::unique_ptr<Journal> m_reader;
+    std::shared_ptr<JournalWaits> m_waits;
+    QHash<JournalQueue::PassId, Journal::PassId> m_ids;
+    bool m_ok = true;
+    QString m_why;
+    JournalQueue *m_queue = nullptr;
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_drained;
+    QList<Batch> m_inbox;
+    bool m_writing = false;
+};
+
+struct JournalQueue::Batch {
+    QList<std::function<void(JournalWriter &)>> steps;
+    QList<Recorded> waiting;
+};
+
+JournalQueue::JournalQueue(const QString &folder, const QString &database, int waitMs,
+                           QObject *parent)
+    : QObject(parent), m_waitMs(waitMs)
+{
+    installFilterOnce();
+    {
+        const Journal probe(folder, database);
+        m_path = probe.path();
+        m_postgres = probe.isPostgres();
+    }
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("ardelo-journal"));
+    m_writer = new JournalWriter(folder, database, waitMs);
+    m_writer->moveToThread(m_thread);
+    m_writer->setQueue(this);
+    QObject::connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
+    m_thread->start();
+    m_turnEnd.setSingleShot(true);
+    m_turnEnd.setInterval(0);
+    connect(&m_turnEnd, &QTimer::timeout, this, &JournalQueue::send);
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("El historial %1 no contesta desde hace %2 s.")
+                 .arg(m_path)
+                 .arg((m_waitMs + 999) / 1000 + 1));
+        breakWaits();
+    });
+}
+
+JournalQueue::~JournalQueue()
+{
+    close(std::chrono::milliseconds(m_waitMs + 1000));
+}
+
+void JournalQueue::open()
+{
+    if (m_opening || m_closed)
+        return;
+    m_opening = true;
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, this] { writer->open(this); });
+}
+
+void JournalQueue::openDone(bool ok, const QString &why)
+{
+    m_openDone = true;
+    m_opened = ok;
+    if (!ok)
+        fail(why);
+    else if (!m_unwritten.empty())
+        m_watchdog.start(m_waitMs + 1000);
+    emit opened(ok, why);
+}
+
+void JournalQueue::retry()
+{
+    if (m_failure.isEmpty() || m_closed)
+        return;
+    m_failure.clear();
+    m_failedAt = {};
+}
+
+void JournalQueue::record(std::function<void(JournalWriter &)> step)
+{
+    if (!m_failure.isEmpty() || m_closed)
+        return;
+    if (!m_batch)
+        m_batch = std::make_unique<Batch>();
+    m_batch->steps.append(std::move(step));
+    if (!m_turnEnd.isActive())
+        m_turnEnd.start();
+}
+
+std::optional<JournalQueue::PassId> JournalQueue::beginPass(const JournalEntry &head)
+{
+    if (!m_failure.isEmpty() || m_closed)
+        return std::nullopt;
+    const PassId pass = m_nextPass++;
+    record([pass, head](JournalWriter &writer) {
+        QString why;
+        const std::optional<Journal::PassId> id = writer.journal().beginPass(head, &why);
+        if (id)
+            writer.began(pass, *id);
+        else
+            writer.stepFailed(why);
+    });
+    return pass;
+}
+
+void JournalQueue::identify(PassId pass, const ModuleIdentity &module)
+{
+    record([pass, module](JournalWriter &writer) {
+        if (const auto id = writer.idOf(pass))
+            writer.journal().identify(*id, module);
+    });
+}
+
+void JournalQueue::planItems(PassId pass, int firstPosition, const QList<PassItem> &items)
+{
+    record([pass, firstPosition, items](JournalWriter &writer) {
+        if (const auto id = writer.idOf(pass))
+            writer.journal().planItems(*id, firstPosition, items);
+    });
+}
+
+void JournalQueue::itemSending(PassId pass, int position, const QString &name, const QString &value,
+                               Recorded recorded)
+{
+    if (!m_failure.isEmpty() || m_closed) {
+        // Told at the next turn: the caller is still asking.
+        m_refused.append(std::move(recorded));
+        if (!m_turnEnd.isActive())
+            m_turnEnd.start();
+        return;
+    }
+    record([pass, position, name, value](JournalWriter &writer) {
+        const auto id = writer.idOf(pass);
+        if (!id) {
+            writer.stepFailed(QStringLiteral("No se puede escribir en el historial %1: la pasada "
+                                             "no consta en él.")
+                                  .arg(writer.journal().path()));
+            return;
+        }
+        writer.journal().itemSendingLater(*id, position, name, value, [](bool, const QString &) {});
+    });
+    m_batch->waiting.append(std::move(recorded));
+}
+
+void JournalQueue::itemEnded(PassId pass, int position, ItemResult result)
+{
+    record([pass, position, result](JournalWriter &writer) {
+        if (const auto id = writer.idOf(pass))
+            writer.journal().itemEnded(*id, position, result);
+    });
+}
+
+void JournalQueue::endPass(PassId pass, const ModuleIdentity &module, const QString &status,
+                           const QString &end, std::optional<int> code)
+{
+    record([pass, module, status, end, code](JournalWriter &writer) {
+        if (const auto id = writer.idOf(pass)) {
+            writer.journal().endPass(*id, module, status, end, code);
+            writer.ended(pass);
+        }
+    });
+}
+
+void JournalQueue::append(const JournalEntry &entry)
+{
+    record([entry](JournalWriter &writer) {
+        QString why;
+        if (!writer.journal().append(entry, &why))
+            writer.stepFailed(why);
+    });
+}
+
+void JournalQueue::send()
+{
+    settleRefused();
+    if (!m_batch || m_closed)
+        return;
+    std::unique_ptr<Batch> batch = std::move(m_batch);
+    const quint64 number = m_nextBatch++;
+    m_unwritten[number] = std::move(batch->waiting);
+    m_writer->take(JournalWriter::Batch{number, std::move(batch->steps)});
+    // Bounded from when it could start: an open still importing is not a wait.
+    if (m_openDone && !m_watchdog.isActive())
+        m_watchdog.start(m_waitMs + 1000);
+}
+
+void JournalQueue::settleRefused()
+{
+    const QList<Recorded> refused = std::exchange(m_refused, {});
+    for (const Recorded &recorded : refused)
+        recorded(false, m_failure);
+}
+
+void JournalQueue::written(quint64 upTo, bool ok, const QString &why)
+{
+    if (!ok) {
+        fail(why);
+        return;
+    }
+    if (!m_failure.isEmpty())
+        return; // reported late, after the queue gave up on it
+    QList<Recorded> done;
+    while (!m_unwritten.empty() && m_unwritten.begin()->first <= upTo) {
+        done += m_unwritten.begin()->second;
+        m_unwritten.erase(m_unwritten.begin());
+    }
+    if (m_unwritten.empty())
+        m_watchdog.stop();
+    else
+        m_watchdog.start(m_waitMs + 1000);
+    for (const Recorded &recorded : done)
+        recorded(true, {});
+    if (idle())
+        emit drained();
+}
+
+void JournalQueue::fail(const QString &why)
+{
+    if (!m_failure.isEmpty())
+        return;
+    m_failure = why;
+    m_failedAt = QDateTime::currentDateTime();
+    m_watchdog.stop();
+    // Nothing of what waits goes in now: every send waiting is refused.
+    QList<Recorded> refused;
+    for (auto &[number, waiting] : m_unwritten)
+        refused += waiting;
+    m_unwritten.clear();
+    if (m_batch)
+        refused += m_batch->waiting;
+    m_batch.reset();
+    emit failed(why);
+    for (const Recorded &recorded : refused)
+        recorded(false, why);
+    emit drained();
+}
+
+bool JournalQueue::idle() const
+{
+    return !m_batch && m_unwritten.empty();
+}
+
+void JournalQueue::breakWaits()
+{
+    if (m_writer)
+        m_writer->waits()->breakWaits();
+}
+
+bool JournalQueue::close(std::chrono::milliseconds bound)
+{
+    if (m_closed)
+        return m_failure.isEmpty();
+    m_turnEnd.stop();
+    m_watchdog.stop();
+    send();
+    m_closed = true;
+    bool all = m_writer->waitDrained(int(bound.count()));
+    if (!all) {
+        breakWaits();
+        m_writer->waitDrained(500);
+    }
+    all = all && m_failure.isEmpty();
+    m_writer->setQueue(nullptr);
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->shutDown(); });
+    if (m_thread->wait(QDeadlineTimer(2000))) {
+        delete m_thread;
+    } else {
+        // A driver that cannot be interrupted: left to the process's end rather than
+        // holding it up.
+        m_thread->setParent(nullptr);
+    }
+    m_thread = nullptr;
+    m_writer = nullptr;
+    return all;
+}
+
+quint64 JournalQueue::readPage(const QString &imeiPart, PageStart before, int count)
+{
+    const quint64 ticket = m_nextTicket++;
+    if (m_closed)
+        return ticket;
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, this, ticket, imeiPart, before, count] {
+        writer->readPage(this, ticket, imeiPart, before, count);
+    });
+    return ticket;
+}
