@@ -126,6 +126,10 @@ bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
                       error);
     }
     QSqlQuery &q = prepared(sql);
+    if (&q == &m_pending->unprepared)
+        return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
+                          .arg(path(), words(q.lastError())),
+                      error);
     bindAll(q, binds);
     if (q.exec())
         return true;
@@ -136,11 +140,16 @@ bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
 
 QSqlQuery &Journal::prepared(const QString &sql)
 {
-    // Kept prepared: a statement run for every item costs its parsing once.
+    // Kept prepared: a statement run for every item costs its parsing once. One that
+    // could not be prepared (a server's lock waited for too long) is not kept: its
+    // exec() says why, and the next use prepares it again.
     auto it = m_pending->prepared.find(sql);
     if (it == m_pending->prepared.end()) {
         QSqlQuery query(database());
-        query.prepare(sql);
+        if (!query.prepare(sql)) {
+            m_pending->unprepared = std::move(query);
+            return m_pending->unprepared;
+        }
         it = m_pending->prepared.insert(sql, query);
     }
     return *it;

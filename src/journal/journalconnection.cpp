@@ -197,6 +197,7 @@ void Journal::closeConnection()
 {
     m_pending->waits->detach();
     m_pending->prepared.clear();
+    m_pending->unprepared = QSqlQuery();
     m_pending->fast.reset();
     m_pending->inTransaction = false;
     if (QSqlDatabase::contains(m_connection))
@@ -264,7 +265,10 @@ bool Journal::connectServer(QString *error)
                       error);
     m_pending->host = QSysInfo::machineHostName();
     const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+    // libpq's PGconn is a typedef of its struct pg_conn, the name Qt registers.
+    if (handle.isValid()
+        && (qstrcmp(handle.typeName(), "PGconn*") == 0
+            || qstrcmp(handle.typeName(), "pg_conn*") == 0))
         m_pending->waits->attachServer(*static_cast<void *const *>(handle.data()));
     QSqlQuery q(db);
     const auto session = [&](const QString &sql) {

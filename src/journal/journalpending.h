@@ -54,6 +54,8 @@ struct Journal::Pending {
     // Sends recorded in `changes` whose bytes wait for the commit, in the order asked.
     QList<std::function<void(bool, const QString &)>> waiting;
     QHash<QString, QSqlQuery> prepared;
+    // The last statement that could not be prepared, with its error.
+    QSqlQuery unprepared;
     // This machine's SQLite, through its own calls where it can be.
     std::unique_ptr<SqliteStatements> fast;
     std::unique_ptr<QTimer> timer;
