@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +132,8 @@ private slots:
     void theQueueKeepsItsLimitAndOrder_data();
     void theQueueKeepsItsLimitAndOrder();
     void aStopRecordsTheModulesStillWaiting();
+    void aHeldHistoryStopsEveryModuleAtOnce_data();
+    void aHeldHistoryStopsEveryModuleAtOnce();
     void noDescriptorLeftIsSaidAsSuch_data();
     void noDescriptorLeftIsSaidAsSuch();
     void theRunLineIsDrawnOnlyOnATerminal();
@@ -1241,6 +1245,94 @@ void TestCli::theQueueKeepsItsLimitAndOrder()
     QCOMPARE(defaultJobs(1024), 480);
     QCOMPARE(defaultJobs(10), 1);
     QCOMPARE(defaultJobs(1 << 20), MaxDefaultJobs);
+}
+
+void TestCli::aHeldHistoryStopsEveryModuleAtOnce_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("code");
+    QTest::newRow("the bound passes") << "wait" << 2;
+    QTest::newRow("Ctrl+C during the wait") << "interrupt" << 130;
+    QTest::newRow("going on without a record") << "optional" << 0;
+}
+
+// Another program holds the history's file mid-fleet for longer than the bound:
+// said once, and every module under way stops before its next byte at once, not one
+// bound after another; Ctrl+C during the wait ends the run then and there; with
+// --journal-optional the run goes on and the summary says from when.
+void TestCli::aHeldHistoryStopsEveryModuleAtOnce()
+{
+    QFETCH(QString, then);
+    QFETCH(int, code);
+    const QString data = m_dir.filePath(QStringLiteral("held-data-%1").arg(then));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const QString profile = m_dir.filePath(QStringLiteral("tres.ardelo.json"));
+    writeFile(profile, R"({"format": "ardelo-config", "version": 1, "parameters": {
+        "120": {"value": "10007"}, "143": {"value": "45"}, "131": {"value": "9000"}}})");
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList arguments{"--write", profile, "--journal-wait", "1"};
+    for (int i = 0; i < 6; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        const quint16 port = sims.back()->startTcp({QStringLiteral("--verbose")});
+        QVERIFY(port);
+        QVERIFY(sims.back()->control("delay 400"));
+        arguments << "--tcp" << QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+    if (then == u"optional")
+        arguments << "--journal-optional";
+    QProcess cli;
+    cli.start(QStringLiteral(ARDELO_CLI_PATH), arguments);
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sims.front()->log().contains(QStringLiteral("sp+120=10007")), 15000);
+    const QString name = QStringLiteral("held-%1").arg(then);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(data + QStringLiteral("/ardelo-config/journal.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery hold(db);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer held;
+        held.start();
+        if (then == u"interrupt") {
+            QTest::qWait(300); // into the wait
+            ::kill(pid_t(cli.processId()), SIGINT);
+        }
+        QVERIFY(cli.waitForFinished(30000));
+        // Six modules one bound after another would take six seconds.
+        if (then != u"optional")
+            QVERIFY2(held.elapsed() < 4000, qPrintable(QString::number(held.elapsed())));
+        hold.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(cli.exitCode(), code);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    if (then == u"wait") {
+        QCOMPARE(err.count(QStringLiteral("No se puede anotar en el historial")), 1);
+        QVERIFY2(err.contains(QStringLiteral("ocupado desde hace demasiado")), qPrintable(err));
+        QCOMPARE(err.count(QRegularExpression(QStringLiteral("356000000000017 .* interrumpido\n"))),
+                 6);
+    } else if (then == u"optional") {
+        QVERIFY2(err.contains(QStringLiteral("no consta en el historial")), qPrintable(err));
+        QVERIFY2(err.contains(QRegularExpression(QStringLiteral("desde las [0-9]{2}:[0-9]{2}"))),
+                 qPrintable(err));
+        QCOMPARE(err.count(QRegularExpression(QStringLiteral("356000000000017 .* programado\n"))),
+                 6);
+    }
+    // Whatever a module received is in the history as sent.
+    QHash<QString, QString> sent; // module → items
+    for (const QByteArray &line : journalLines()) {
+        const QJsonObject pass = QJsonDocument::fromJson(line).object();
+        for (const QJsonValue &item : pass[QStringLiteral("items")].toArray())
+            if (item[QStringLiteral("status")].toString() != u"not_sent")
+                sent[pass[QStringLiteral("module")].toString()] +=
+                    item[QStringLiteral("item")].toString() + u' ';
+    }
+    if (then != u"optional")
+        for (size_t i = 0; i < sims.size(); ++i)
+            for (const char *tag : {"120", "143", "131"})
+                if (sims.at(i)->log().contains(QStringLiteral("sp+%1=").arg(QLatin1String(tag))))
+                    QVERIFY2(sent.value(arguments.at(int(5 + 2 * i))).contains(QLatin1String(tag)),
+                             tag);
 }
 
 // A run stopped with modules still waiting their turn: the module under way ends its
