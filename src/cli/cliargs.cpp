@@ -24,29 +24,18 @@ struct OptionSpec {
     bool takesValue;
 };
 constexpr OptionSpec Options[] = {
-    {"list-ports", false},
-    {"read", true},
-    {"write", true},
-    {"diff", true},
-    {"journal", false},
-    {"port", true},
-    {"all", false},
-    {"tcp", true},
-    {"values", true},
-    {"set", true},
-    {"with-passwords", false},
-    {"timeout", true},
-    {"jobs", true},
-    {"journal-db", true},
-    {"journal-optional", false},
-    {"journal-wait", true},
-    {"json", false},
-    {"json-lines", false},
-    {"imei", true},
-    {"since", true},
-    {"detail", false},
-    {"help", false},
-    {"version", false},
+    {"list-ports", false},  {"read", true},
+    {"write", true},        {"diff", true},
+    {"journal", false},     {"journal-import", true},
+    {"port", true},         {"all", false},
+    {"tcp", true},          {"values", true},
+    {"set", true},          {"with-passwords", false},
+    {"timeout", true},      {"jobs", true},
+    {"journal-db", true},   {"journal-optional", false},
+    {"journal-wait", true}, {"json", false},
+    {"json-lines", false},  {"imei", true},
+    {"since", true},        {"detail", false},
+    {"help", false},        {"version", false},
 };
 
 const OptionSpec *optionNamed(QStringView name)
@@ -154,6 +143,10 @@ QString cliUsage()
         "  --diff ARCHIVO          compara el módulo con ARCHIVO sin cambiar nada\n"
         "  --journal               el historial de programación: lo que se ha\n"
         "                          programado a cada módulo\n"
+        "  --journal-import ARCHIVO  pasa al historial (el de este equipo o el de\n"
+        "                          --journal-db) otro historial: el journal.sqlite de\n"
+        "                          otra estación o un journal.jsonl antiguo; todo o\n"
+        "                          nada, y lo ya pasado no se repite\n"
         "\n"
         "Módulos:\n"
         "  --port PUERTO           el puerto del módulo; se puede repetir: los módulos\n"
@@ -237,8 +230,8 @@ CliArgs parseCliArgs(const QStringList &arguments)
     for (const auto &[name, action] :
          {std::pair{"list-ports", CliArgs::Action::ListPorts},
           std::pair{"read", CliArgs::Action::Read}, std::pair{"write", CliArgs::Action::Write},
-          std::pair{"diff", CliArgs::Action::Diff},
-          std::pair{"journal", CliArgs::Action::Journal}}) {
+          std::pair{"diff", CliArgs::Action::Diff}, std::pair{"journal", CliArgs::Action::Journal},
+          std::pair{"journal-import", CliArgs::Action::ImportJournal}}) {
         const QString option = QString::fromLatin1(name);
         const qsizetype times =
             qMax<qsizetype>(parser.isSet(option) ? 1 : 0, parser.values(option).size());
@@ -247,14 +240,14 @@ CliArgs parseCliArgs(const QStringList &arguments)
         actions += int(times);
         args.action = action;
         if (action == CliArgs::Action::Read || action == CliArgs::Action::Write
-            || action == CliArgs::Action::Diff)
+            || action == CliArgs::Action::Diff || action == CliArgs::Action::ImportJournal)
             args.file = parser.value(option);
     }
     if (actions > 1)
         return failed(args, QStringLiteral("Solo se puede pedir una acción."));
     if (args.action == CliArgs::Action::None)
         return failed(args, QStringLiteral("Falta la acción: --list-ports, --read, --write, "
-                                           "--diff o --journal."));
+                                           "--diff, --journal o --journal-import."));
     args.json = isSet("json");
     args.jsonLines = isSet("json-lines");
     if (args.json && args.jsonLines)
@@ -322,6 +315,14 @@ CliArgs parseCliArgs(const QStringList &arguments)
         return failed(args, QStringLiteral("--journal-optional solo sirve con --write."));
     const bool modules = !args.ports.isEmpty() || !args.tcp.isEmpty() || args.all;
 
+    if (args.action == CliArgs::Action::ImportJournal) {
+        if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords
+            || args.jobs || args.json || args.jsonLines || isSet("imei") || isSet("since")
+            || isSet("detail"))
+            return failed(args, QStringLiteral("--journal-import no habla con ningún módulo: solo "
+                                               "admite --journal-db y --journal-wait."));
+        return args;
+    }
     if (args.action == CliArgs::Action::Journal) {
         if (modules || !args.valuesFile.isEmpty() || !args.sets.isEmpty() || args.withPasswords
             || args.jobs)
@@ -385,7 +386,8 @@ CliArgs parseCliArgs(const QStringList &arguments)
 void loadCliInputs(CliArgs &args)
 {
     if (!args.error.isEmpty() || args.help || args.version
-        || args.action == CliArgs::Action::ListPorts || args.action == CliArgs::Action::Journal)
+        || args.action == CliArgs::Action::ListPorts || args.action == CliArgs::Action::Journal
+        || args.action == CliArgs::Action::ImportJournal)
         return;
     const auto fail = [&args](const QString &error) { args.error = error; };
     // One device reached by two names (a udev link and its node) counts once.

@@ -16,7 +16,7 @@
 // ends the run with BadArguments and `error` saying why, in Spanish, before any port
 // is opened.
 struct CliArgs {
-    enum class Action { None, ListPorts, Read, Write, Diff, Journal };
+    enum class Action { None, ListPorts, Read, Write, Diff, Journal, ImportJournal };
     static constexpr int BadArguments = 3;
     // --all found no module plugged in: a link failure, not the arguments'.
     static constexpr int NoModuleConnected = 2;

@@ -160,6 +160,40 @@ int showJournal(const CliArgs &args, CliOut &out)
     return out.failed() ? cliplatform::TerminatedExitCode : 0;
 }
 
+// Another station's history (or an older journal file) into this run's journal.
+int importJournal(const CliArgs &args)
+{
+    Journal journal(Journal::defaultFolder(), journalDatabase(args));
+    journal.setWaitBound(journalWait(args));
+    const bool terminal = cliplatform::standardErrorTerminal().isTerminal;
+    QString error;
+    const std::optional<Journal::Imported> imported = journal.importHistory(
+        args.file,
+        [terminal](int read) {
+            if (terminal)
+                std::fprintf(stderr, "\rPasando al historial: %d pasadas leídas…", read);
+        },
+        &error);
+    if (terminal)
+        std::fputs("\r\033[K", stderr);
+    sayImportSkipped(journal.importSkipped());
+    if (!imported) {
+        printError(error);
+        printError(QStringLiteral("No se ha pasado nada al historial %1.").arg(journal.path()));
+        return ModuleJob::LinkFailed;
+    }
+    sayImportSkipped(imported->skipped);
+    const QString count = imported->passes == 1
+                              ? QStringLiteral("1 pasada nueva")
+                              : QStringLiteral("%1 pasadas nuevas").arg(imported->passes);
+    printError(QStringLiteral("Historial %1: %2 de %3%4.")
+                   .arg(journal.path(), count, args.file,
+                        imported->already == 0
+                            ? QString()
+                            : QStringLiteral(" (%1 ya estaban)").arg(imported->already)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -202,6 +236,8 @@ int main(int argc, char *argv[])
         return listPorts(out);
     if (args.action == CliArgs::Action::Journal)
         return showJournal(args, out);
+    if (args.action == CliArgs::Action::ImportJournal)
+        return importJournal(args);
 
     // The modules in the order they were named; a fleet file's in its lines' order.
     struct Target {

@@ -69,7 +69,7 @@ public:
     static constexpr const char *ImportedSuffix = ".importado";
     static constexpr const char *Masked = "****";
     // What the program knows how to read and write.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     // How long any wait on the database may last (another program's lock, a
     // statement, a server that does not answer) before the journal counts as
     // unwritable: the settings' "Registro/EsperaMaxima" (seconds), or --journal-wait.
@@ -90,6 +90,8 @@ public:
     // imported from `folder` in both cases.
     explicit Journal(const QString &folder = defaultFolder(), const QString &database = {},
                      Access access = Access::Write);
+    // The SQLite history at `file`, to read (another station's).
+    static std::unique_ptr<Journal> readingFile(const QString &file);
     ~Journal();
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
@@ -121,6 +123,19 @@ public:
     // The older journal's lines that could not be imported, "file, línea N: why",
     // when this open imported them.
     QStringList importSkipped() const { return m_importSkipped; }
+
+    // Another history brought into this one (a station's file moving to the centre's
+    // server): a SQLite history at `file`, or an older journal's lines. All of it in
+    // one transaction or nothing; a pass already brought in (by its contents) is
+    // counted and left. `progress` is told the passes read so far, now and then.
+    struct Imported {
+        int passes = 0;      // brought in now
+        int already = 0;     // there before
+        QStringList skipped; // lines of an older file that are not a pass
+    };
+    std::optional<Imported> importHistory(const QString &file,
+                                          const std::function<void(int read)> &progress,
+                                          QString *error);
 
     // --- Writing, ahead of the wire ---
     using PassId = qint64;
@@ -249,6 +264,7 @@ private:
 
     QString m_folder;
     QString m_database;
+    QString m_file; // a history's file named as such, not the folder's journal.sqlite
     Access m_access = Access::Write;
     bool m_ownerCommits = false;
     QString m_connection;

@@ -132,10 +132,20 @@ void Journal::setCommitsByOwner(bool owner)
     m_ownerCommits = owner;
 }
 
+std::unique_ptr<Journal> Journal::readingFile(const QString &file)
+{
+    auto journal =
+        std::make_unique<Journal>(QFileInfo(file).absolutePath(), QString(), Access::Read);
+    journal->m_file = QFileInfo(file).absoluteFilePath();
+    return journal;
+}
+
 QString Journal::path() const
 {
     if (isPostgres())
         return QUrl(m_database).adjusted(QUrl::RemovePassword).toString();
+    if (!m_file.isEmpty())
+        return m_file;
     return QDir(m_folder).filePath(QString::fromLatin1(FileName));
 }
 
@@ -213,7 +223,7 @@ bool Journal::open(QString *error)
         return failed(QStringLiteral("El historial %1 se ha dejado de esperar.").arg(path()),
                       error);
     // Reading writes only to bring the history up to date: the older files to import.
-    if (m_access == Access::Read && hasLineFiles())
+    if (m_access == Access::Read && m_file.isEmpty() && hasLineFiles())
         m_access = Access::Write;
     if (!connect(error))
         return false;
@@ -451,6 +461,8 @@ bool Journal::migrate(QString *error)
                       error);
     if (*version == SchemaVersion)
         return true;
+    if (m_access == Access::Read && !m_file.isEmpty() && *version >= 2)
+        return true; // another station's history, read as it is: what it lacks is not read
     if (m_access == Access::Read) {
         // An older schema is brought up to date once, by whoever opens it first.
         closeConnection();

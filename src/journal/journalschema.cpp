@@ -50,6 +50,11 @@ QStringList steps(Dialect dialect, int to)
     } else if (to == 2) {
         // How a pass ended as a stable word, beside the sentence for people.
         sql << QStringLiteral("ALTER TABLE passes ADD COLUMN status TEXT");
+    } else if (to == 3) {
+        // The passes brought in from another history (a station's, moving to the
+        // centre's server), by their contents' digest: a pass imported twice is there
+        // once.
+        sql << QStringLiteral("CREATE TABLE imported_passes (digest TEXT PRIMARY KEY)");
     }
     return sql;
 }

@@ -91,6 +91,13 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
 #ifndef Q_OS_WIN
 // Runs `body` in a child process that cannot write where its owner can: as nobody
 // when the tests run as root (who writes through any mode). Its exit code.
@@ -137,6 +144,8 @@ private slots:
     void readingNeedsNoWriteAccess_data();
     void readingNeedsNoWriteAccess();
     void aHeldLockEndsWithinTheBound();
+    void aStationsHistoryIsImportedOnce_data();
+    void aStationsHistoryIsImportedOnce();
 
 private:
     // A journal in `folder`: its file there, or the run's PostgreSQL.
@@ -152,7 +161,7 @@ void TestJournal::init()
         Journal journal(m_dir->path(), backend());
         QVERIFY(journal.open());
         execRaw(journal, QStringLiteral("DROP TABLE IF EXISTS items, passes, imported_files, "
-                                        "journal_schema"));
+                                        "imported_passes, journal_schema"));
     }
 }
 
@@ -636,6 +645,7 @@ void TestJournal::aJournalOfTheFirstSchemaIsTakenUp()
         Journal journal(m_dir->path(), backend());
         QVERIFY(journal.append(entry(QStringLiteral("356000000000017"))));
         execRaw(journal, QStringLiteral("ALTER TABLE passes DROP COLUMN status"));
+        execRaw(journal, QStringLiteral("DROP TABLE imported_passes"));
         execRaw(journal, backend().isEmpty()
                              ? QStringLiteral("PRAGMA user_version = 1")
                              : QStringLiteral("UPDATE journal_schema SET version = 1"));
@@ -803,6 +813,73 @@ void TestJournal::aHeldLockEndsWithinTheBound()
     QSqlDatabase::removeDatabase(name);
     // Once the other lets go, nothing half-written is left.
     QCOMPARE(Journal(m_dir->path(), backend()).read().entries.size(), 1);
+}
+
+void TestJournal::aStationsHistoryIsImportedOnce_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::newRow("a station's history file") << false;
+    QTest::newRow("an older journal's lines") << true;
+}
+
+void TestJournal::aStationsHistoryIsImportedOnce()
+{
+    QFETCH(bool, lines);
+    // The station's own record: three passes, one of them killed half-way.
+    QTemporaryDir station;
+    QString file;
+    if (lines) {
+        file = station.filePath(QStringLiteral("journal.jsonl"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        for (const char *imei : {"356000000000101", "356000000000102", "356000000000103"})
+            out.write(Journal::toLine(entry(QLatin1String(imei))) + '\n');
+        out.write("no es una pasada\n");
+    } else {
+        Journal own(station.path());
+        QVERIFY(own.append(entry(QStringLiteral("356000000000101"))));
+        QVERIFY(own.append(entry(QStringLiteral("356000000000102"))));
+        JournalEntry head = entry(QStringLiteral("356000000000103"));
+        const auto pass = own.beginPass(head);
+        QVERIFY(pass);
+        own.planItems(*pass, 0, head.items);
+        QVERIFY(own.itemSending(*pass, 0, head.items.at(0).name, head.items.at(0).value));
+        file = own.path();
+        execRaw(own, QStringLiteral("UPDATE passes SET owner = 'gone' WHERE ended = 0"));
+    }
+    const QByteArray before = bytesOf(file);
+    // The centre's history already holds a pass of its own.
+    Journal centre(m_dir->path(), backend());
+    QVERIFY(centre.append(entry(QStringLiteral("356000000000999"))));
+    for (int round = 0; round < 2; ++round) {
+        QString error;
+        const std::optional<Journal::Imported> imported = centre.importHistory(file, {}, &error);
+        QVERIFY2(imported, qPrintable(error));
+        QCOMPARE(imported->passes, round == 0 ? 3 : 0);
+        QCOMPARE(imported->already, round == 0 ? 0 : 3);
+        QCOMPARE(imported->skipped.size(), lines ? 1 : 0);
+    }
+    const Journal::Read read = Journal(m_dir->path(), backend()).read();
+    QCOMPARE(read.entries.size(), 4);
+    QStringList imeis;
+    for (const JournalEntry &e : read.entries)
+        imeis << e.module.imei;
+    imeis.sort();
+    QCOMPARE(imeis, (QStringList{"356000000000101", "356000000000102", "356000000000103",
+                                 "356000000000999"}));
+    if (!lines) {
+        // The pass its program never ended stays what it was: interrupted.
+        for (const JournalEntry &e : read.entries)
+            if (e.module.imei == u"356000000000103")
+                QCOMPARE(e.status, QStringLiteral("interrupted"));
+    }
+    QCOMPARE(bytesOf(file), before); // the station's record is left as it was
+    // A file that is not a history brings nothing in.
+    QString error;
+    const QString other = station.filePath(QStringLiteral("otra.sqlite"));
+    writeBytes(other, QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(200, 'x'));
+    QVERIFY(!centre.importHistory(other, {}, &error));
+    QCOMPARE(Journal(m_dir->path(), backend()).read().entries.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

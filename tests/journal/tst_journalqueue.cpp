@@ -132,8 +132,8 @@ void TestJournalQueue::init()
         db.setDatabaseName(url.path().mid(1));
         db.setUserName(url.userName());
         QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(
-            QStringLiteral("DROP TABLE IF EXISTS items, passes, imported_files, journal_schema")));
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral(
+            "DROP TABLE IF EXISTS items, passes, imported_files, imported_passes, journal_schema")));
         db.close();
         db = {};
         QSqlDatabase::removeDatabase(QStringLiteral("drop"));
