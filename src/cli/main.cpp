@@ -20,11 +20,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <QSet>
 #include <QSettings>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -66,6 +68,24 @@ QString journalDatabase(const CliArgs &args)
     if (!args.journalDatabase.isEmpty())
         return args.journalDatabase;
     return savedJournalDatabase(openSettingsStore().get());
+}
+
+// The older journal's import as the first open goes, redrawn on a terminal (from
+// the journal's thread when the run writes).
+std::atomic<bool> importDrawn{false};
+
+void showImport(int passes)
+{
+    if (!cliplatform::standardErrorTerminal().isTerminal)
+        return;
+    importDrawn = true;
+    std::fprintf(stderr, "\rPasando el historial antiguo a la base de datos: %d pasadas…", passes);
+}
+
+void endImportLine()
+{
+    if (importDrawn.exchange(false))
+        std::fputs("\r\033[K", stderr);
 }
 
 // The bound of every wait on the journal: --journal-wait, else the settings', else
@@ -114,6 +134,8 @@ int showJournal(const CliArgs &args, CliOut &out)
 {
     Journal journal(Journal::defaultFolder(), journalDatabase(args), Journal::Access::Read);
     journal.setWaitBound(journalWait(args));
+    journal.setImportProgress(showImport);
+    const auto lineEnded = qScopeGuard(endImportLine);
     QString error;
     bool any = false;
     // The summary needs only how each item ended; --detail, --imei and the JSON, all.
@@ -306,8 +328,10 @@ int main(int argc, char *argv[])
             stopCode = exitCode;
             opening.quit();
         };
+        journal->setImportProgress(showImport);
         journal->open();
         opening.exec();
+        endImportLine();
         onStop = [](int) {};
         if (stopCode) {
             journal->close(std::chrono::milliseconds(300));

@@ -123,6 +123,12 @@ public:
     // The older journal's lines that could not be imported, "file, línea N: why",
     // when this open imported them.
     QStringList importSkipped() const { return m_importSkipped; }
+    // Told the passes imported so far, now and then, while an open imports the older
+    // files (on the thread that opens).
+    void setImportProgress(std::function<void(int passes)> progress)
+    {
+        m_importProgress = std::move(progress);
+    }
 
     // Another history brought into this one (a station's file moving to the centre's
     // server): a SQLite history at `file`, or an older journal's lines. All of it in
@@ -272,5 +278,7 @@ private:
     bool m_failed = false;
     bool m_failureReported = false;
     QStringList m_importSkipped;
+    std::function<void(int)> m_importProgress;
+    int m_importedSoFar = 0;
     std::unique_ptr<Pending> m_pending;
 };

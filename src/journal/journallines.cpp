@@ -260,6 +260,8 @@ bool Journal::importLines(QString *error)
             if (!insertPass(*entry, true, &id, &why) || !runPlan(id, 0, entry->items, true, &why))
                 return abandon(why);
             ++passes;
+            if (++m_importedSoFar % 1000 == 0 && m_importProgress)
+                m_importProgress(m_importedSoFar);
         }
         QSqlQuery mark(db);
         mark.prepare(QStringLiteral(

@@ -237,6 +237,12 @@ JournalQueue::~JournalQueue()
     close(std::chrono::milliseconds(m_waitMs + 1000));
 }
 
+void JournalQueue::setImportProgress(std::function<void(int)> progress)
+{
+    if (m_writer)
+        m_writer->journal().setImportProgress(std::move(progress));
+}
+
 void JournalQueue::open()
 {
     if (m_opening || m_closed)

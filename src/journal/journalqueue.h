@@ -46,6 +46,8 @@ public:
     // opened() says how it went. What is recorded meanwhile waits behind it.
     void open();
     bool isOpen() const { return m_opened; }
+    // Before open(): told on the writer thread the older passes imported so far.
+    void setImportProgress(std::function<void(int passes)> progress);
     QStringList importSkipped() const { return m_importSkipped; }
 
     // The history cannot be written: why, and since when; empty while it can.

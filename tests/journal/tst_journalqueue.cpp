@@ -187,6 +187,11 @@ void TestJournalQueue::aHeldLockEndsEverySendAtOnce()
 
 void TestJournalQueue::aWaitIsBrokenOnRequest()
 {
+#ifdef Q_OS_WIN
+    // Qt's SQLite driver there has its own SQLite inside: only the bound ends a wait.
+    if (postgresAddress().isEmpty())
+        QSKIP("A wait on the file is bounded, not broken, on Windows.");
+#endif
     // A long bound, and a Ctrl+C a moment into the wait.
     auto queue = openQueue(60000);
     QVERIFY(queue);
