@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -34,6 +35,26 @@ void installFilterOnce()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+// One writer thread for the whole program, started with its first history and ended
+// with the application: the program has one history, and a thread per window made
+// and ended again and again (as tests do) is what some platforms handle worst at exit.
+QThread *writerThread()
+{
+    static QThread *const thread = [] {
+        auto *made = new QThread;
+        made->setObjectName(QStringLiteral("ardelo-journal"));
+        made->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            // A wait in a driver that cannot be broken is left to the process's end.
+            if (thread->wait(QDeadlineTimer(2000)))
+                delete thread;
+        });
+        return made;
+    }();
+    return thread;
 }
 
 } // namespace
@@ -82,6 +103,7 @@ public:
 
     void drain()
     {
+        onWriterThread = true;
         QList<Batch> batches;
         {
             QMutexLocker lock(&m_mutex);
@@ -137,6 +159,7 @@ public:
     void readPage(JournalQueue *queue, quint64 ticket, const QString &imeiPart,
                   JournalQueue::PageStart before, int count)
     {
+        onWriterThread = true;
         if (!m_reader) {
             m_reader = std::make_unique<Journal>(m_folder, m_database, Journal::Access::Read);
             m_reader->setWaitBound(m_waitMs);
@@ -150,11 +173,13 @@ public:
         Q_UNUSED(queue);
     }
 
-    void shutDown()
+    // The connections close in the thread that made them; then this goes.
+    void shutDown(const std::shared_ptr<QSemaphore> &done)
     {
         m_reader.reset();
         m_journal.reset();
-        thread()->quit();
+        done->release();
+        deleteLater();
     }
 
     // --- Any thread ---
@@ -213,13 +238,9 @@ JournalQueue::JournalQueue(const QString &folder, const QString &database, int w
         m_path = probe.path();
         m_postgres = probe.isPostgres();
     }
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("ardelo-journal"));
     m_writer = new JournalWriter(folder, database, waitMs);
-    m_writer->moveToThread(m_thread);
+    m_writer->moveToThread(writerThread());
     m_writer->setQueue(this);
-    QObject::connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
-    m_thread->start();
     m_turnEnd.setSingleShot(true);
     m_turnEnd.setInterval(0);
     connect(&m_turnEnd, &QTimer::timeout, this, &JournalQueue::send);
@@ -455,15 +476,11 @@ bool JournalQueue::close(std::chrono::milliseconds bound)
     }
     all = all && m_failure.isEmpty();
     m_writer->setQueue(nullptr);
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->shutDown(); });
-    if (m_thread->wait(QDeadlineTimer(2000))) {
-        delete m_thread;
-    } else {
-        // A driver that cannot be interrupted: left to the process's end rather than
-        // holding it up.
-        m_thread->setParent(nullptr);
-    }
-    m_thread = nullptr;
+    // A driver whose wait cannot be broken keeps its writer until the process ends,
+    // rather than holding the program up.
+    const auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, done] { writer->shutDown(done); });
+    done->tryAcquire(1, 2000);
     m_writer = nullptr;
     return all;
 }

@@ -108,7 +108,6 @@ private:
     QString m_path;
     bool m_postgres = false;
     int m_waitMs;
-    QThread *m_thread = nullptr;
     JournalWriter *m_writer = nullptr;
     bool m_opening = false;
     bool m_opened = false;
