@@ -194,6 +194,56 @@ int windowWrite(const QString &pty, int passes)
     return 0;
 }
 
+// One write pass of the twelve parameters, timing the gaps between two turns of the
+// window's event loop (a 5 ms timer's late fires) from the first item on: what a
+// click or a repaint would wait while the history is held by another program.
+int windowGaps(const QString &pty)
+{
+    StartOptions options;
+    options.port = pty;
+    TFPrincipal w(options);
+    QString failure;
+    QObject::connect(&w.journalTools(), &JournalTools::failed,
+                     [&failure](const QString &text) { failure = text; });
+    if (!waitFor(
+            [&] {
+                return w.linkSelector().moduleLink().state().sessionOpen()
+                       && w.linkSelector().moduleLink().activity().kind()
+                              == SessionActivity::Kind::Idle;
+            },
+            10000))
+        return 1;
+    markTwelveParameters(w.programming().config(), 0);
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    beat.start();
+    w.programming().writeParameters();
+    std::printf("writing\n");
+    std::fflush(stdout);
+    const bool ended = waitFor(
+        [&] {
+            return w.linkSelector().moduleLink().activity().kind()
+                   != SessionActivity::Kind::Writing;
+        },
+        60000);
+    std::printf("{\"ended\": %s, \"longest_gap_ms\": %lld, \"seconds\": %.1f, "
+                "\"history_failed\": %s}\n",
+                ended ? "true" : "false", longest, clock.elapsed() / 1000.0,
+                failure.isEmpty() ? "false" : "true");
+    return ended ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -213,8 +263,11 @@ int main(int argc, char *argv[])
         return probe(args.at(1).toInt());
     if (mode == u"window-write" && (args.size() == 2 || args.size() == 3))
         return windowWrite(args.at(1), args.value(2).toInt());
+    if (mode == u"window-gaps" && args.size() == 2)
+        return windowGaps(args.at(1));
     std::fprintf(
         stderr,
-        "usage: bench_journal generate PASSES | window | probe SECONDS | window-write PTY [N]\n");
+        "usage: bench_journal generate PASSES | window | probe SECONDS | window-write PTY [N] | "
+        "window-gaps PTY\n");
     return 3;
 }

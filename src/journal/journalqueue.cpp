@@ -195,6 +195,14 @@ public:
         if (JournalQueue *queue = m_queue)
             QMetaObject::invokeMethod(queue, [queue, what] { what(*queue); });
     }
+    // The history has failed: what waits is not written (nor waited for) any more.
+    void dropInbox()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_inbox.clear();
+        if (!m_writing)
+            m_drained.wakeAll();
+    }
     bool waitDrained(int ms)
     {
         QMutexLocker lock(&m_mutex);
@@ -436,6 +444,9 @@ void JournalQueue::fail(const QString &why)
     m_failure = why;
     m_failedAt = QDateTime::currentDateTime();
     m_watchdog.stop();
+    // What was sent behind the failed batch would only wait its own bound again.
+    if (m_writer)
+        m_writer->dropInbox();
     // Nothing of what waits goes in now: every send waiting is refused.
     QList<Recorded> refused;
     for (auto &[number, waiting] : m_unwritten)
