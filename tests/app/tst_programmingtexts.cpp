@@ -54,6 +54,15 @@ void TestProgrammingTexts::reportText()
                                   "\n\nLos datos sin respuesta, no enviados o con respuesta "
                                   "distinta siguen en "
                                   "rojo: pulse «Programar» para intentarlo de nuevo."));
+    // Stopped by the history: trying again cannot help until it can be written.
+    const QString stopped = programmingtexts::unconfirmedReport(
+        {{"143", ItemResult::NotSent}}, {},
+        QStringLiteral("No se puede anotar en el historial de programación; no se programa nada "
+                       "más hasta poder anotarlo: el disco está lleno"));
+    QVERIFY2(stopped.contains(QStringLiteral("el disco está lleno")), qPrintable(stopped));
+    QVERIFY2(stopped.contains(QStringLiteral("cuando el historial se pueda escribir")),
+             qPrintable(stopped));
+    QVERIFY(!stopped.contains(QStringLiteral("para intentarlo de nuevo")));
 }
 
 QTEST_GUILESS_MAIN(TestProgrammingTexts)
