@@ -83,6 +83,31 @@ bool makeFolder(const QString &path, QString *why)
 #endif
 }
 
+// Qt's drivers warn on standard error about what the history reports in words of
+// its own (a statement on a connection the server closed, one not freed): the
+// history is the only code that speaks to a database, so those are its to say.
+QtMessageHandler previousHandler = nullptr;
+
+void filterDriverWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg
+        && (text.startsWith(u"QPSQL") || text.startsWith(u"QSQLITE")
+            || text.startsWith(u"QSqlQuery::") || text.startsWith(u"QSqlDatabase::")
+            || text.startsWith(u"Unable to free statement")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+void installFilterOnce()
+{
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(filterDriverWarnings);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
@@ -101,6 +126,7 @@ Journal::Journal(const QString &folder, const QString &database, Access access)
     : m_folder(folder), m_database(database), m_access(access), m_connection(nextConnectionName()),
       m_pending(std::make_unique<Pending>())
 {
+    installFilterOnce();
 }
 
 Journal::~Journal()

@@ -12,31 +12,6 @@
 
 namespace {
 
-// Qt's drivers warn on standard error about what the history already reports in
-// words (a statement on a connection the server closed, a statement not freed): on
-// the writer thread those warnings are the history's to say, not Qt's.
-thread_local bool onWriterThread = false;
-QtMessageHandler previousHandler = nullptr;
-
-void filterDriverWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (onWriterThread && type == QtWarningMsg
-        && (text.startsWith(u"QPSQL") || text.startsWith(u"QSQLITE") || text.startsWith(u"QSql")
-            || text.startsWith(u"Unable to free statement")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
-
-void installFilterOnce()
-{
-    static const bool installed = [] {
-        previousHandler = qInstallMessageHandler(filterDriverWarnings);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
 // One writer thread for the whole program, started with its first history and ended
 // with the application: the program has one history, and a thread per window made
 // and ended again and again (as tests do) is what some platforms handle worst at exit.
@@ -76,7 +51,6 @@ public:
     // --- The writer thread ---
     void open(JournalQueue *queue)
     {
-        onWriterThread = true;
         QString why;
         const bool ok = m_journal->open(&why);
         const QStringList skipped = m_journal->importSkipped();
@@ -103,7 +77,6 @@ public:
 
     void drain()
     {
-        onWriterThread = true;
         QList<Batch> batches;
         {
             QMutexLocker lock(&m_mutex);
@@ -159,7 +132,6 @@ public:
     void readPage(JournalQueue *queue, quint64 ticket, const QString &imeiPart,
                   JournalQueue::PageStart before, int count)
     {
-        onWriterThread = true;
         if (!m_reader) {
             m_reader = std::make_unique<Journal>(m_folder, m_database, Journal::Access::Read);
             m_reader->setWaitBound(m_waitMs);
@@ -240,7 +212,6 @@ JournalQueue::JournalQueue(const QString &folder, const QString &database, int w
                            QObject *parent)
     : QObject(parent), m_waitMs(waitMs)
 {
-    installFilterOnce();
     {
         const Journal probe(folder, database);
         m_path = probe.path();
