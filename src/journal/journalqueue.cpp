@@ -22,10 +22,12 @@ QThread *writerThread()
         made->setObjectName(QStringLiteral("ardelo-journal"));
         made->start();
         qAddPostRoutine([] {
+            // Whatever the writers still do ends within its own bound (every wait in
+            // the database has one): a thread still running when the process ends is
+            // what some platforms cannot end cleanly.
             thread->quit();
-            // A wait in a driver that cannot be broken is left to the process's end.
-            if (thread->wait(QDeadlineTimer(2000)))
-                delete thread;
+            thread->wait();
+            delete thread;
         });
         return made;
     }();
@@ -458,11 +460,11 @@ bool JournalQueue::close(std::chrono::milliseconds bound)
     }
     all = all && m_failure.isEmpty();
     m_writer->setQueue(nullptr);
-    // A driver whose wait cannot be broken keeps its writer until the process ends,
-    // rather than holding the program up.
+    // A wait that cannot be broken (Windows' SQLite) still ends within its bound; past
+    // that the writer is left to the end of the program.
     const auto done = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, done] { writer->shutDown(done); });
-    done->tryAcquire(1, 2000);
+    done->tryAcquire(1, m_waitMs + 2000);
     m_writer = nullptr;
     return all;
 }
