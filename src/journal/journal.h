@@ -230,6 +230,7 @@ private:
     // A server's rows in one statement: each statement is a round trip.
     static constexpr qsizetype ServerRowsAStatement = 400;
     struct Pending;
+    class Transaction;
     QSqlDatabase database() const;
     bool connect(QString *error);
     bool migrate(QString *error);

@@ -495,24 +495,19 @@ bool Journal::migrate(QString *error)
         m_access = Access::Write;
         return connect(error) && migrate(error);
     }
-    if (!begin(error))
+    Transaction transaction(*this, error);
+    if (!transaction.isOpen())
         return false;
     // Another program may have migrated while this one waited for the lock.
-    if (!journalschema::lockSchema(db, dialect, &why)) {
-        rollback();
+    if (!journalschema::lockSchema(db, dialect, &why))
         return failed(QStringLiteral("No se puede preparar el historial %1: %2.").arg(path(), why),
                       error);
-    }
     const std::optional<int> now = journalschema::schemaVersion(db, dialect, &why);
-    if (!now) {
-        rollback();
+    if (!now)
         return failed(QStringLiteral("No se puede leer el historial %1: %2.").arg(path(), why),
                       error);
-    }
-    if (*now < SchemaVersion && !journalschema::migrate(db, dialect, *now, SchemaVersion, &why)) {
-        rollback();
+    if (*now < SchemaVersion && !journalschema::migrate(db, dialect, *now, SchemaVersion, &why))
         return failed(QStringLiteral("No se puede preparar el historial %1: %2.").arg(path(), why),
                       error);
-    }
-    return commit(error);
+    return transaction.commit(error);
 }

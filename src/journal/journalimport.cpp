@@ -32,7 +32,8 @@ std::optional<Journal::Imported> Journal::importHistory(const QString &file,
         return fail(QStringLiteral("%1 es el historial mismo: no hay nada que pasar.").arg(file));
     if (!open(error))
         return std::nullopt;
-    if (!begin(error))
+    Transaction transaction(*this, error);
+    if (!transaction.isOpen())
         return std::nullopt;
     Imported result;
     int read = 0;
@@ -75,10 +76,8 @@ std::optional<Journal::Imported> Journal::importHistory(const QString &file,
             why = said;
     } else {
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            rollback();
+        if (!in.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("No se puede leer %1: %2.").arg(file, in.errorString()));
-        }
         int number = 0;
         while (ok && !in.atEnd()) {
             QByteArray line = in.readLine();
@@ -96,12 +95,10 @@ std::optional<Journal::Imported> Journal::importHistory(const QString &file,
             ok = take(*entry);
         }
     }
-    if (!ok) {
-        rollback();
+    if (!ok)
         return fail(why.isEmpty() ? QStringLiteral("No se puede pasar %1 al historial.").arg(file)
                                   : why);
-    }
-    if (!commit(error))
+    if (!transaction.commit(error))
         return std::nullopt;
     return result;
 }

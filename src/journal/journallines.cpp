@@ -201,18 +201,14 @@ bool Journal::importLines(QString *error)
 {
     if (lineFiles(m_folder).isEmpty())
         return true;
-    if (!begin(error))
+    Transaction transaction(*this, error);
+    if (!transaction.isOpen())
         return false;
     // Listed again under the write lock: another program may have imported them
     // meanwhile.
     const QStringList files = lineFiles(m_folder);
     QSqlDatabase db = database();
-    const auto abandon = [this, error](const QString &why) {
-        rollback();
-        m_pending->statements.clear();
-        m_pending->changes.clear();
-        return failed(why, error);
-    };
+    const auto abandon = [this, error](const QString &why) { return failed(why, error); };
     if (isPostgres()) {
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("LOCK TABLE imported_files IN EXCLUSIVE MODE")))
@@ -272,7 +268,7 @@ bool Journal::importLines(QString *error)
             return abandon(QStringLiteral("No se puede escribir en el historial %1: %2.")
                                .arg(path(), words(mark.lastError())));
     }
-    if (!commit(error))
+    if (!transaction.commit(error))
         return false;
     m_importSkipped = skipped;
     // Imported: kept beside the database under a name no reader takes again.

@@ -66,3 +66,31 @@ struct Journal::Pending {
     // Breaks a wait in the database from another thread.
     std::shared_ptr<JournalWaits> waits = std::make_shared<JournalWaits>();
 };
+
+// A transaction of its own (a migration, an import): rolled back when it goes out of
+// scope uncommitted, whichever way the code leaves, with what it had recorded.
+class Journal::Transaction {
+public:
+    Transaction(Journal &journal, QString *error) : m_journal(journal)
+    {
+        m_open = journal.begin(error);
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            m_journal.abandon();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    bool commit(QString *error)
+    {
+        m_open = false;
+        return m_journal.commit(error);
+    }
+
+private:
+    Journal &m_journal;
+    bool m_open = false;
+};

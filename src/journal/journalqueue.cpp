@@ -12,23 +12,17 @@
 
 namespace {
 
-// One writer thread for the whole program, started with its first history and ended
-// with the application: the program has one history, and a thread per window made
-// and ended again and again (as tests do) is what some platforms handle worst at exit.
+// One writer thread for the whole program, started with its first history: the
+// program has one history. It is never ended nor waited for: by the program's end
+// every queue has closed and its writer has gone, so the thread waits idle for work
+// that never comes and ends with the process. Ending it while the application itself
+// ends (or a thread a window, as tests make them) hung some Windows runs at exit.
 QThread *writerThread()
 {
     static QThread *const thread = [] {
         auto *made = new QThread;
         made->setObjectName(QStringLiteral("ardelo-journal"));
         made->start();
-        qAddPostRoutine([] {
-            // Whatever the writers still do ends within its own bound (every wait in
-            // the database has one): a thread still running when the process ends is
-            // what some platforms cannot end cleanly.
-            thread->quit();
-            thread->wait();
-            delete thread;
-        });
         return made;
     }();
     return thread;
@@ -147,13 +141,19 @@ public:
         Q_UNUSED(queue);
     }
 
-    // The connections close in the thread that made them; then this goes.
+    // The connections close in the thread that made them; then this goes, and says
+    // so once it has.
     void shutDown(const std::shared_ptr<QSemaphore> &done)
     {
         m_reader.reset();
         m_journal.reset();
-        done->release();
+        m_gone = done;
         deleteLater();
+    }
+    ~JournalWriter() override
+    {
+        if (m_gone)
+            m_gone->release();
     }
 
     // --- Any thread ---
@@ -198,6 +198,7 @@ private:
     bool m_ok = true;
     QString m_why;
     JournalQueue *m_queue = nullptr;
+    std::shared_ptr<QSemaphore> m_gone;
 
     mutable QMutex m_mutex;
     QWaitCondition m_drained;
