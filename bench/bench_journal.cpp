@@ -162,6 +162,18 @@ int window(QApplication &app)
     return shown ? 0 : 1;
 }
 
+// Until the window on `pty` is linked and idle.
+bool linkedAndIdle(TFPrincipal &w)
+{
+    return waitFor(
+        [&] {
+            return w.linkSelector().moduleLink().state().sessionOpen()
+                   && w.linkSelector().moduleLink().activity().kind()
+                          == SessionActivity::Kind::Idle;
+        },
+        10000);
+}
+
 int windowWrite(const QString &pty, int passes)
 {
     StartOptions options;
@@ -169,13 +181,7 @@ int windowWrite(const QString &pty, int passes)
     TFPrincipal w(options);
     QObject::connect(&w.journalTools(), &JournalTools::failed,
                      [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
-    if (!waitFor(
-            [&] {
-                return w.linkSelector().moduleLink().state().sessionOpen()
-                       && w.linkSelector().moduleLink().activity().kind()
-                              == SessionActivity::Kind::Idle;
-            },
-            10000))
+    if (!linkedAndIdle(w))
         return 1;
     ModuleConfig &values = w.programming().config();
     for (int pass = 0; passes == 0 || pass < passes; ++pass) {
@@ -205,13 +211,7 @@ int windowGaps(const QString &pty)
     QString failure;
     QObject::connect(&w.journalTools(), &JournalTools::failed,
                      [&failure](const QString &text) { failure = text; });
-    if (!waitFor(
-            [&] {
-                return w.linkSelector().moduleLink().state().sessionOpen()
-                       && w.linkSelector().moduleLink().activity().kind()
-                              == SessionActivity::Kind::Idle;
-            },
-            10000))
+    if (!linkedAndIdle(w))
         return 1;
     markTwelveParameters(w.programming().config(), 0);
     QElapsedTimer clock;

@@ -284,7 +284,6 @@ JournalTools::JournalTools(QMenu *menu, QWidget *dialogParent, ProgrammingSessio
                                    "programa nada más hasta poder anotarlo: %1")
                         .arg(why));
     });
-    connect(&m_journal, &JournalQueue::opened, this, [this] { emit busyChanged(false); });
     m_journal.open();
 }
 

@@ -116,8 +116,6 @@ signals:
     // The journal cannot be written, and the pass stopped before its next byte; said
     // once a pass.
     void failed(const QString &text);
-    // The journal is still opening (an older history being imported), or is done.
-    void busyChanged(bool busy);
 
 private:
     JournalQueue m_journal;

@@ -57,8 +57,8 @@ void TFPrincipal::attachOperatorList()
             m_ui.SBEstat->setPanelText(1, QStringLiteral("Preparando el historial de "
                                                          "programación…"));
     });
-    connect(m_journal, &JournalTools::busyChanged, this, [this](bool busy) {
-        if (!busy && m_ui.SBEstat->panelText(1).startsWith(u"Preparando el historial"))
+    connect(&m_journal->journal(), &JournalQueue::opened, this, [this] {
+        if (m_ui.SBEstat->panelText(1).startsWith(u"Preparando el historial"))
             m_ui.SBEstat->setPanelText(1, {});
     });
 }

@@ -106,14 +106,6 @@ void sayImportSkipped(const QStringList &skipped)
                        .arg(line));
 }
 
-void sayImportSkipped(const Journal &journal)
-{
-    for (const QString &skipped : journal.importSkipped())
-        printError(QStringLiteral("Línea dañada del historial antiguo, no se ha pasado al "
-                                  "historial: %1")
-                       .arg(skipped));
-}
-
 // What matched nothing: the filter, and whether the journal holds other passes.
 QString nothingFound(const CliArgs &args, Journal &journal)
 {
@@ -151,7 +143,7 @@ int showJournal(const CliArgs &args, CliOut &out)
                 return !out.failed();
             },
             &error);
-        sayImportSkipped(journal);
+        sayImportSkipped(journal.importSkipped());
         if (!ok) {
             printError(error);
             return CliArgs::BadArguments;
@@ -159,7 +151,7 @@ int showJournal(const CliArgs &args, CliOut &out)
         return out.failed() ? cliplatform::TerminatedExitCode : 0;
     }
     Journal::Read read = journal.read(filter);
-    sayImportSkipped(journal);
+    sayImportSkipped(journal.importSkipped());
     if (!read.error.isEmpty()) {
         printError(read.error);
         return CliArgs::BadArguments;

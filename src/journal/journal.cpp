@@ -60,7 +60,7 @@ bool Journal::beginNow(QString *error)
         if (m_pending->fast->exec(QStringLiteral("BEGIN IMMEDIATE"), {}, &code, &message))
             return true;
         return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
-                          .arg(path(), dbWords(code, message)),
+                          .arg(path(), journalwords::fromSqlite(code, message)),
                       error);
     }
     QSqlQuery &q = prepared(QStringLiteral("BEGIN IMMEDIATE"));
@@ -85,7 +85,7 @@ bool Journal::commit(QString *error)
         QString message;
         if (m_pending->fast->exec(QStringLiteral("COMMIT"), {}, &code, &message))
             return true;
-        why = dbWords(code, message);
+        why = journalwords::fromSqlite(code, message);
     } else {
         QSqlQuery &q = prepared(QStringLiteral("COMMIT"));
         if (q.exec())
@@ -122,7 +122,7 @@ bool Journal::run(const QString &sql, const QVariantList &binds, QString *error)
         if (m_pending->fast->exec(sql, binds, &code, &message))
             return true;
         return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
-                          .arg(path(), dbWords(code, message)),
+                          .arg(path(), journalwords::fromSqlite(code, message)),
                       error);
     }
     QSqlQuery &q = prepared(sql);

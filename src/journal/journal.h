@@ -40,6 +40,7 @@ struct JournalEntry {
     }
 };
 
+class QIODevice;
 class QJsonObject;
 class QSqlDatabase;
 class QSqlError;
@@ -235,6 +236,10 @@ private:
     bool connect(QString *error);
     bool migrate(QString *error);
     bool importLines(QString *error);
+    // An older journal's lines, each pass handed to `take` (false stops); the lines
+    // that are not a pass are named in `skipped`.
+    static bool readLines(QIODevice &in, const QString &file, QStringList *skipped,
+                          const std::function<bool(JournalEntry &)> &take);
     // Opens the transaction what follows is recorded in, unless one is open.
     bool begin(QString *error);
     bool beginNow(QString *error);
@@ -248,7 +253,6 @@ private:
     bool failed(const QString &why, QString *error);
     QString sqlError(const QString &what, const QString &driverText) const;
     QString words(const QSqlError &error) const;
-    QString dbWords(int code, const QString &text) const;
     // False where no event loop turns in this thread: the next commit takes them.
     bool scheduleFlush();
     // The sends waiting for a commit learn how it went.

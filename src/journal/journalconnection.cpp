@@ -212,11 +212,6 @@ QString Journal::words(const QSqlError &error) const
     return isPostgres() ? journalwords::fromServer(error) : journalwords::fromSqlite(error);
 }
 
-QString Journal::dbWords(int code, const QString &text) const
-{
-    return journalwords::fromSqlite(code, text);
-}
-
 QString Journal::sqlError(const QString &what, const QString &driverText) const
 {
     return QStringLiteral("%1 %2: %3").arg(what, path(), driverText);
@@ -425,14 +420,14 @@ bool Journal::connectFile(QString *error)
         closeConnection();
         return failed(foreign, error);
     }
-    const std::optional<int> version = contents->version;
-    if (*version > SchemaVersion) {
+    const int version = contents->version;
+    if (version > SchemaVersion) {
         closeConnection();
         return failed(QStringLiteral("El historial %1 es de una versión más nueva del programa "
                                      "(esquema %2; este programa conoce hasta el %3): actualice el "
                                      "programa. No se ha escrito nada en él.")
                           .arg(file)
-                          .arg(*version)
+                          .arg(version)
                           .arg(SchemaVersion),
                       error);
     }

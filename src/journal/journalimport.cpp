@@ -78,22 +78,7 @@ std::optional<Journal::Imported> Journal::importHistory(const QString &file,
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("No se puede leer %1: %2.").arg(file, in.errorString()));
-        int number = 0;
-        while (ok && !in.atEnd()) {
-            QByteArray line = in.readLine();
-            ++number;
-            if (line.endsWith('\n'))
-                line.chop(1);
-            if (line.trimmed().isEmpty())
-                continue;
-            QString bad;
-            const std::optional<JournalEntry> entry = fromLine(line, &bad);
-            if (!entry) {
-                result.skipped << QStringLiteral("%1, línea %2: %3").arg(file).arg(number).arg(bad);
-                continue;
-            }
-            ok = take(*entry);
-        }
+        ok = readLines(in, file, &result.skipped, take);
     }
     if (!ok)
         return fail(why.isEmpty() ? QStringLiteral("No se puede pasar %1 al historial.").arg(file)

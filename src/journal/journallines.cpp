@@ -192,6 +192,29 @@ std::optional<JournalEntry> Journal::fromLine(const QByteArray &line, QString *e
     return entry;
 }
 
+bool Journal::readLines(QIODevice &in, const QString &file, QStringList *skipped,
+                        const std::function<bool(JournalEntry &)> &take)
+{
+    int number = 0;
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine();
+        ++number;
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        QString why;
+        std::optional<JournalEntry> entry = fromLine(line, &why);
+        if (!entry) {
+            *skipped << QStringLiteral("%1, línea %2: %3").arg(file).arg(number).arg(why);
+            continue;
+        }
+        if (!take(*entry))
+            return false;
+    }
+    return true;
+}
+
 bool Journal::hasLineFiles() const
 {
     return !lineFiles(m_folder).isEmpty();
@@ -236,29 +259,20 @@ bool Journal::importLines(QString *error)
         if (!in.open(QIODevice::ReadOnly))
             return abandon(
                 QStringLiteral("No se puede leer %1 para pasarlo al historial.").arg(file));
-        int number = 0;
         int passes = 0;
         QString why;
-        while (!in.atEnd()) {
-            QByteArray line = in.readLine();
-            ++number;
-            if (line.endsWith('\n'))
-                line.chop(1);
-            if (line.trimmed().isEmpty())
-                continue;
-            std::optional<JournalEntry> entry = fromLine(line, &why);
-            if (!entry) {
-                skipped << QStringLiteral("%1, línea %2: %3").arg(file).arg(number).arg(why);
-                continue;
-            }
-            entry->interrupted = false;
+        const bool read = readLines(in, file, &skipped, [&](JournalEntry &entry) {
+            entry.interrupted = false;
             PassId id = 0;
-            if (!insertPass(*entry, true, &id, &why) || !runPlan(id, 0, entry->items, true, &why))
-                return abandon(why);
+            if (!insertPass(entry, true, &id, &why) || !runPlan(id, 0, entry.items, true, &why))
+                return false;
             ++passes;
             if (++m_importedSoFar % 1000 == 0 && m_importProgress)
                 m_importProgress(m_importedSoFar);
-        }
+            return true;
+        });
+        if (!read)
+            return abandon(why);
         QSqlQuery mark(db);
         mark.prepare(QStringLiteral(
             "INSERT INTO imported_files (digest, name, passes, imported) VALUES (?, ?, ?, ?)"));

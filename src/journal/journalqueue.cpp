@@ -45,7 +45,7 @@ public:
     std::shared_ptr<JournalWaits> waits() const { return m_waits; }
 
     // --- The writer thread ---
-    void open(JournalQueue *queue)
+    void open()
     {
         QString why;
         const bool ok = m_journal->open(&why);
@@ -54,7 +54,6 @@ public:
             queue.m_importSkipped = skipped;
             queue.openDone(ok, why);
         });
-        Q_UNUSED(queue);
     }
 
     // What the queue sent: its batches, in order.
@@ -125,8 +124,8 @@ public:
     void began(JournalQueue::PassId pass, Journal::PassId id) { m_ids.insert(pass, id); }
     void ended(JournalQueue::PassId pass) { m_ids.remove(pass); }
 
-    void readPage(JournalQueue *queue, quint64 ticket, const QString &imeiPart,
-                  JournalQueue::PageStart before, int count)
+    void readPage(quint64 ticket, const QString &imeiPart, JournalQueue::PageStart before,
+                  int count)
     {
         if (!m_reader) {
             m_reader = std::make_unique<Journal>(m_folder, m_database, Journal::Access::Read);
@@ -138,7 +137,6 @@ public:
         tell([ticket, page, empty](JournalQueue &queue) {
             Q_EMIT queue.pageRead(ticket, page, empty);
         });
-        Q_UNUSED(queue);
     }
 
     // The connections close in the thread that made them; then this goes, and says
@@ -251,7 +249,7 @@ void JournalQueue::open()
     if (m_opening || m_closed)
         return;
     m_opening = true;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, this] { writer->open(this); });
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->open(); });
 }
 
 void JournalQueue::openDone(bool ok, const QString &why)
@@ -475,8 +473,8 @@ quint64 JournalQueue::readPage(const QString &imeiPart, PageStart before, int co
     const quint64 ticket = m_nextTicket++;
     if (m_closed)
         return ticket;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, this, ticket, imeiPart, before, count] {
-        writer->readPage(this, ticket, imeiPart, before, count);
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, ticket, imeiPart, before, count] {
+        writer->readPage(ticket, imeiPart, before, count);
     });
     return ticket;
 }

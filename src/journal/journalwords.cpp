@@ -136,16 +136,6 @@ QString fromServer(const QSqlError &error)
     return fromServer(error.nativeErrorCode(), text.isEmpty() ? error.driverText() : text);
 }
 
-bool connectionLost(const QSqlError &error)
-{
-    const QString text = error.databaseText() + u' ' + error.driverText();
-    const QString cls = error.nativeErrorCode().left(2);
-    return cls == u"08" || error.nativeErrorCode().startsWith(u"57P")
-           || has(text, "server closed the connection") || has(text, "terminating connection")
-           || has(text, "no connection to the server") || has(text, "database not open")
-           || has(text, "connection to server");
-}
-
 QString fromSystem(int error)
 {
     QString cause;

@@ -21,7 +21,4 @@ QString fromSystem(int error);
 // "cause (driver text)", or the driver's text alone when there is no cause of ours.
 QString withDriverText(const QString &cause, const QString &driverText);
 
-// Whether a server's complaint means its connection is gone (stopped, network lost).
-bool connectionLost(const QSqlError &error);
-
 } // namespace journalwords

@@ -60,24 +60,31 @@ QString postgresAddress()
              qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGDATABASE"));
 }
 
+// Another program's connection to the journal's database, named `name`.
+QSqlDatabase rawDatabase(const Journal &journal, const QString &name)
+{
+    QSqlDatabase db;
+    if (journal.isPostgres()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const QUrl url(journal.path());
+        db.setHostName(url.host());
+        db.setPort(url.port());
+        db.setDatabaseName(url.path().mid(1));
+        db.setUserName(url.userName());
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(journal.path());
+    }
+    return db;
+}
+
 // Writes into the database behind the journal's back, as another program or a broken
 // disk would.
 void execRaw(const Journal &journal, const QString &sql)
 {
     const QString name = QStringLiteral("raw");
     {
-        QSqlDatabase db;
-        if (journal.isPostgres()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            const QUrl url(journal.path());
-            db.setHostName(url.host());
-            db.setPort(url.port());
-            db.setDatabaseName(url.path().mid(1));
-            db.setUserName(url.userName());
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(journal.path());
-        }
+        QSqlDatabase db = rawDatabase(journal, name);
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY2(q.exec(sql), qPrintable(sql));
@@ -784,18 +791,7 @@ void TestJournal::aHeldLockEndsWithinTheBound()
     QVERIFY(journal.append(entry(QStringLiteral("1"))));
     const QString name = QStringLiteral("holder");
     {
-        QSqlDatabase db;
-        if (journal.isPostgres()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            const QUrl url(journal.path());
-            db.setHostName(url.host());
-            db.setPort(url.port());
-            db.setDatabaseName(url.path().mid(1));
-            db.setUserName(url.userName());
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(journal.path());
-        }
+        QSqlDatabase db = rawDatabase(journal, name);
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec(journal.isPostgres() ? QStringLiteral("BEGIN")

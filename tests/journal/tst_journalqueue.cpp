@@ -39,24 +39,44 @@ JournalEntry head(const QString &imei)
     return e;
 }
 
+// Another program's connection to the history in `folder` or at `database`.
+QSqlDatabase rawDatabase(const QString &folder, const QString &database, const QString &name)
+{
+    QSqlDatabase db;
+    if (!database.isEmpty()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const QUrl url(database);
+        db.setHostName(url.host());
+        db.setPort(url.port());
+        db.setDatabaseName(url.path().mid(1));
+        db.setUserName(url.userName());
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Journal(folder).path());
+    }
+    return db;
+}
+
+// One statement on the run's PostgreSQL, behind the history's back.
+bool runOnServer(const QString &sql)
+{
+    const QString name = QStringLiteral("server");
+    bool done = false;
+    {
+        QSqlDatabase db = rawDatabase({}, postgresAddress(), name);
+        done = db.open() && QSqlQuery(db).exec(sql);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
 // Another program's connection to the same database, holding its write lock (SQLite)
 // or a SHARE lock on the items (a server's maintenance) until it lets go.
 class Holder {
 public:
     Holder(const QString &folder, const QString &database)
     {
-        QSqlDatabase db;
-        if (!database.isEmpty()) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-            const QUrl url(database);
-            db.setHostName(url.host());
-            db.setPort(url.port());
-            db.setDatabaseName(url.path().mid(1));
-            db.setUserName(url.userName());
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setDatabaseName(Journal(folder).path());
-        }
+        QSqlDatabase db = rawDatabase(folder, database, m_name);
         m_held = db.open();
         QSqlQuery q(db);
         m_held =
@@ -124,19 +144,8 @@ void TestJournalQueue::init()
     if (!postgresAddress().isEmpty()) {
         Journal journal(m_dir->path(), postgresAddress());
         QVERIFY(journal.open());
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("drop"));
-        const QUrl url(postgresAddress());
-        db.setHostName(url.host());
-        db.setPort(url.port());
-        db.setDatabaseName(url.path().mid(1));
-        db.setUserName(url.userName());
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral(
+        QVERIFY(runOnServer(QStringLiteral(
             "DROP TABLE IF EXISTS items, passes, imported_files, imported_passes, journal_schema")));
-        db.close();
-        db = {};
-        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
     }
 }
 
@@ -225,21 +234,8 @@ void TestJournalQueue::aStoppedServerLosesNothingThatWentOut()
     if (version.at(0).isEmpty())
         QSKIP("pg_virtualenv names no cluster to stop.");
     // Even where the centre's server is set to lose its last commits on a crash.
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("conf"));
-        const QUrl url(postgresAddress());
-        db.setHostName(url.host());
-        db.setPort(url.port());
-        db.setDatabaseName(url.path().mid(1));
-        db.setUserName(url.userName());
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("ALTER DATABASE %1 SET synchronous_commit = off")
-                                       .arg(url.path().mid(1))));
-        db.close();
-        db = {};
-        QSqlDatabase::removeDatabase(QStringLiteral("conf"));
-    }
+    QVERIFY(runOnServer(QStringLiteral("ALTER DATABASE %1 SET synchronous_commit = off")
+                            .arg(QUrl(postgresAddress()).path().mid(1))));
     auto queue = openQueue(2000);
     QVERIFY(queue);
     // Items sent one after another, each once its commit is reported, as a module's
