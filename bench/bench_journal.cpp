@@ -5,6 +5,9 @@
 //   bench_journal window                 the real window, then its history: the time
 //                                        until the history shows its first page, and the
 //                                        memory it added
+//   bench_journal generate-lines PASSES FILE
+//                                        the same passes as the older journal's lines
+//                                        (its keys), for the first open's import
 //   bench_journal probe SECONDS          a writer beside the others, timing its commits
 //   bench_journal window-write PTY [N]   the real window linked to the module on PTY,
 //                                        writing all twelve parameters pass after pass,
@@ -21,6 +24,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -105,6 +111,47 @@ int generate(int passes)
     std::printf("{\"passes\": %d, \"nights\": %d, \"seconds\": %.1f}\n", passes, nights,
                 t.elapsed() / 1000.0);
     return 0;
+}
+
+// The older journal wrote one line a pass with its own keys ("port", "module_version",
+// "end", "code", an item's "result"); the first open after an upgrade imports them.
+int generateLines(int passes, const QString &path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(out.errorString()));
+        return 1;
+    }
+    constexpr int Night = 5000;
+    const int nights = (passes + Night - 1) / Night;
+    const QDateTime firstNight =
+        QDateTime(QDate::currentDate().addDays(-nights), QTime(22, 0)).toOffsetFromUtc(3600);
+    for (int i = 0; i < passes; ++i) {
+        const JournalEntry e =
+            fullPass(i % Night, firstNight.addDays(i / Night).addMSecs(qint64(i % Night) * 48));
+        QJsonArray items;
+        for (const PassItem &item : e.items)
+            items.append(QJsonObject{
+                {"item", item.name},
+                {"before", item.before ? QJsonValue(*item.before) : QJsonValue()},
+                {"sent", item.value},
+                {"result", itemresult::code(item.result)},
+            });
+        const QJsonObject line{
+            {"time", e.time.toString(Qt::ISODateWithMs)},
+            {"program", e.program},
+            {"program_version", e.programVersion},
+            {"transport", QStringLiteral("tcp")},
+            {"port", e.module.place},
+            {"module_version", e.module.version},
+            {"imei", e.module.imei},
+            {"items", items},
+            {"end", e.end},
+            {"code", *e.code},
+        };
+        out.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    }
+    return out.flush() ? 0 : 1;
 }
 
 // Another writer beside the others: a committed pass every 20 ms for `seconds`, each
@@ -257,6 +304,8 @@ int main(int argc, char *argv[])
     const QString mode = args.value(0);
     if (mode == u"generate" && args.size() == 2)
         return generate(args.at(1).toInt());
+    if (mode == u"generate-lines" && args.size() == 3)
+        return generateLines(args.at(1).toInt(), args.at(2));
     if (mode == u"window")
         return window(app);
     if (mode == u"probe" && args.size() == 2)
@@ -267,7 +316,7 @@ int main(int argc, char *argv[])
         return windowGaps(args.at(1));
     std::fprintf(
         stderr,
-        "usage: bench_journal generate PASSES | window | probe SECONDS | window-write PTY [N] | "
+        "usage: bench_journal generate PASSES | generate-lines PASSES FILE | window | probe SECONDS | window-write PTY [N] | "
         "window-gaps PTY\n");
     return 3;
 }

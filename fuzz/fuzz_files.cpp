@@ -5,6 +5,7 @@
 #include "configfile.h"
 #include "draftstore.h"
 #include "journal.h"
+#include "journallineview.h"
 #include "valuesfile.h"
 
 #include <QByteArray>
@@ -51,6 +52,14 @@ void journalLines(const QByteArray &bytes)
         QString error;
         const std::optional<JournalEntry> entry = Journal::fromLine(line, &error);
         check(entry.has_value() == error.isEmpty());
+        // A line the import reads in place is the pass the JSON reader reads.
+        journallineview::Pass pass;
+        if (journallineview::read(line, pass)) {
+            check(entry.has_value());
+            const JournalEntry inPlace = journallineview::toEntry(pass);
+            check(inPlace == *entry);
+            check(inPlace.time.offsetFromUtc() == entry->time.offsetFromUtc());
+        }
         if (!entry)
             continue;
         const QByteArray written = Journal::toLine(*entry);

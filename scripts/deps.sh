@@ -24,12 +24,13 @@ ardelo_ensure_packages() {
 # (fonts-wine) and an Arial-metric face (fonts-liberation2); `file` serves CPack's
 # library scan when the package is built; Qt's own dialogs take their Spanish from
 # qt6-translations-l10n; the journal is a database through Qt SQL (SQLite, and PostgreSQL
-# for a centre), whose tests start a throw-away PostgreSQL cluster.
+# for a centre), whose tests start a throw-away PostgreSQL cluster; an older journal's
+# file is digested on import with libcrypto's SHA-256 (Qt's is eight times slower).
 ARDELO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config file
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-translations-l10n fontconfig fonts-dejavu-core fonts-wine fonts-liberation2
-    libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev
+    libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev libssl-dev
 )
 # What the tests, the sanitizer build, the fuzzer and the benchmarks add; the
 # desktop entry and the metainfo are checked with the validators of their formats,

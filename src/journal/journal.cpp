@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include "journallineview.h"
 #include "journalpending.h"
 #include "journalwords.h"
 #include "processkey.h"
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+
+#include <array>
 
 namespace {
 
@@ -25,6 +28,57 @@ QString maskedIf(const QString &name, const QString &value)
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// The INSERT of `rows` item rows, spelled once.
+QString itemRowsSql(qsizetype rows)
+{
+    QString sql = QStringLiteral(
+        "INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES (?, ?, ?, ?, ?, ?)");
+    for (qsizetype row = 1; row < rows; ++row)
+        sql += QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+    return sql;
+}
+
+// The same with the pass bound once and the positions spelled out, from `first`: a
+// third fewer values to bind for each row.
+QString passRowsSql(qsizetype rows, qsizetype first)
+{
+    QString sql = QStringLiteral("INSERT INTO items (pass_id, pos, item, held, sent, result) "
+                                 "VALUES ");
+    for (qsizetype row = 0; row < rows; ++row) {
+        const qsizetype p = 2 + row * 4;
+        sql += QStringLiteral("%1(?1, %2, ?%3, ?%4, ?%5, ?%6)")
+                   .arg(row ? QStringLiteral(", ") : QString())
+                   .arg(first + row)
+                   .arg(p)
+                   .arg(p + 1)
+                   .arg(p + 2)
+                   .arg(p + 3);
+    }
+    return sql;
+}
+
+template <qsizetype Most> const QString &passRowsSqlUpTo(qsizetype rows)
+{
+    static const std::array<QString, Most + 1> spelled = [] {
+        std::array<QString, Most + 1> each;
+        for (qsizetype n = 1; n <= Most; ++n)
+            each[std::size_t(n)] = passRowsSql(n, 0);
+        return each;
+    }();
+    return spelled[std::size_t(rows)];
+}
+
+template <qsizetype Most> const QString &itemRowsSqlUpTo(qsizetype rows)
+{
+    static const std::array<QString, Most + 1> spelled = [] {
+        std::array<QString, Most + 1> each;
+        for (qsizetype n = 1; n <= Most; ++n)
+            each[std::size_t(n)] = itemRowsSql(n);
+        return each;
+    }();
+    return spelled[std::size_t(rows)];
 }
 
 } // namespace
@@ -289,6 +343,55 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
         "INSERT INTO passes (started, started_ms, program, program_version, transport, place, "
         "module_version, imei, ended, status, end_text, code, host, owner) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    if (m_pending->fast) {
+        // Bound as UTF-8, the file's own encoding: no value made, none converted again.
+        using Value = SqliteStatements::Value;
+        const std::array<QByteArray, 11> texts{
+            time.toString(Qt::ISODateWithMs).toUtf8(),
+            head.program.toUtf8(),
+            head.programVersion.toUtf8(),
+            ModuleIdentity::transportName(head.module.transport).toUtf8(),
+            head.module.place.toUtf8(),
+            head.module.version.toUtf8(),
+            head.module.imei.toUtf8(),
+            head.status.toUtf8(),
+            head.end.toUtf8(),
+            m_pending->host.toUtf8(),
+            m_pending->owner.toUtf8()};
+        const auto orNull = [](const QByteArray &text) {
+            return text.isEmpty() ? Value::null() : Value::utf8(text);
+        };
+        const std::array<Value, 14> values{
+            Value::utf8(texts[0]),    Value::of(time.toMSecsSinceEpoch()),
+            Value::utf8(texts[1]),    Value::utf8(texts[2]),
+            Value::utf8(texts[3]),    Value::utf8(texts[4]),
+            orNull(texts[5]),         orNull(texts[6]),
+            Value::of(ended ? 1 : 0), orNull(texts[7]),
+            orNull(texts[8]),         head.code ? Value::of(*head.code) : Value::null(),
+            Value::utf8(texts[9]),    Value::utf8(texts[10])};
+        int code = 0;
+        QString message;
+        if (m_pending->fast->exec(sql, values.data(), int(values.size()), &code, &message, id))
+            return true;
+        return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
+                          .arg(path(), journalwords::fromSqlite(code, message)),
+                      error);
+    }
+    const QVariantList binds{time.toString(Qt::ISODateWithMs),
+                             time.toMSecsSinceEpoch(),
+                             head.program,
+                             head.programVersion,
+                             ModuleIdentity::transportName(head.module.transport),
+                             head.module.place,
+                             textOrNull(head.module.version),
+                             textOrNull(head.module.imei),
+                             ended ? 1 : 0,
+                             textOrNull(head.status),
+                             textOrNull(head.end),
+                             head.code ? QVariant(*head.code)
+                                       : QVariant(QMetaType::fromType<int>()),
+                             m_pending->host,
+                             m_pending->owner};
     auto it = m_pending->prepared.find(sql);
     if (it == m_pending->prepared.end()) {
         QSqlQuery prepared(database());
@@ -299,12 +402,7 @@ bool Journal::insertPass(const JournalEntry &head, bool ended, PassId *id, QStri
         it = m_pending->prepared.insert(sql, prepared);
     }
     QSqlQuery &q = *it;
-    bindAll(q, {time.toString(Qt::ISODateWithMs), time.toMSecsSinceEpoch(), head.program,
-                head.programVersion, ModuleIdentity::transportName(head.module.transport),
-                head.module.place, textOrNull(head.module.version), textOrNull(head.module.imei),
-                ended ? 1 : 0, textOrNull(head.status), textOrNull(head.end),
-                head.code ? QVariant(*head.code) : QVariant(QMetaType::fromType<int>()),
-                m_pending->host, m_pending->owner});
+    bindAll(q, binds);
     if (!q.exec() || !q.next())
         return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
                           .arg(path(), words(q.lastError())),
@@ -332,10 +430,8 @@ bool Journal::runPlan(PassId pass, int firstPosition, const QList<PassItem> &ite
                                                      : 1;
     for (qsizetype first = 0; first < items.size(); first += perStatement) {
         const qsizetype rows = qMin(perStatement, items.size() - first);
-        QString sql = QStringLiteral(
-            "INSERT INTO items (pass_id, pos, item, held, sent, result) VALUES (?, ?, ?, ?, ?, ?)");
-        for (qsizetype row = 1; row < rows; ++row)
-            sql += QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+        const QString sql =
+            rows <= RowsAStatement ? itemRowsSqlUpTo<RowsAStatement>(rows) : itemRowsSql(rows);
         QVariantList binds;
         binds.reserve(rows * 6);
         for (qsizetype i = first; i < first + rows; ++i) {
@@ -349,6 +445,43 @@ bool Journal::runPlan(PassId pass, int firstPosition, const QList<PassItem> &ite
         }
         if (!run(sql, binds, error))
             return false;
+    }
+    return true;
+}
+
+bool Journal::insertLinePass(const journallineview::Pass &pass, QString *error)
+{
+    PassId id = 0;
+    if (!insertPass(pass.head, true, &id, error))
+        return false;
+    if (!m_pending->fast)
+        return runPlan(id, 0, journallineview::toEntry(pass).items, true, error);
+    // The line's own bytes bound as they are: no text made or converted for a row.
+    static const QByteArray masked(Masked);
+    using Value = SqliteStatements::Value;
+    std::array<Value, 1 + RowsAStatement * 4> values;
+    const auto total = qsizetype(pass.items.size());
+    for (qsizetype first = 0; first < total; first += RowsAStatement) {
+        const qsizetype rows = qMin(RowsAStatement, total - first);
+        Value *v = values.data();
+        *v++ = Value::of(id);
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const journallineview::Item &item = pass.items[std::size_t(i)];
+            const bool secret = journallineview::isSecret(item.name);
+            *v++ = Value::utf8(item.name);
+            *v++ = item.hasBefore ? Value::utf8(secret ? QByteArrayView(masked) : item.before)
+                                  : Value::null();
+            *v++ = Value::utf8(secret ? QByteArrayView(masked) : item.sent);
+            *v++ = Value::utf8(journallineview::code(item.result));
+        }
+        int code = 0;
+        QString message;
+        const QString spelled = first ? passRowsSql(rows, first) : QString();
+        if (!m_pending->fast->exec(first ? spelled : passRowsSqlUpTo<RowsAStatement>(rows),
+                                   values.data(), int(v - values.data()), &code, &message))
+            return failed(QStringLiteral("No se puede escribir en el historial %1: %2.")
+                              .arg(path(), journalwords::fromSqlite(code, message)),
+                          error);
     }
     return true;
 }

@@ -42,6 +42,9 @@ struct JournalEntry {
 
 class QIODevice;
 class QJsonObject;
+namespace journallineview {
+struct Pass;
+}
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -258,6 +261,8 @@ private:
     // The sends waiting for a commit learn how it went.
     void settle(bool committed, const QString &why);
     bool insertPass(const JournalEntry &head, bool ended, PassId *id, QString *error);
+    // An older journal's pass with its items, as read in place from its line.
+    bool insertLinePass(const journallineview::Pass &pass, QString *error);
     void queueItems(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults);
     // A pass's item rows, inserted now.
     bool runPlan(PassId pass, int firstPosition, const QList<PassItem> &items, bool withResults,

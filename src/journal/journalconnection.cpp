@@ -442,8 +442,11 @@ bool Journal::connectFile(QString *error)
     // WAL: readers never wait for writers, and several programs write at once.
     // synchronous=FULL: a commit is on the disk when it returns, through a power cut
     // too: an item's bytes wait for their commit, and the module keeps what it got.
-    for (const char *pragma :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+    // temp_store=MEMORY: a pass's rows go in one INSERT, which SQLite can undo alone
+    // only with a journal of the pages it touched; in a file, that is a few writes
+    // for every INSERT, more than the rows' own.
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                               "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
         // Turning a file to WAL needs it alone, and SQLite does not wait for that:
         // two programs creating it at once wait here, within the bound.
         QDeadlineTimer deadline(waitBound());

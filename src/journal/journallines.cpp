@@ -2,10 +2,10 @@
 // import into the database, once.
 #include "journal.h"
 
+#include "journallinereader.h"
 #include "journalpending.h"
 #include "journalwords.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,17 +36,6 @@ QStringList lineFiles(const QString &folder)
     if (dir.exists(QString::fromLatin1(Journal::LinesName)))
         files << dir.filePath(QString::fromLatin1(Journal::LinesName));
     return files;
-}
-
-std::optional<QByteArray> digestOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return hash.result().toHex();
 }
 
 } // namespace
@@ -224,6 +213,20 @@ bool Journal::importLines(QString *error)
 {
     if (lineFiles(m_folder).isEmpty())
         return true;
+    // Every item row goes in under the pass just inserted for it: checking each of
+    // millions against the passes proves nothing and costs a third of the import.
+    // SQLite takes the setting only outside a transaction, so it is set around it.
+    struct ForeignKeysOff {
+        QSqlDatabase db;
+        bool off;
+        ~ForeignKeysOff()
+        {
+            if (off)
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        }
+    } checks{database(),
+             !isPostgres()
+                 && QSqlQuery(database()).exec(QStringLiteral("PRAGMA foreign_keys=OFF"))};
     Transaction transaction(*this, error);
     if (!transaction.isOpen())
         return false;
@@ -239,40 +242,62 @@ bool Journal::importLines(QString *error)
                                .arg(path(), words(lock.lastError())));
     }
     QStringList skipped;
+    QString why;
     for (const QString &file : files) {
-        const std::optional<QByteArray> digest = digestOf(file);
-        if (!digest && !QFile::exists(file))
+        if (!QFile::exists(file))
             continue; // imported and renamed by another program (PostgreSQL: another machine's
                       // lock)
-        if (!digest)
-            return abandon(
-                QStringLiteral("No se puede leer %1 para pasarlo al historial.").arg(file));
-        QSqlQuery seen(db);
-        seen.prepare(QStringLiteral("SELECT 1 FROM imported_files WHERE digest = ?"));
-        seen.bindValue(0, QString::fromLatin1(*digest));
-        if (!seen.exec())
+        // Cut into passes on a thread of its own while the rows go in; digested on one
+        // beside it, to know whether the file was imported before, its renaming cut
+        // short (a savepoint to take it out again afterwards would double what SQLite
+        // writes). Where no file was ever imported, the rows need not wait for that.
+        JournalLineReader reader(file);
+        QSqlQuery any(db);
+        if (!any.exec(QStringLiteral("SELECT 1 FROM imported_files LIMIT 1")))
             return abandon(QStringLiteral("No se puede leer el historial %1: %2.")
-                               .arg(path(), words(seen.lastError())));
-        if (seen.next())
-            continue; // imported before its renaming was cut short
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
+                               .arg(path(), words(any.lastError())));
+        const bool someImported = any.next();
+        any.finish();
+        std::optional<QByteArray> digest;
+        if (someImported) {
+            digest = reader.digest();
+            if (!digest) {
+                if (!QFile::exists(file))
+                    continue;
+                return abandon(
+                    QStringLiteral("No se puede leer %1 para pasarlo al historial.").arg(file));
+            }
+            QSqlQuery seen(db);
+            seen.prepare(QStringLiteral("SELECT 1 FROM imported_files WHERE digest = ?"));
+            seen.bindValue(0, QString::fromLatin1(*digest));
+            if (!seen.exec())
+                return abandon(QStringLiteral("No se puede leer el historial %1: %2.")
+                                   .arg(path(), words(seen.lastError())));
+            const bool before = seen.next();
+            seen.finish();
+            if (before)
+                continue;
+        }
+        int passes = 0;
+        while (const std::unique_ptr<JournalLineReader::Batch> batch = reader.next()) {
+            for (const JournalLineReader::Record &record : batch->records) {
+                PassId id = 0;
+                const bool inserted =
+                    record.inPlace ? insertLinePass(record.pass, &why)
+                                   : insertPass(record.pass.head, true, &id, &why)
+                                         && runPlan(id, 0, record.pass.head.items, true, &why);
+                if (!inserted)
+                    return abandon(why);
+                ++passes;
+                if (++m_importedSoFar % 1000 == 0 && m_importProgress)
+                    m_importProgress(m_importedSoFar);
+            }
+        }
+        if (!digest)
+            digest = reader.digest();
+        if (reader.failed() || !digest)
             return abandon(
                 QStringLiteral("No se puede leer %1 para pasarlo al historial.").arg(file));
-        int passes = 0;
-        QString why;
-        const bool read = readLines(in, file, &skipped, [&](JournalEntry &entry) {
-            entry.interrupted = false;
-            PassId id = 0;
-            if (!insertPass(entry, true, &id, &why) || !runPlan(id, 0, entry.items, true, &why))
-                return false;
-            ++passes;
-            if (++m_importedSoFar % 1000 == 0 && m_importProgress)
-                m_importProgress(m_importedSoFar);
-            return true;
-        });
-        if (!read)
-            return abandon(why);
         QSqlQuery mark(db);
         mark.prepare(QStringLiteral(
             "INSERT INTO imported_files (digest, name, passes, imported) VALUES (?, ?, ?, ?)"));
@@ -281,6 +306,7 @@ bool Journal::importLines(QString *error)
         if (!mark.exec())
             return abandon(QStringLiteral("No se puede escribir en el historial %1: %2.")
                                .arg(path(), words(mark.lastError())));
+        skipped << reader.skipped();
     }
     if (!transaction.commit(error))
         return false;

@@ -3,6 +3,7 @@
 // imported once, several writers at once, and the faults a person meets. Run on
 // SQLite, and on PostgreSQL when ARDELO_TEST_PG is set (inside pg_virtualenv).
 #include "journal.h"
+#include "journallineview.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <functional>
@@ -136,6 +138,7 @@ private slots:
     void readingFilters();
     void pagesRunNewestFirst();
     void theOlderJournalIsImportedOnce();
+    void theOlderLinesComeInAsTheyRead();
     void bothProgramsImportOnce();
     void severalWritersLoseNothing();
     void theFileIsTheOwnersOnly();
@@ -400,6 +403,90 @@ void TestJournal::theOlderJournalIsImportedOnce()
     QVERIFY(again.open());
     QCOMPARE(again.read().entries.size(), 3);
     QVERIFY(again.importSkipped().isEmpty());
+}
+
+// The import reads most lines in place and binds their bytes as they are; whatever
+// way a line goes, its pass is the one the JSON reader makes of it, passwords masked.
+void TestJournal::theOlderLinesComeInAsTheyRead()
+{
+    const QDateTime t0 = QDateTime(QDate(2026, 12, 16), QTime(22, 0), QTimeZone(3600));
+    JournalEntry newer = entry(QStringLiteral("111"), t0);
+    newer.end = QStringLiteral("interrumpido: se perdió la conexión");
+    newer.items << PassItem{QStringLiteral("180"), QStringLiteral("1234"), QStringLiteral("5678"),
+                            ItemResult::Confirmed};
+    // A pass longer than the reader's chunk of the file, and than one INSERT's rows.
+    JournalEntry longest = entry(QStringLiteral("999"), t0.addSecs(9));
+    for (int i = 0; i < 20000; ++i)
+        longest.items << PassItem{QStringLiteral("A%1").arg(i % 64, 2, 16, QLatin1Char('0')),
+                                  std::nullopt, QStringLiteral("apn%1.example").arg(i),
+                                  ItemResult::Confirmed};
+    const QList<QByteArray> lines{
+        Journal::toLine(newer),
+        // The older journal's keys, a password it wrote in the clear, an item without
+        // what the module held before and one with nothing sent.
+        R"({"code":0,"end":"programado","imei":"222","items":[{"before":"5678","item":"180",)"
+        R"("result":"confirmed","sent":"1111"},{"before":null,"item":"A31","result":"not-sent",)"
+        R"("sent":"secreto"},{"before":"0","item":"100","result":"confirmed","sent":""}],)"
+        R"("module_version":null,"port":"/dev/ttyACM0","program":"ardelo-config",)"
+        R"("program_version":"0.0.9","time":"2026-12-16T22:00:01.000+01:00","transport":"serial"})",
+        // Escapes, a fraction, a key twice, spaces and a line end from Windows: the JSON
+        // reader's to read.
+        R"({"code":1.0,"end":"a\"b\u00e9","imei":"333","items":[{"before":"x\/y","item":"120",)"
+        R"("result":"refused","sent":"10007"}],"module_version":"v","port":"COM3",)"
+        R"("program":"ardelo-cli","program_version":"0.1.0","time":"2026-12-16T22:00:02+01:00",)"
+        R"("transport":"serial"})",
+        R"({"code":0,"code":3,"end":"e","imei":"444","items":[],"module_version":"v","port":"p",)"
+        R"("program":"ardelo-cli","program_version":"0.1.0","time":"2026-12-16T21:00:03Z",)"
+        R"("transport":"tcp"})",
+        R"(  { "code" : 2 , "end" : "fin" , "imei" : "555" , "items" : [ ] , "module_version" :)"
+        R"( "v" , "port" : "p" , "program" : "ardelo-cli" , "program_version" : "0.1.0" ,)"
+        R"( "time" : "2026-12-16T21:00:04.5Z" , "transport" : "tcp" }  )"
+        "\r",
+        Journal::toLine(longest),
+    };
+    // Which lines are read in place, and which left to the JSON reader.
+    const QList<bool> inPlace{true, true, false, false, true, true};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        journallineview::Pass pass;
+        QCOMPARE(journallineview::read(lines.at(i), pass), inPlace.at(i));
+    }
+    QByteArray file;
+    QList<JournalEntry> expected;
+    for (const QByteArray &line : lines) {
+        file += line + '\n';
+        std::optional<JournalEntry> read = Journal::fromLine(line);
+        QVERIFY2(read, line.left(80).constData());
+        for (PassItem &item : read->items) {
+            if (!PassItem::isSecret(item.name))
+                continue;
+            item.value = QString::fromLatin1(Journal::Masked);
+            if (item.before)
+                item.before = QString::fromLatin1(Journal::Masked);
+        }
+        expected << *read;
+    }
+    writeBytes(m_dir->filePath(QString::fromLatin1(Journal::LinesName)), file);
+    Journal journal(m_dir->path(), backend());
+    QString error;
+    QVERIFY2(journal.open(&error), qPrintable(error));
+    QVERIFY(journal.importSkipped().isEmpty());
+    const Journal::Read read = journal.read();
+    QCOMPARE(read.entries.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const JournalEntry &got = read.entries.at(i);
+        QCOMPARE(got.module.imei, expected.at(i).module.imei);
+        QCOMPARE(got.module.place, expected.at(i).module.place);
+        QCOMPARE(got.module.version, expected.at(i).module.version);
+        QCOMPARE(got.module, expected.at(i).module);
+        QCOMPARE(got.items.size(), expected.at(i).items.size());
+        QVERIFY2(got.items == expected.at(i).items, qPrintable(got.module.imei));
+        QCOMPARE(got.time, expected.at(i).time);
+        QCOMPARE(got.time.offsetFromUtc(), expected.at(i).time.offsetFromUtc());
+        QCOMPARE(got.end, expected.at(i).end);
+        QCOMPARE(got.code, expected.at(i).code);
+        QCOMPARE(got.program, expected.at(i).program);
+        QCOMPARE(got.programVersion, expected.at(i).programVersion);
+    }
 }
 
 void TestJournal::bothProgramsImportOnce()
