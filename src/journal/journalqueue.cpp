@@ -2,12 +2,15 @@
 
 #include "journalwaits.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 namespace {
@@ -72,6 +75,22 @@ public:
 
     void drain()
     {
+        // After a commit of many records, the next waits a few milliseconds for more: a
+        // fleet's modules, out of step after their first items, would otherwise have a
+        // commit (and its sync to the disk) for every few items, where one serves all
+        // the items of those milliseconds (a fifth of the syncs for 5,000 modules). A
+        // module alone records a few at a time and never waits.
+        if (m_lastCommitSteps >= ManyRecords && m_lastCommit.isValid()
+            && m_lastCommit.elapsed() < CommitSpacingMs) {
+            if (!m_spacing) {
+                m_spacing = true;
+                QTimer::singleShot(CommitSpacingMs - m_lastCommit.elapsed(), this, [this] {
+                    m_spacing = false;
+                    drain();
+                });
+            }
+            return;
+        }
         QList<Batch> batches;
         {
             QMutexLocker lock(&m_mutex);
@@ -80,6 +99,10 @@ public:
         }
         if (batches.isEmpty())
             return;
+        m_lastCommit.start();
+        m_lastCommitSteps = 0;
+        for (const Batch &batch : std::as_const(batches))
+            m_lastCommitSteps += batch.steps.size();
         // Every batch that waited goes into one commit: a writer slowed by the disk or
         // the server writes more at a time instead of falling behind.
         m_why.clear();
@@ -198,6 +221,12 @@ private:
     JournalQueue *m_queue = nullptr;
     std::shared_ptr<QSemaphore> m_gone;
 
+    static constexpr qint64 CommitSpacingMs = 5;
+    static constexpr qsizetype ManyRecords = 8;
+    QElapsedTimer m_lastCommit;
+    qsizetype m_lastCommitSteps = 0;
+    bool m_spacing = false;
+
     mutable QMutex m_mutex;
     QWaitCondition m_drained;
     QList<Batch> m_inbox;
@@ -224,6 +253,16 @@ JournalQueue::JournalQueue(const QString &folder, const QString &database, int w
     m_turnEnd.setSingleShot(true);
     m_turnEnd.setInterval(0);
     connect(&m_turnEnd, &QTimer::timeout, this, &JournalQueue::send);
+    // The turn's records go as the loop is about to wait, without a turn of their own
+    // for the timer (a fleet's loop turns once less for each of its commits); the
+    // timer stays for a loop that never waits.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_turnEnd.isActive()) {
+                m_turnEnd.stop();
+                send();
+            }
+        });
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("El historial %1 no contesta desde hace %2 s.")
