@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <array>
+#include <vector>
 
 #ifdef ARDELO_SQLITE_HANDLE
 #include <sqlite3.h>
@@ -93,32 +94,23 @@ bool SqliteStatements::step(void *handle, int *code, QString *message, qint64 *f
 bool SqliteStatements::exec(const QString &sql, const QVariantList &binds, int *code,
                             QString *message, qint64 *firstColumn)
 {
-    const auto fail = [this, code, message](int result) {
-        *code = result;
-        *message = QString::fromUtf8(sqlite3_errmsg(d->db));
-        return false;
-    };
-    int prepared = SQLITE_OK;
-    sqlite3_stmt *statement = d->find(sql, &prepared);
-    if (!statement)
-        return fail(prepared);
-    sqlite3_clear_bindings(statement);
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &value = binds.at(i);
-        int bound;
+    // Each text in UTF-8, the file's own encoding, kept here while the values point
+    // at it.
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(binds.size()));
+    std::vector<Value> values;
+    values.reserve(size_t(binds.size()));
+    for (const QVariant &value : binds) {
         if (value.isNull()) {
-            bound = sqlite3_bind_null(statement, i + 1);
+            values.push_back(Value::null());
         } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-            bound = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            values.push_back(Value::of(value.toLongLong()));
         } else {
-            const QString text = value.toString();
-            bound = sqlite3_bind_text16(statement, i + 1, text.utf16(),
-                                        int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            texts.push_back(value.toString().toUtf8());
+            values.push_back(Value::utf8(texts.back()));
         }
-        if (bound != SQLITE_OK)
-            return fail(bound);
     }
-    return step(statement, code, message, firstColumn);
+    return exec(sql, values.data(), int(values.size()), code, message, firstColumn);
 }
 
 bool SqliteStatements::exec(const QString &sql, const Value *values, int count, int *code,
